@@ -1,0 +1,28 @@
+# kelo_pane_add_plugin(<target> OUTPUT_NAME <file name> SOURCES <files...> LIBRARIES <targets...>)
+# A Qt plugin module placed in the build tree's plugin folder and installed
+# where the host looks for it.
+function(kelo_pane_add_plugin target)
+    cmake_parse_arguments(PLUGIN "" "OUTPUT_NAME" "SOURCES;LIBRARIES" ${ARGN})
+    add_library(${target} MODULE ${PLUGIN_SOURCES})
+    target_link_libraries(${target} PRIVATE ${PLUGIN_LIBRARIES})
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME ${PLUGIN_OUTPUT_NAME}
+        LIBRARY_OUTPUT_DIRECTORY ${KELO_PANE_BUILD_PLUGIN_DIR}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    install(TARGETS ${target} LIBRARY DESTINATION ${KELO_PANE_INSTALL_PLUGIN_DIR})
+    set_property(GLOBAL APPEND PROPERTY KELO_PANE_PLUGIN_TARGETS ${target})
+endfunction()
+
+# kelo_pane_add_test(<name> SOURCES <files...> LIBRARIES <targets...>)
+function(kelo_pane_add_test name)
+    cmake_parse_arguments(TEST "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${TEST_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${TEST_LIBRARIES})
+    target_compile_definitions(${name} PRIVATE
+        KELO_PANE_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+        KELO_PANE_PLUGIN_DIR="${KELO_PANE_BUILD_PLUGIN_DIR}")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,27 @@
+#include "zxing_code_scan_plugin.h"
+
+#include "code_scan.h"
+
+namespace kelopane::code_scan_zxing {
+
+QString ZxingCodeScanPlugin::providerId() const
+{
+    return QStringLiteral("zxing-cpp");
+}
+
+QString ZxingCodeScanPlugin::displayName() const
+{
+    return QStringLiteral("ZXing-C++");
+}
+
+bool ZxingCodeScanPlugin::isAvailable(QString *) const
+{
+    return true;
+}
+
+bool ZxingCodeScanPlugin::scan(const QImage &image, QList<plugin::CodeScanResult> *results, QString *error)
+{
+    return scanCodes(image, results, error);
+}
+
+} // namespace kelopane::code_scan_zxing
