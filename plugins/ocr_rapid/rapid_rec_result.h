@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace kelopane::ocr_rapid {
+
+// One character the CTC decoder emitted, with the run of time steps behind it.
+struct RapidRecChar
+{
+    QString text;
+    int startStep = 0;
+    int endStep = 0;
+    double confidence = 0.0;
+};
+
+struct RapidRecResult
+{
+    QString text;
+    double confidence = 0.0;
+    QList<RapidRecChar> chars;
+    int timeSteps = 0;
+};
+
+} // namespace kelopane::ocr_rapid
