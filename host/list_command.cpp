@@ -1,0 +1,88 @@
+#include "list_command.h"
+
+#include "host_output.h"
+
+#include <QJsonArray>
+
+namespace kelopane::host {
+
+namespace {
+
+struct Availability
+{
+    bool available = false;
+    QString message;
+};
+
+template <typename Interface>
+bool askAvailable(QObject *object, Availability *availability)
+{
+    Interface *provider = qobject_cast<Interface *>(object);
+    if (!provider)
+        return false;
+    availability->available = provider->isAvailable(&availability->message);
+    if (availability->available)
+        availability->message.clear();
+    return true;
+}
+
+Availability availabilityOf(const PluginInfo &plugin, PluginCatalog *catalog)
+{
+    Availability availability;
+    QObject *object = catalog->instance(plugin, &availability.message);
+    if (!object)
+        return availability;
+    if (!askAvailable<plugin::OcrProviderPlugin>(object, &availability)
+        && !askAvailable<plugin::TranslateProviderPlugin>(object, &availability)
+        && !askAvailable<plugin::CodeScanProviderPlugin>(object, &availability))
+        availability.message = QStringLiteral("the plugin object does not implement %1").arg(plugin.iid);
+    return availability;
+}
+
+QJsonObject pluginJson(const PluginInfo &plugin, const Availability &availability)
+{
+    return {
+        {"file", plugin.file},
+        {"iid", plugin.iid},
+        {"className", plugin.className},
+        {"name", plugin.name},
+        {"version", plugin.version},
+        {"providerId", plugin.providerId},
+        {"displayName", plugin.displayName},
+        {"type", plugin.type},
+        {"available", availability.available},
+        {"message", availability.message},
+    };
+}
+
+void printPluginBlock(const PluginInfo &plugin, const Availability &availability)
+{
+    printLine(QStringLiteral("%1 %2 (%3)").arg(plugin.name, plugin.version, plugin.type));
+    printLine(QStringLiteral("  provider:  %1, %2").arg(plugin.providerId, plugin.displayName));
+    printLine(QStringLiteral("  class:     %1").arg(plugin.className));
+    printLine(QStringLiteral("  iid:       %1").arg(plugin.iid));
+    printLine(QStringLiteral("  file:      %1").arg(plugin.file));
+    printLine(availability.available ? QStringLiteral("  available: yes")
+                                     : QStringLiteral("  available: no: %1").arg(availability.message));
+}
+
+} // namespace
+
+int runList(const HostOptions &options, PluginCatalog *catalog)
+{
+    QJsonArray plugins;
+    for (const PluginInfo &plugin : catalog->plugins()) {
+        const Availability availability = availabilityOf(plugin, catalog);
+        if (options.json)
+            plugins.append(pluginJson(plugin, availability));
+        else
+            printPluginBlock(plugin, availability);
+    }
+    if (options.json)
+        printJson({{"plugins", plugins}});
+    else if (catalog->plugins().isEmpty())
+        printLine(QStringLiteral("no plugins found in %1").arg(catalog->dirs().join(", ")));
+    return ExitOk;
+}
+
+} // namespace kelopane::host

@@ -1,0 +1,110 @@
+#include "plugin_catalog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLibrary>
+#include <QSet>
+
+namespace kelopane::host {
+
+namespace {
+
+QString ownPluginDir()
+{
+    const QString binDir = QCoreApplication::applicationDirPath();
+    if (QFileInfo(binDir) == QFileInfo(QStringLiteral(KELO_PANE_BUILD_BIN_DIR)))
+        return QStringLiteral(KELO_PANE_BUILD_PLUGIN_DIR);
+    return QDir::cleanPath(QDir(binDir).filePath(QStringLiteral(KELO_PANE_PLUGIN_DIR_FROM_BIN)));
+}
+
+PluginInfo readPluginInfo(const QString &file, const QJsonObject &meta)
+{
+    PluginInfo info;
+    info.file = file;
+    info.iid = meta.value("IID").toString();
+    info.className = meta.value("className").toString();
+    const QJsonObject data = meta.value("MetaData").toObject();
+    info.name = data.value("name").toString();
+    info.version = data.value("version").toString();
+    const QJsonObject capability = data.value("capabilities").toArray().first().toObject();
+    info.providerId = capability.value("providerId").toString();
+    info.displayName = capability.value("displayName").toString();
+    info.type = typeOfIid(info.iid);
+    return info;
+}
+
+} // namespace
+
+QString typeOfIid(const QString &iid)
+{
+    if (iid == QLatin1String(KeloPaneOcrProviderPlugin_iid))
+        return QStringLiteral("ocr");
+    if (iid == QLatin1String(KeloPaneTranslateProviderPlugin_iid))
+        return QStringLiteral("translation");
+    if (iid == QLatin1String(KeloPaneCodeScanProviderPlugin_iid))
+        return QStringLiteral("code-scan");
+    return QString();
+}
+
+QStringList pluginSearchDirs(const QStringList &explicitDirs)
+{
+    if (!explicitDirs.isEmpty())
+        return explicitDirs;
+    const QStringList fromEnv = qEnvironmentVariable("KELO_PANE_PLUGIN_PATH").split(':', Qt::SkipEmptyParts);
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return {ownPluginDir()};
+}
+
+QList<PluginInfo> findPlugins(const QStringList &dirs)
+{
+    QList<PluginInfo> plugins;
+    QSet<QString> seen;
+    for (const QString &dir : dirs) {
+        const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo &file : files) {
+            const QString path = file.canonicalFilePath();
+            if (!QLibrary::isLibrary(path) || seen.contains(path))
+                continue;
+            seen.insert(path);
+            const PluginInfo info = readPluginInfo(path, QPluginLoader(path).metaData());
+            if (!info.type.isEmpty())
+                plugins.append(info);
+        }
+    }
+    return plugins;
+}
+
+PluginCatalog::PluginCatalog(const QStringList &dirs)
+    : m_dirs(dirs), m_plugins(findPlugins(dirs))
+{
+}
+
+PluginCatalog::~PluginCatalog()
+{
+    // The libraries stay mapped: only the objects are released, as the application does.
+    qDeleteAll(m_instances);
+}
+
+QObject *PluginCatalog::instance(const PluginInfo &plugin, QString *error)
+{
+    auto loader = std::make_shared<QPluginLoader>(plugin.file);
+    QObject *object = loader->instance();
+    if (!object) {
+        *error = QStringLiteral("cannot load %1: %2").arg(plugin.file, loader->errorString());
+        return nullptr;
+    }
+    if (!m_instances.contains(object))
+        m_instances.append(object);
+    m_loaders.append(loader);
+    return object;
+}
+
+QString PluginCatalog::missingReason(const QString &type) const
+{
+    return QStringLiteral("no %1 plugin found in %2").arg(type, m_dirs.join(QStringLiteral(", ")));
+}
+
+} // namespace kelopane::host

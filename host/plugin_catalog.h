@@ -1,0 +1,75 @@
+#pragma once
+
+#include "plugin/provider_interfaces.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPluginLoader>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace kelopane::host {
+
+struct PluginInfo
+{
+    QString file;
+    QString iid;
+    QString className;
+    QString name;
+    QString version;
+    QString providerId;
+    QString displayName;
+    QString type;
+};
+
+// Where plugins are looked for: the given folders, else KELO_PANE_PLUGIN_PATH,
+// else the plugin folder that belongs to this program (build or install tree).
+QStringList pluginSearchDirs(const QStringList &explicitDirs);
+
+// Plugin files of the three provider kinds, read from their metadata alone.
+QList<PluginInfo> findPlugins(const QStringList &dirs);
+
+QString typeOfIid(const QString &iid);
+
+// Owns the loaded plugin objects; deletes them before the process ends.
+class PluginCatalog
+{
+public:
+    explicit PluginCatalog(const QStringList &dirs);
+    ~PluginCatalog();
+    PluginCatalog(const PluginCatalog &) = delete;
+    PluginCatalog &operator=(const PluginCatalog &) = delete;
+
+    const QStringList &dirs() const { return m_dirs; }
+    const QList<PluginInfo> &plugins() const { return m_plugins; }
+
+    QObject *instance(const PluginInfo &plugin, QString *error);
+
+    // The first plugin of the type that loads and casts; null with a reason otherwise.
+    template <typename Interface>
+    Interface *provider(const QString &type, QString *reason)
+    {
+        QString lastError;
+        for (const PluginInfo &plugin : m_plugins) {
+            if (plugin.type != type)
+                continue;
+            if (Interface *cast = qobject_cast<Interface *>(instance(plugin, &lastError)))
+                return cast;
+        }
+        *reason = lastError.isEmpty() ? missingReason(type) : lastError;
+        return nullptr;
+    }
+
+private:
+    QString missingReason(const QString &type) const;
+
+    QStringList m_dirs;
+    QList<PluginInfo> m_plugins;
+    QList<std::shared_ptr<QPluginLoader>> m_loaders;
+    QList<QObject *> m_instances;
+};
+
+} // namespace kelopane::host

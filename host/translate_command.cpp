@@ -1,0 +1,77 @@
+#include "translate_command.h"
+
+#include "host_output.h"
+
+#include <QJsonArray>
+#include <QTextStream>
+
+namespace kelopane::host {
+
+namespace {
+
+QList<plugin::TranslateSegment> inputSegments(const QStringList &texts)
+{
+    QStringList lines = texts;
+    if (lines.isEmpty()) {
+        QTextStream input(stdin);
+        QString line;
+        while (input.readLineInto(&line))
+            lines.append(line);
+    }
+    QList<plugin::TranslateSegment> segments;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        segments.append({int(i), lines.at(i)});
+    return segments;
+}
+
+} // namespace
+
+QJsonArray segmentsJson(const QList<plugin::TranslateSegment> &segments)
+{
+    QJsonArray array;
+    for (const plugin::TranslateSegment &segment : segments)
+        array.append(QJsonObject{{"id", segment.id}, {"text", segment.text}});
+    return array;
+}
+
+plugin::TranslateProviderPlugin *configuredTranslator(PluginCatalog *catalog, int *exitCode)
+{
+    QString reason;
+    auto *translator = catalog->provider<plugin::TranslateProviderPlugin>("translation", &reason);
+    if (!translator) {
+        printError(QStringLiteral("not available: %1").arg(reason));
+        *exitCode = ExitUsage;
+        return nullptr;
+    }
+    if (!translator->isAvailable(&reason)) {
+        printError(QStringLiteral("translation not available: %1").arg(reason));
+        *exitCode = ExitFailed;
+        return nullptr;
+    }
+    return translator;
+}
+
+int runTranslate(const HostOptions &options, PluginCatalog *catalog)
+{
+    QString reason;
+    auto *translator = catalog->provider<plugin::TranslateProviderPlugin>("translation", &reason);
+    if (!translator) {
+        printError(QStringLiteral("not available: %1").arg(reason));
+        return ExitUsage;
+    }
+    QList<plugin::TranslateSegment> translated;
+    QString error;
+    if (!translator->translate(inputSegments(options.arguments), options.translateTo, &translated, &error)) {
+        printError(error);
+        return ExitFailed;
+    }
+    if (options.json) {
+        printJson({{"segments", segmentsJson(translated)}});
+        return ExitOk;
+    }
+    for (const plugin::TranslateSegment &segment : translated)
+        printLine(singleLine(segment.text));
+    return ExitOk;
+}
+
+} // namespace kelopane::host
