@@ -1,0 +1,63 @@
+#include "translation_content.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace kelopane::translate_openai {
+
+namespace {
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QJsonDocument parseContentDocument(const QString &content)
+{
+    const QString trimmed = content.trimmed();
+    QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8());
+    if (document.isObject())
+        return document;
+    // Greedy on purpose: the span runs from the first "{" to the last "}" so
+    // nested objects stay whole.
+    static const QRegularExpression objectSpan(QStringLiteral("\\{.*\\}"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = objectSpan.match(trimmed);
+    if (match.hasMatch())
+        document = QJsonDocument::fromJson(match.captured(0).toUtf8());
+    return document;
+}
+
+void storeEntry(const QJsonValue &element, QHash<int, QString> *translations)
+{
+    const QJsonObject entry = element.toObject();
+    if (!element.isObject() || !entry.contains(QLatin1String("id")))
+        return;
+    const int id = entry.value(QLatin1String("id")).toInt(0);
+    translations->insert(id, entry.value(QLatin1String("text")).toString().trimmed());
+}
+
+} // namespace
+
+bool parseTranslationContent(const QString &content, QHash<int, QString> *translations, QString *error)
+{
+    if (!translations)
+        return fail(error, QStringLiteral("translation output target is missing"));
+    translations->clear();
+
+    const QJsonDocument document = parseContentDocument(content);
+    if (!document.isObject())
+        return fail(error, QStringLiteral("llm response is not valid JSON"));
+    const QJsonValue list = document.object().value(QLatin1String("translations"));
+    if (!list.isArray())
+        return fail(error, QStringLiteral("llm response missing translations array"));
+    for (const QJsonValue &element : list.toArray())
+        storeEntry(element, translations);
+    return true;
+}
+
+} // namespace kelopane::translate_openai
