@@ -6,7 +6,9 @@
 
 namespace kelopane::code_scan_zxing {
 
-class ZxingCodeScanPlugin : public QObject, public plugin::CodeScanProviderPlugin
+// The interface base is spelled out in full: moc takes the name that
+// qt_metacast answers to from this base list.
+class ZxingCodeScanPlugin : public QObject, public kelopane::plugin::CodeScanProviderPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "kelo-pane.CodeScanProviderPlugin/1.0" FILE "zxing_code_scan_plugin.json")

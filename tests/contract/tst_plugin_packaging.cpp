@@ -1,0 +1,366 @@
+#include "plugin/provider_interfaces.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using namespace kelopane::plugin;
+
+namespace {
+
+struct ExpectedPlugin
+{
+    QString name;
+    QByteArray iid;
+    QString className;
+    QByteArray qualifiedClassName;
+    QByteArray interfaceName;
+    QString providerId;
+    QString displayName;
+    QString type;
+    QString description;
+};
+
+const QList<ExpectedPlugin> &expectedPlugins()
+{
+    static const QList<ExpectedPlugin> plugins = {
+        {QStringLiteral("kelo-pane-ocr-rapid"), "kelo-pane.OcrProviderPlugin/1.0", QStringLiteral("RapidOcrPlugin"),
+         "kelopane::ocr_rapid::RapidOcrPlugin", "kelopane::plugin::OcrProviderPlugin",
+         QStringLiteral("rapid-onnx"), QStringLiteral("PP-OCR (ONNX Runtime)"), QStringLiteral("ocr"),
+         QStringLiteral("PP-OCR text recognition provider backed by ONNX Runtime")},
+        {QStringLiteral("kelo-pane-translate-openai"), "kelo-pane.TranslateProviderPlugin/1.0",
+         QStringLiteral("OpenAiTranslatePlugin"), "kelopane::translate_openai::OpenAiTranslatePlugin",
+         "kelopane::plugin::TranslateProviderPlugin", QStringLiteral("openai-compatible"),
+         QStringLiteral("OpenAI Compatible"), QStringLiteral("translation"), QString()},
+        {QStringLiteral("kelo-pane-code-scan-zxing"), "kelo-pane.CodeScanProviderPlugin/1.0",
+         QStringLiteral("ZxingCodeScanPlugin"), "kelopane::code_scan_zxing::ZxingCodeScanPlugin",
+         "kelopane::plugin::CodeScanProviderPlugin", QStringLiteral("zxing-cpp"), QStringLiteral("ZXing-C++"),
+         QStringLiteral("code-scan"), QString()},
+    };
+    return plugins;
+}
+
+const ExpectedPlugin &expectedPlugin(const QString &name)
+{
+    for (const ExpectedPlugin &plugin : expectedPlugins()) {
+        if (plugin.name == name)
+            return plugin;
+    }
+    qFatal("no expected values for plugin %s", qPrintable(name));
+}
+
+QString pluginFile(const QString &name)
+{
+    return QStringLiteral(KELO_PANE_PLUGIN_DIR "/lib%1.so").arg(name);
+}
+
+QJsonObject expectedMetaData(const ExpectedPlugin &plugin)
+{
+    QJsonObject capability{{QStringLiteral("displayName"), plugin.displayName},
+                           {QStringLiteral("providerId"), plugin.providerId},
+                           {QStringLiteral("type"), plugin.type}};
+    QJsonObject metaData{{QStringLiteral("name"), plugin.name},
+                         {QStringLiteral("vendor"), QStringLiteral("kelo-pane")},
+                         {QStringLiteral("version"), QStringLiteral("1.0.0")},
+                         {QStringLiteral("license"), QStringLiteral("MIT")},
+                         {QStringLiteral("keloPaneMinVersion"), QStringLiteral("0.1.38")},
+                         {QStringLiteral("capabilities"), QJsonArray{capability}}};
+    if (!plugin.description.isEmpty())
+        metaData.insert(QStringLiteral("description"), plugin.description);
+    return metaData;
+}
+
+struct Identity
+{
+    QString providerId;
+    QString displayName;
+};
+
+// Reads the identity through whichever provider interface the object implements.
+bool identityOf(QObject *object, Identity *identity)
+{
+    if (auto *ocr = qobject_cast<OcrProviderPlugin *>(object)) {
+        *identity = {ocr->providerId(), ocr->displayName()};
+        return true;
+    }
+    if (auto *translate = qobject_cast<TranslateProviderPlugin *>(object)) {
+        *identity = {translate->providerId(), translate->displayName()};
+        return true;
+    }
+    if (auto *codeScan = qobject_cast<CodeScanProviderPlugin *>(object)) {
+        *identity = {codeScan->providerId(), codeScan->displayName()};
+        return true;
+    }
+    return false;
+}
+
+// The interface base found by the compiler's own cast, independent of qt_metacast.
+void *interfaceBase(QObject *object, const QByteArray &iid)
+{
+    if (iid == qobject_interface_iid<OcrProviderPlugin *>())
+        return dynamic_cast<OcrProviderPlugin *>(object);
+    if (iid == qobject_interface_iid<TranslateProviderPlugin *>())
+        return dynamic_cast<TranslateProviderPlugin *>(object);
+    if (iid == qobject_interface_iid<CodeScanProviderPlugin *>())
+        return dynamic_cast<CodeScanProviderPlugin *>(object);
+    return nullptr;
+}
+
+using InstanceFunction = QObject *(*)();
+
+enum MetacastAnswer { AnswerNull, AnswerObject, AnswerInterface, AnswerOfQObject };
+
+} // namespace
+
+#define REQUIRE_PLUGIN_FILE(file)                                                                   \
+    do {                                                                                            \
+        if (!QFileInfo::exists(file))                                                               \
+            QSKIP(qPrintable(QStringLiteral("plugin file %1 is not built").arg(file)));             \
+    } while (false)
+
+class TestPluginPackaging : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void metadataWithoutInstance_data() { addPluginRows(); }
+    void metadataWithoutInstance();
+    void interfaceCast_data() { addPluginRows(); }
+    void interfaceCast();
+    void metacast_data();
+    void metacast();
+    void metaObjectDeclaresNothing_data() { addPluginRows(); }
+    void metaObjectDeclaresNothing();
+    void instanceIsShared_data() { addPluginRows(); }
+    void instanceIsShared();
+    void instanceRecreatedAfterDelete_data() { addPluginRows(); }
+    void instanceRecreatedAfterDelete();
+    void identityMatchesMetadata_data() { addPluginRows(); }
+    void identityMatchesMetadata();
+
+private:
+    static void addPluginRows();
+    static InstanceFunction instanceFunction(const QString &file);
+};
+
+void TestPluginPackaging::addPluginRows()
+{
+    QTest::addColumn<QString>("plugin");
+    for (const ExpectedPlugin &plugin : expectedPlugins())
+        QTest::newRow(qPrintable(plugin.name)) << plugin.name;
+}
+
+InstanceFunction TestPluginPackaging::instanceFunction(const QString &file)
+{
+    QLibrary library(file);
+    return reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
+}
+
+void TestPluginPackaging::metadataWithoutInstance()
+{
+    QFETCH(QString, plugin);
+    const ExpectedPlugin &expected = expectedPlugin(plugin);
+    const QString file = pluginFile(plugin);
+    REQUIRE_PLUGIN_FILE(file);
+
+    QPluginLoader loader(file);
+    const QJsonObject metaData = loader.metaData();
+    QVERIFY2(!metaData.isEmpty(), qPrintable(loader.errorString()));
+    QVERIFY(!loader.isLoaded());
+
+    QCOMPARE(metaData.value(QStringLiteral("IID")).toString(), QString::fromLatin1(expected.iid));
+    QCOMPARE(metaData.value(QStringLiteral("className")).toString(), expected.className);
+    QCOMPARE(metaData.value(QStringLiteral("MetaData")).toObject(), expectedMetaData(expected));
+}
+
+void TestPluginPackaging::interfaceCast()
+{
+    QFETCH(QString, plugin);
+    const ExpectedPlugin &expected = expectedPlugin(plugin);
+    const QString file = pluginFile(plugin);
+    REQUIRE_PLUGIN_FILE(file);
+
+    QPluginLoader loader(file);
+    QObject *object = loader.instance();
+    QVERIFY2(object, qPrintable(loader.errorString()));
+
+    void *base = interfaceBase(object, expected.iid);
+    QVERIFY(base);
+    QVERIFY(base != static_cast<void *>(object));
+    const bool isOcr = expected.iid == qobject_interface_iid<OcrProviderPlugin *>();
+    const bool isTranslate = expected.iid == qobject_interface_iid<TranslateProviderPlugin *>();
+    const bool isCodeScan = expected.iid == qobject_interface_iid<CodeScanProviderPlugin *>();
+    QCOMPARE(static_cast<void *>(qobject_cast<OcrProviderPlugin *>(object)), isOcr ? base : nullptr);
+    QCOMPARE(static_cast<void *>(qobject_cast<TranslateProviderPlugin *>(object)), isTranslate ? base : nullptr);
+    QCOMPARE(static_cast<void *>(qobject_cast<CodeScanProviderPlugin *>(object)), isCodeScan ? base : nullptr);
+}
+
+void TestPluginPackaging::metacast_data()
+{
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("answer");
+
+    for (const ExpectedPlugin &plugin : expectedPlugins()) {
+        const auto row = [&plugin](const char *label) -> QTestData & {
+            return QTest::addRow("%s %s", qPrintable(plugin.name), label) << plugin.name;
+        };
+        row("null") << QByteArray() << int(AnswerNull);
+        row("class name") << plugin.qualifiedClassName << int(AnswerObject);
+        row("interface name") << plugin.interfaceName << int(AnswerInterface);
+        row("iid") << plugin.iid << int(AnswerInterface);
+        row("QObject") << QByteArray("QObject") << int(AnswerOfQObject);
+        row("empty") << QByteArray("") << int(AnswerOfQObject);
+        row("unqualified class name") << plugin.className.toLatin1() << int(AnswerOfQObject);
+        row("class name in upper case") << plugin.qualifiedClassName.toUpper() << int(AnswerOfQObject);
+        row("iid without version") << plugin.iid.left(plugin.iid.indexOf('/')) << int(AnswerOfQObject);
+        row("iid with suffix") << plugin.iid + ' ' << int(AnswerOfQObject);
+        for (const ExpectedPlugin &other : expectedPlugins()) {
+            if (other.name == plugin.name)
+                continue;
+            row(qPrintable(QStringLiteral("iid of %1").arg(other.name))) << other.iid << int(AnswerOfQObject);
+            row(qPrintable(QStringLiteral("interface of %1").arg(other.name))) << other.interfaceName
+                                                                                << int(AnswerOfQObject);
+        }
+    }
+}
+
+void TestPluginPackaging::metacast()
+{
+    QFETCH(QString, plugin);
+    QFETCH(QByteArray, name);
+    QFETCH(int, answer);
+    const ExpectedPlugin &expected = expectedPlugin(plugin);
+    const QString file = pluginFile(plugin);
+    REQUIRE_PLUGIN_FILE(file);
+
+    QPluginLoader loader(file);
+    QObject *object = loader.instance();
+    QVERIFY2(object, qPrintable(loader.errorString()));
+
+    const char *query = name.isNull() ? nullptr : name.constData();
+    void *result = object->qt_metacast(query);
+    switch (answer) {
+    case AnswerNull:
+        QCOMPARE(result, nullptr);
+        break;
+    case AnswerObject:
+        QCOMPARE(result, static_cast<void *>(object));
+        break;
+    case AnswerInterface:
+        QVERIFY(result);
+        QCOMPARE(result, interfaceBase(object, expected.iid));
+        break;
+    case AnswerOfQObject:
+        QCOMPARE(result, object->QObject::qt_metacast(query));
+        break;
+    }
+}
+
+void TestPluginPackaging::metaObjectDeclaresNothing()
+{
+    QFETCH(QString, plugin);
+    const ExpectedPlugin &expected = expectedPlugin(plugin);
+    const QString file = pluginFile(plugin);
+    REQUIRE_PLUGIN_FILE(file);
+
+    QPluginLoader loader(file);
+    QObject *object = loader.instance();
+    QVERIFY2(object, qPrintable(loader.errorString()));
+
+    const QMetaObject *meta = object->metaObject();
+    const QMetaObject &base = QObject::staticMetaObject;
+    QCOMPARE(QByteArray(meta->className()), expected.qualifiedClassName);
+    QCOMPARE(meta->superClass(), &base);
+    QCOMPARE(meta->methodCount(), base.methodCount());
+    QCOMPARE(meta->propertyCount(), base.propertyCount());
+    QCOMPARE(meta->enumeratorCount(), base.enumeratorCount());
+    QCOMPARE(meta->classInfoCount(), base.classInfoCount());
+    QCOMPARE(meta->constructorCount(), 0);
+}
+
+void TestPluginPackaging::instanceIsShared()
+{
+    QFETCH(QString, plugin);
+    const QString file = pluginFile(plugin);
+    REQUIRE_PLUGIN_FILE(file);
+
+    QPluginLoader loader(file);
+    QObject *fromLoader = loader.instance();
+    QVERIFY2(fromLoader, qPrintable(loader.errorString()));
+    const InstanceFunction instance = instanceFunction(file);
+    QVERIFY(instance);
+
+    // Called directly, so that a cache in the loader cannot hide a plugin that
+    // builds a new object on every call.
+    QObject *first = instance();
+    QCOMPARE(first, fromLoader);
+    QCOMPARE(instance(), first);
+    QVERIFY(!first->parent());
+}
+
+void TestPluginPackaging::instanceRecreatedAfterDelete()
+{
+    QFETCH(QString, plugin);
+    const ExpectedPlugin &expected = expectedPlugin(plugin);
+    const QString file = pluginFile(plugin);
+    REQUIRE_PLUGIN_FILE(file);
+
+    QPluginLoader loader(file);
+    QVERIFY2(loader.load(), qPrintable(loader.errorString()));
+    const InstanceFunction instance = instanceFunction(file);
+    QVERIFY(instance);
+
+    QPointer<QObject> first = instance();
+    QVERIFY(first);
+    delete first.data();
+    QVERIFY(!first);
+
+    QObject *second = instance();
+    QVERIFY(second);
+    Identity identity;
+    QVERIFY(identityOf(second, &identity));
+    QCOMPARE(identity.providerId, expected.providerId);
+    QCOMPARE(instance(), second);
+    QCOMPARE(loader.instance(), second);
+}
+
+void TestPluginPackaging::identityMatchesMetadata()
+{
+    QFETCH(QString, plugin);
+    const QString file = pluginFile(plugin);
+    REQUIRE_PLUGIN_FILE(file);
+
+    QPluginLoader loader(file);
+    const QJsonArray capabilities =
+        loader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("capabilities")).toArray();
+    QCOMPARE(capabilities.size(), 1);
+    const QJsonObject capability = capabilities.first().toObject();
+
+    QObject *object = loader.instance();
+    QVERIFY2(object, qPrintable(loader.errorString()));
+    Identity identity;
+    QVERIFY(identityOf(object, &identity));
+    QCOMPARE(identity.providerId, capability.value(QStringLiteral("providerId")).toString());
+    QCOMPARE(identity.displayName, capability.value(QStringLiteral("displayName")).toString());
+
+    Identity fromOtherThread;
+    bool found = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] { found = identityOf(object, &fromOtherThread); }));
+    thread->start();
+    QVERIFY(thread->wait());
+    QVERIFY(found);
+    QCOMPARE(fromOtherThread.providerId, identity.providerId);
+    QCOMPARE(fromOtherThread.displayName, identity.displayName);
+}
+
+QTEST_GUILESS_MAIN(TestPluginPackaging)
+
+#include "tst_plugin_packaging.moc"
