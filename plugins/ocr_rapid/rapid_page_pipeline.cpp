@@ -1,0 +1,136 @@
+#include "rapid_page_pipeline.h"
+
+#include "rapid_word_segmentation.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+constexpr double kRowHeightShare = 0.5;
+constexpr double kRowTolerance = 0.65;
+constexpr double kRowToleranceFloor = 6.0;
+constexpr double kLineChange = 0.65;
+
+struct BoxRow
+{
+    QList<QRect> boxes;
+    double heightSum = 0.0;
+    double centerSum = 0.0;
+
+    bool accepts(const QRect &box) const
+    {
+        const double count = double(boxes.size());
+        const double avgHeight = heightSum / count;
+        const double avgCenter = centerSum / count;
+        const double tolerance
+            = std::max(((box.height() + avgHeight) * kRowHeightShare) * kRowTolerance, kRowToleranceFloor);
+        return std::abs(rapidBoxCenterY(box) - avgCenter) <= tolerance;
+    }
+
+    void add(const QRect &box)
+    {
+        boxes.append(box);
+        heightSum += box.height();
+        centerSum += rapidBoxCenterY(box);
+    }
+};
+
+bool readsBefore(const QRect &a, const QRect &b)
+{
+    const int ca = rapidBoxCenterY(a);
+    const int cb = rapidBoxCenterY(b);
+    return ca < cb || (ca == cb && a.left() < b.left());
+}
+
+} // namespace
+
+int rapidBoxCenterY(const QRect &box)
+{
+    return (box.top() + box.bottom()) / 2;
+}
+
+QList<QList<QRect>> groupRapidBoxRows(const QList<QRect> &boxes)
+{
+    QList<QRect> sorted = boxes;
+    std::sort(sorted.begin(), sorted.end(), readsBefore);
+
+    QList<BoxRow> rows;
+    for (const QRect &box : std::as_const(sorted)) {
+        auto row = std::find_if(rows.begin(), rows.end(), [&box](const BoxRow &r) { return r.accepts(box); });
+        if (row == rows.end()) {
+            rows.append(BoxRow());
+            row = rows.end() - 1;
+        }
+        row->add(box);
+    }
+
+    QList<QList<QRect>> result;
+    result.reserve(rows.size());
+    for (const BoxRow &row : std::as_const(rows))
+        result.append(row.boxes);
+    return result;
+}
+
+QList<QRect> orderRapidBoxes(const QList<QRect> &boxes)
+{
+    QList<QRect> order;
+    order.reserve(boxes.size());
+    for (QList<QRect> row : groupRapidBoxRows(boxes)) {
+        std::sort(row.begin(), row.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+        order.append(row);
+    }
+    return order;
+}
+
+int advanceRapidLineCounter(const QRect &box, RapidLineCounter *counter)
+{
+    const int cy = rapidBoxCenterY(box);
+    if (counter->prevCy >= 0 && box.height() * kLineChange < std::abs(cy - counter->prevCy))
+        ++counter->lineIndex;
+    counter->prevCy = cy;
+    return counter->lineIndex;
+}
+
+void appendRapidBoxTokens(const RapidRecResult &rec, const QRect &box, int lineIndex,
+                          QList<plugin::OcrToken> *tokens)
+{
+    const QRectF lineRect(box);
+    const QList<RapidOcrWordSegment> segments = buildRapidOcrWordSegments(rec, lineRect);
+    if (segments.isEmpty()) {
+        tokens->append({rec.text, lineRect, lineIndex, 0, rec.confidence});
+        return;
+    }
+    for (const RapidOcrWordSegment &segment : segments)
+        tokens->append({segment.text, segment.boundingBox, lineIndex, 0, segment.confidence});
+}
+
+void numberRapidWords(QList<plugin::OcrToken> *tokens)
+{
+    int prevLine = -1;
+    int next = 0;
+    for (plugin::OcrToken &token : *tokens) {
+        if (token.lineIndex != prevLine) {
+            prevLine = token.lineIndex;
+            next = 0;
+        }
+        token.wordIndex = next++;
+    }
+}
+
+void assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
+                         QList<plugin::OcrToken> *tokens)
+{
+    RapidLineCounter counter;
+    for (const QRect &box : readingOrder) {
+        RapidRecResult rec;
+        if (!recognizeBox(box, &rec) || rec.text.isEmpty())
+            continue;
+        appendRapidBoxTokens(rec, box, advanceRapidLineCounter(box, &counter), tokens);
+    }
+    numberRapidWords(tokens);
+}
+
+} // namespace kelopane::ocr_rapid

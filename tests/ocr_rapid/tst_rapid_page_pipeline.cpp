@@ -1,0 +1,236 @@
+#include "rapid_page_pipeline.h"
+
+#include <QTest>
+
+using kelopane::ocr_rapid::advanceRapidLineCounter;
+using kelopane::ocr_rapid::assembleRapidTokens;
+using kelopane::ocr_rapid::groupRapidBoxRows;
+using kelopane::ocr_rapid::orderRapidBoxes;
+using kelopane::ocr_rapid::RapidLineCounter;
+using kelopane::ocr_rapid::RapidRecChar;
+using kelopane::ocr_rapid::RapidRecResult;
+using kelopane::plugin::OcrToken;
+
+namespace {
+
+// Boxes are written as inclusive edges, the way detection reports them.
+QRect edges(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A box of the given height whose integer centre is cy.
+QRect centred(int left, int cy, int height)
+{
+    const int top = cy - (height - 1) / 2;
+    return QRect(left, top, 40, height);
+}
+
+const QRect P = edges(10, 10, 50, 29);
+const QRect Q = edges(60, 12, 100, 31);
+const QRect R = edges(10, 40, 50, 59);
+
+const QString kFail = QStringLiteral("<fail>");
+
+// One character per code unit, one time step each, so that spaces split words.
+RapidRecResult recognised(const QString &text)
+{
+    RapidRecResult rec;
+    rec.text = text.trimmed();
+    rec.timeSteps = int(text.size());
+    for (int i = 0; i < text.size(); ++i)
+        rec.chars.append(RapidRecChar{QString(text.at(i)), i, i, 0.5});
+    rec.confidence = 0.5;
+    return rec;
+}
+
+QStringList describe(const QList<OcrToken> &tokens)
+{
+    QStringList out;
+    for (const OcrToken &t : tokens)
+        out << QStringLiteral("%1@%2.%3").arg(t.text).arg(t.lineIndex).arg(t.wordIndex);
+    return out;
+}
+
+} // namespace
+
+class TestRapidPagePipeline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rows_data();
+    void rows();
+    void readingOrder_data();
+    void readingOrder();
+    void lineCounter_data();
+    void lineCounter();
+    void tokens_data();
+    void tokens();
+    void tokenGeometry();
+};
+
+void TestRapidPagePipeline::rows_data()
+{
+    QTest::addColumn<QList<QRect>>("boxes");
+    QTest::addColumn<QList<QList<QRect>>>("expected");
+
+    QTest::newRow("two boxes share a row, third below") << QList{R, Q, P} << QList<QList<QRect>>{{P, Q}, {R}};
+
+    const QRect low8 = centred(0, 50, 8);
+    QTest::newRow("six pixel floor joins") << QList{centred(0, 44, 8), low8}
+                                           << QList<QList<QRect>>{{centred(0, 44, 8), low8}};
+    QTest::newRow("seven pixels apart split") << QList{centred(0, 43, 8), low8}
+                                              << QList<QList<QRect>>{{centred(0, 43, 8)}, {low8}};
+
+    // The third box is 18 from the first but 13 from the row's mean centre.
+    const QRect a = centred(0, 10, 20);
+    const QRect b = centred(50, 20, 20);
+    const QRect c = centred(100, 28, 20);
+    QTest::newRow("compared with the row mean") << QList{c, b, a} << QList<QList<QRect>>{{a, b, c}};
+    const QRect d = centred(100, 29, 20);
+    QTest::newRow("beyond the row mean") << QList{d, b, a} << QList<QList<QRect>>{{a, b}, {d}};
+
+    const QRect tall = centred(0, 30, 60);
+    const QRect small = centred(100, 50, 10);
+    QTest::newRow("tolerance grows with height") << QList{small, tall} << QList<QList<QRect>>{{tall, small}};
+
+    QTest::newRow("no boxes") << QList<QRect>() << QList<QList<QRect>>();
+}
+
+void TestRapidPagePipeline::rows()
+{
+    QFETCH(QList<QRect>, boxes);
+    QFETCH(QList<QList<QRect>>, expected);
+    QCOMPARE(groupRapidBoxRows(boxes), expected);
+}
+
+void TestRapidPagePipeline::readingOrder_data()
+{
+    QTest::addColumn<QList<QRect>>("boxes");
+    QTest::addColumn<QList<QRect>>("expected");
+
+    QTest::newRow("rows top to bottom") << QList{R, Q, P} << QList{P, Q, R};
+
+    const QRect right = centred(100, 20, 20);
+    const QRect lowerLeft = centred(10, 24, 20);
+    QTest::newRow("lower left box read first") << QList{right, lowerLeft} << QList{lowerLeft, right};
+
+    const QRect row2Right = centred(300, 80, 20);
+    const QRect row2Left = centred(20, 84, 20);
+    QTest::newRow("each row left to right")
+        << QList{row2Right, right, row2Left, lowerLeft} << QList{lowerLeft, right, row2Left, row2Right};
+}
+
+void TestRapidPagePipeline::readingOrder()
+{
+    QFETCH(QList<QRect>, boxes);
+    QFETCH(QList<QRect>, expected);
+    QCOMPARE(orderRapidBoxes(boxes), expected);
+}
+
+void TestRapidPagePipeline::lineCounter_data()
+{
+    QTest::addColumn<QList<QRect>>("boxes");
+    QTest::addColumn<QList<int>>("expected");
+
+    QTest::newRow("first box is line 0") << QList{centred(0, 500, 20)} << QList{0};
+    QTest::newRow("13 pixels keeps the line") << QList{centred(0, 20, 20), centred(0, 33, 20)} << QList{0, 0};
+    QTest::newRow("14 pixels starts a line") << QList{centred(0, 20, 20), centred(0, 34, 20)} << QList{0, 1};
+    QTest::newRow("upward jump starts a line") << QList{centred(0, 40, 20), centred(0, 20, 20)} << QList{0, 1};
+    QTest::newRow("only the previous box counts")
+        << QList{centred(0, 0, 20), centred(0, 10, 20), centred(0, 20, 20), centred(0, 30, 20)}
+        << QList{0, 0, 0, 0};
+}
+
+void TestRapidPagePipeline::lineCounter()
+{
+    QFETCH(QList<QRect>, boxes);
+    QFETCH(QList<int>, expected);
+
+    RapidLineCounter counter;
+    QList<int> lines;
+    for (const QRect &box : boxes)
+        lines << advanceRapidLineCounter(box, &counter);
+    QCOMPARE(lines, expected);
+}
+
+void TestRapidPagePipeline::tokens_data()
+{
+    QTest::addColumn<QList<QRect>>("order");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("one word per box") << QList{P, Q, R} << QStringList{"p", "q", "r"}
+                                      << QStringList{"p@0.0", "q@0.1", "r@1.0"};
+    QTest::newRow("words numbered across boxes")
+        << QList{P, Q} << QStringList{"one two", "three"} << QStringList{"one@0.0", "two@0.1", "three@0.2"};
+
+    // Had the skipped box at centre 40 counted, the third would start line 1.
+    const QList<QRect> drifting = {centred(0, 20, 20), centred(50, 40, 20), centred(100, 30, 20)};
+    QTest::newRow("failed box uses no number")
+        << drifting << QStringList{"a", kFail, "c"} << QStringList{"a@0.0", "c@0.1"};
+    QTest::newRow("empty box uses no number")
+        << drifting << QStringList{"a", "", "c"} << QStringList{"a@0.0", "c@0.1"};
+    QTest::newRow("blank text yields no token but a line")
+        << QList{P, R} << QStringList{"x", "   "} << QStringList{"x@0.0"};
+    QTest::newRow("every box skipped") << QList{P, Q} << QStringList{kFail, ""} << QStringList();
+    QTest::newRow("punctuation splits a box") << QList{P} << QStringList{"hi, you"}
+                                              << QStringList{"hi@0.0", ",@0.1", "you@0.2"};
+}
+
+void TestRapidPagePipeline::tokens()
+{
+    QFETCH(QList<QRect>, order);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, expected);
+    QCOMPARE(order.size(), texts.size());
+
+    int calls = 0;
+    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec) {
+        const QString text = texts.at(order.indexOf(box));
+        ++calls;
+        if (text == kFail)
+            return false;
+        *rec = recognised(text);
+        return true;
+    };
+
+    QList<OcrToken> tokens;
+    assembleRapidTokens(order, recognizeBox, &tokens);
+    QCOMPARE(describe(tokens), expected);
+    QCOMPARE(calls, order.size());
+}
+
+void TestRapidPagePipeline::tokenGeometry()
+{
+    // The first box splits into segments placed inside it; the second decodes
+    // text without character spans and comes back as one token for the line.
+    const QRect wordBox = edges(100, 50, 199, 69);
+    const QRect lineBox = edges(10, 90, 59, 109);
+    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec) {
+        if (box == wordBox) {
+            *rec = recognised("ab cd");
+        } else {
+            rec->text = QStringLiteral("whole");
+            rec->confidence = 0.25;
+        }
+        return true;
+    };
+
+    QList<OcrToken> tokens;
+    assembleRapidTokens({wordBox, lineBox}, recognizeBox, &tokens);
+
+    QCOMPARE(tokens.size(), 3);
+    QCOMPARE(tokens.at(0).boundingBox, QRectF(100, 50, 40, 20));
+    QCOMPARE(tokens.at(1).boundingBox, QRectF(160, 50, 40, 20));
+    QCOMPARE(tokens.at(1).confidence, 0.5);
+    QCOMPARE(tokens.at(2).text, QStringLiteral("whole"));
+    QCOMPARE(tokens.at(2).boundingBox, QRectF(10, 90, 50, 20));
+    QCOMPARE(tokens.at(2).confidence, 0.25);
+    QCOMPARE(tokens.at(2).lineIndex, 1);
+    QCOMPARE(tokens.at(2).wordIndex, 0);
+}
+
+QTEST_APPLESS_MAIN(TestRapidPagePipeline)
+#include "tst_rapid_page_pipeline.moc"
