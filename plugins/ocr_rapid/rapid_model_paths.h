@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kelopane::ocr_rapid {
+
+// Where the detection model, the recognition model and its dictionary were
+// found; an empty member means that file was not found.
+struct RapidModelPaths
+{
+    QString detModel;
+    QString recModel;
+    QString recDict;
+
+    bool isComplete() const;
+};
+
+// Existing model directories, absolute and without duplicates, in search order.
+QStringList rapidModelSearchDirs();
+
+// Each file from its environment variable, else searched in rapidModelSearchDirs().
+RapidModelPaths locateRapidModels();
+
+} // namespace kelopane::ocr_rapid
