@@ -1,0 +1,53 @@
+#include "host_output.h"
+#include "ocr_lines.h"
+
+#include <QtTest>
+
+using kelopane::plugin::OcrToken;
+
+class HostUnitsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineSegments_data()
+    {
+        QTest::addColumn<QList<OcrToken>>("tokens");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("nothing") << QList<OcrToken>{} << QList<int>{} << QStringList{};
+        QTest::newRow("words with a gap") << QList<OcrToken>{{"Hello", QRectF(0, 0, 50, 20), 0, 0, 1},
+                                                             {"world", QRectF(60, 0, 50, 20), 0, 1, 1}}
+                                          << QList<int>{0} << QStringList{"Hello world"};
+        QTest::newRow("touching tokens") << QList<OcrToken>{{"你", QRectF(0, 0, 20, 20), 0, 0, 1},
+                                                            {"好", QRectF(20, 0, 20, 20), 0, 1, 1},
+                                                            {"！", QRectF(41, 0, 20, 20), 0, 2, 1}}
+                                         << QList<int>{0} << QStringList{"你好！"};
+        QTest::newRow("lines by number") << QList<OcrToken>{{"b", QRectF(0, 30, 10, 20), 2, 0, 1},
+                                                            {"a", QRectF(0, 0, 10, 20), 0, 0, 1},
+                                                            {"c", QRectF(40, 30, 10, 20), 2, 1, 1}}
+                                         << QList<int>{0, 2} << QStringList{"a", "b c"};
+    }
+
+    void lineSegments()
+    {
+        QFETCH(QList<OcrToken>, tokens);
+        QFETCH(QList<int>, ids);
+        QFETCH(QStringList, texts);
+        const auto segments = kelopane::host::ocrLineSegments(tokens);
+        QCOMPARE(segments.size(), ids.size());
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            QCOMPARE(segments.at(i).id, ids.at(i));
+            QCOMPARE(segments.at(i).text, texts.at(i));
+        }
+    }
+
+    void singleLineEscapesControls()
+    {
+        QCOMPARE(kelopane::host::singleLine("a\nb\tc\r\x01"), QString("a\\nb\\tc\\r\\x01"));
+        QCOMPARE(kelopane::host::singleLine("  spaced  "), QString("  spaced  "));
+    }
+};
+
+QTEST_GUILESS_MAIN(HostUnitsTest)
+#include "tst_host_units.moc"
