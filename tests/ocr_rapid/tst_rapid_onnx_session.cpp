@@ -1,0 +1,217 @@
+#include "rapid_onnx_session.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <onnxruntime_cxx_api.h>
+
+using namespace kelopane::ocr_rapid;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(KELO_PANE_TEST_DATA_DIR "/ocr_rapid/") + name;
+}
+
+const TensorShape kShape4x5{{1, 1, 4, 5}};
+
+QList<float> ones(qsizetype n)
+{
+    return QList<float>(n, 1.0f);
+}
+
+} // namespace
+
+class TestRapidOnnxSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runtimeIsTheConfiguredOne();
+    void intraOpThreads_data();
+    void intraOpThreads();
+    void runBeforeLoad();
+    void runReturnsTheOutputTensor();
+    void runLeavesASharedInputShared();
+    void outputShapes_data();
+    void outputShapes();
+    void failedLoad_data();
+    void failedLoad();
+    void failedRun_data();
+    void failedRun();
+};
+
+void TestRapidOnnxSession::runtimeIsTheConfiguredOne()
+{
+    QCOMPARE(QString::fromUtf8(Ort::GetVersionString().c_str()), QStringLiteral(KELO_PANE_ORT_VERSION));
+}
+
+void TestRapidOnnxSession::intraOpThreads_data()
+{
+    QTest::addColumn<unsigned>("hardware");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("unknown") << 0u << 1;
+    QTest::newRow("one") << 1u << 1;
+    QTest::newRow("eight") << 8u << 4;
+    QTest::newRow("odd") << 15u << 7;
+}
+
+void TestRapidOnnxSession::intraOpThreads()
+{
+    QFETCH(unsigned, hardware);
+    QFETCH(int, threads);
+    QCOMPARE(rapidIntraOpThreads(hardware), threads);
+}
+
+void TestRapidOnnxSession::runBeforeLoad()
+{
+    RapidOnnxSession session;
+    QList<float> output{42.0f};
+    TensorShape outputShape;
+    QString error;
+    QVERIFY(!session.run(ones(20), kShape4x5, &output, &outputShape, &error));
+    QCOMPARE(error, QStringLiteral("onnx session is not loaded"));
+    QCOMPARE(output, QList<float>{42.0f});
+    QVERIFY(!session.run(ones(20), kShape4x5, &output, &outputShape, nullptr));
+}
+
+void TestRapidOnnxSession::runReturnsTheOutputTensor()
+{
+    RapidOnnxSession session;
+    QString error = QStringLiteral("stale");
+    QVERIFY2(session.load(fixture("add_1x1x4x5.onnx"), &error), qPrintable(error));
+    QVERIFY(error.isNull());
+
+    QList<float> input(20);
+    for (int i = 0; i < 20; ++i)
+        input[i] = float(i);
+    QList<float> output;
+    TensorShape outputShape;
+    error = QStringLiteral("stale");
+    QVERIFY2(session.run(input, kShape4x5, &output, &outputShape, &error), qPrintable(error));
+    QVERIFY(error.isNull());
+    QCOMPARE(outputShape.dims, kShape4x5.dims);
+    QList<float> expected;
+    for (int i = 0; i < 20; ++i)
+        expected << float(i) + 0.25f * float(i);
+    QCOMPARE(output, expected);
+}
+
+// Reaching the storage through a non-const accessor would detach the caller's list.
+void TestRapidOnnxSession::runLeavesASharedInputShared()
+{
+    RapidOnnxSession session;
+    QVERIFY(session.load(fixture("add_1x1x4x5.onnx"), nullptr));
+    const QList<float> original = ones(20);
+    QList<float> input = original;
+    QList<float> output;
+    TensorShape outputShape;
+    QVERIFY(session.run(input, kShape4x5, &output, &outputShape, nullptr));
+    QCOMPARE(input.constData(), original.constData());
+    QCOMPARE(output.first(), 1.0f);
+}
+
+void TestRapidOnnxSession::outputShapes_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QList<qint64>>("dims");
+    QTest::newRow("one dimension") << "flat_1d.onnx" << QList<qint64>{20};
+    QTest::newRow("two dimensions") << "det_map_8x10.onnx" << QList<qint64>{8, 10};
+    QTest::newRow("no elements") << "empty_0x4x5.onnx" << QList<qint64>{0, 4, 5};
+}
+
+void TestRapidOnnxSession::outputShapes()
+{
+    QFETCH(QString, model);
+    QFETCH(QList<qint64>, dims);
+    RapidOnnxSession session;
+    QVERIFY(session.load(fixture(model), nullptr));
+    QList<float> output{1.0f, 2.0f};
+    TensorShape outputShape;
+    QString error;
+    QVERIFY2(session.run(ones(20), kShape4x5, &output, &outputShape, &error), qPrintable(error));
+    QCOMPARE(QList<qint64>(outputShape.dims.begin(), outputShape.dims.end()), dims);
+    qint64 count = 1;
+    for (const qint64 d : dims)
+        count *= d;
+    QCOMPARE(output.size(), count);
+}
+
+void TestRapidOnnxSession::failedLoad_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("earlierModelRuns");
+    const QString missing = fixture("no_such_model.onnx");
+    QTest::newRow("missing file keeps the earlier model")
+        << missing << QStringLiteral("model file does not exist: %1").arg(missing) << true;
+    QTest::newRow("corrupt file drops the earlier model")
+        << fixture("not_a_model.onnx") << QStringLiteral("failed to load onnx model: ") << false;
+}
+
+void TestRapidOnnxSession::failedLoad()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QFETCH(bool, earlierModelRuns);
+    RapidOnnxSession session;
+    QVERIFY(session.load(fixture("add_1x1x4x5.onnx"), nullptr));
+
+    QString error;
+    QVERIFY(!session.load(path, &error));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QVERIFY(error.size() > QStringLiteral("failed to load onnx model: ").size());
+
+    QList<float> output;
+    TensorShape outputShape;
+    QCOMPARE(session.run(ones(20), kShape4x5, &output, &outputShape, &error), earlierModelRuns);
+    if (!earlierModelRuns)
+        QCOMPARE(error, QStringLiteral("onnx session is not loaded"));
+
+    QVERIFY(!session.load(path, nullptr));
+}
+
+void TestRapidOnnxSession::failedRun_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("inputSize");
+    QTest::addColumn<QList<qint64>>("shape");
+    QTest::addColumn<QString>("message");
+    const QString inference = QStringLiteral("onnx inference failed: ");
+    QTest::newRow("buffer shorter than the shape")
+        << "add_1x1x4x5.onnx" << 19 << QList<qint64>{1, 1, 4, 5} << inference;
+    QTest::newRow("shape the model refuses")
+        << "add_1x1x4x5.onnx" << 6 << QList<qint64>{1, 1, 2, 3} << inference;
+    QTest::newRow("negative dimension")
+        << "add_1x1x4x5.onnx" << 20 << QList<qint64>{1, 1, -4, 5} << inference;
+    QTest::newRow("output is a sequence")
+        << "sequence_output.onnx" << 20 << QList<qint64>{1, 1, 4, 5}
+        << QStringLiteral("onnx inference returned no tensor");
+    QTest::newRow("output is not float")
+        << "uint8_output.onnx" << 20 << QList<qint64>{1, 1, 4, 5}
+        << QStringLiteral("onnx inference failed: output is not a float tensor");
+}
+
+void TestRapidOnnxSession::failedRun()
+{
+    QFETCH(QString, model);
+    QFETCH(int, inputSize);
+    QFETCH(QList<qint64>, shape);
+    QFETCH(QString, message);
+    RapidOnnxSession session;
+    QVERIFY(session.load(fixture(model), nullptr));
+
+    const TensorShape inputShape{{shape.begin(), shape.end()}};
+    QList<float> output{7.0f};
+    TensorShape outputShape{{3}};
+    QString error;
+    QVERIFY(!session.run(ones(inputSize), inputShape, &output, &outputShape, &error));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QCOMPARE(output, QList<float>{7.0f});
+    QCOMPARE(outputShape.dims, std::vector<int64_t>{3});
+    QVERIFY(!session.run(ones(inputSize), inputShape, &output, &outputShape, nullptr));
+}
+
+QTEST_GUILESS_MAIN(TestRapidOnnxSession)
+#include "tst_rapid_onnx_session.moc"
