@@ -1,0 +1,417 @@
+#include "code_scan.h"
+
+#include <QPainter>
+#include <QTest>
+#include <QTransform>
+
+#include <cmath>
+#include <cstring>
+
+using kelopane::code_scan_zxing::codeScanReaderOptions;
+using kelopane::code_scan_zxing::scanCodes;
+using kelopane::plugin::CodeScanResult;
+
+namespace {
+
+const QString qrText = QStringLiteral("kelo-pane qr code");
+
+QImage fixture(const QString &name)
+{
+    return QImage(QStringLiteral(KELO_PANE_TEST_DATA_DIR "/code_scan/%1.png").arg(name));
+}
+
+QImage whiteCanvas(QSize size, QImage::Format format)
+{
+    QImage canvas(size, format);
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
+// Copies the symbols onto one white canvas, each at its own offset.
+QImage compose(QSize size, const QList<std::pair<QImage, QPoint>> &symbols)
+{
+    QImage canvas = whiteCanvas(size, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    for (const auto &[symbol, offset] : symbols)
+        painter.drawImage(offset, symbol);
+    return canvas;
+}
+
+QList<QPointF> shifted(const QList<QPointF> &points, QPointF offset)
+{
+    QList<QPointF> moved;
+    for (const QPointF &point : points)
+        moved.append(point + offset);
+    return moved;
+}
+
+bool isNear(const QList<QPointF> &actual, const QList<QPointF> &expected, qreal tolerance)
+{
+    if (actual.size() != expected.size())
+        return false;
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        const QPointF delta = actual[i] - expected[i];
+        if (qAbs(delta.x()) > tolerance || qAbs(delta.y()) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+QByteArray describe(const QList<QPointF> &points)
+{
+    QStringList parts;
+    for (const QPointF &point : points)
+        parts.append(QStringLiteral("(%1, %2)").arg(point.x()).arg(point.y()));
+    return parts.join(u' ').toUtf8();
+}
+
+QImage rotatedAboutCentre(const QImage &symbol, qreal degrees)
+{
+    const int side = int(std::ceil(std::hypot(symbol.width(), symbol.height()))) + 20;
+    QImage canvas = whiteCanvas(QSize(side, side), QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    painter.translate(side / 2.0, side / 2.0);
+    painter.rotate(degrees);
+    painter.drawImage(QPointF(-symbol.width() / 2.0, -symbol.height() / 2.0), symbol);
+    return canvas;
+}
+
+QImage colourised(const QImage &symbol, QImage::Format format)
+{
+    QImage colour = symbol.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < colour.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(colour.scanLine(y));
+        for (int x = 0; x < colour.width(); ++x)
+            line[x] = qGray(line[x]) < 128 ? qRgb(20, 30, 140) : qRgb(250, 235, 160);
+    }
+    return colour.convertToFormat(format);
+}
+
+} // namespace
+
+class TestCodeScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readerOptions();
+    void symbologies_data();
+    void symbologies();
+    void cornerOrder_data();
+    void cornerOrder();
+    void rotatedAndInverted_data();
+    void rotatedAndInverted();
+    void colourImage_data();
+    void colourImage();
+    void paddedRows_data();
+    void paddedRows();
+    void identicalCodesGiveTwoResults();
+    void surroundingWhiteSpace_data();
+    void surroundingWhiteSpace();
+    void failures_data();
+    void failures();
+};
+
+void TestCodeScan::readerOptions()
+{
+    const ZXing::ReaderOptions options = codeScanReaderOptions();
+    QVERIFY(options.formats().empty());
+    QVERIFY(options.tryHarder());
+    QVERIFY(options.tryRotate());
+    QVERIFY(options.tryInvert());
+    QVERIFY(options.tryDownscale());
+    QVERIFY(!options.isPure());
+    QVERIFY(options.tryCode39ExtendedMode());
+    QVERIFY(!options.validateCode39CheckSum());
+    QVERIFY(!options.validateITFCheckSum());
+    QVERIFY(options.returnCodabarStartEnd());
+    QVERIFY(!options.returnErrors());
+    QCOMPARE(int(options.downscaleFactor()), 3);
+    QCOMPARE(int(options.downscaleThreshold()), 500);
+    QVERIFY(options.eanAddOnSymbol() == ZXing::EanAddOnSymbol::Ignore);
+    QVERIFY(options.binarizer() == ZXing::Binarizer::LocalAverage);
+    QVERIFY(options.textMode() == ZXing::TextMode::HRI);
+    QVERIFY(options.characterSet() == ZXing::CharacterSet::Unknown);
+    QCOMPARE(int(options.minLineCount()), 2);
+    QCOMPARE(int(options.maxNumberOfSymbols()), 255);
+}
+
+void TestCodeScan::symbologies_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("qr code") << "qr_code" << "QRCode" << qrText;
+    QTest::newRow("data matrix") << "data_matrix" << "DataMatrix" << "kelo-pane data matrix";
+    QTest::newRow("aztec") << "aztec" << "Aztec" << "kelo-pane aztec";
+    QTest::newRow("pdf417") << "pdf417" << "PDF417" << "kelo-pane pdf417";
+    QTest::newRow("ean-13") << "ean13" << "EAN-13" << "4006381333931";
+    QTest::newRow("code 128") << "code128" << "Code128" << "Kelo-Pane 128";
+    QTest::newRow("itf") << "itf" << "ITF" << "12345670";
+    // Lower case letters only come back with the extended mode on.
+    QTest::newRow("code 39 extended") << "code39_ext" << "Code39" << "kelo+39";
+    // The start and end characters stay in the text.
+    QTest::newRow("codabar") << "codabar" << "Codabar" << "A40156B";
+}
+
+void TestCodeScan::symbologies()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    const QImage image = fixture(file);
+    QVERIFY(!image.isNull());
+
+    QList<CodeScanResult> results;
+    QVERIFY(scanCodes(image, &results, nullptr));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].format, format);
+    QCOMPARE(results[0].text, text);
+    QCOMPARE(results[0].points.size(), 4);
+    const QRectF bounds(image.rect());
+    for (const QPointF &point : results[0].points)
+        QVERIFY2(bounds.contains(point), describe(results[0].points));
+}
+
+void TestCodeScan::cornerOrder_data()
+{
+    QTest::addColumn<qreal>("degrees");
+
+    QTest::newRow("upright") << qreal(0);
+    QTest::newRow("quarter turn") << qreal(90);
+    QTest::newRow("half turn") << qreal(180);
+    QTest::newRow("three quarter turn") << qreal(270);
+}
+
+// The corners belong to the symbol, not to the image: turning the image turns
+// the corners with it, so the first point always marks the symbol's top left.
+void TestCodeScan::cornerOrder()
+{
+    QFETCH(qreal, degrees);
+    const QImage upright = fixture(QStringLiteral("qr_code"));
+    QList<CodeScanResult> results;
+    QVERIFY(scanCodes(upright, &results, nullptr));
+    QCOMPARE(results.size(), 1);
+    const QList<QPointF> corners = results[0].points;
+    QCOMPARE(corners.size(), 4);
+
+    const QPointF topLeft = corners[0], topRight = corners[1], bottomRight = corners[2], bottomLeft = corners[3];
+    QVERIFY2(topLeft.x() < topRight.x() && qAbs(topLeft.y() - topRight.y()) < 3, describe(corners));
+    QVERIFY2(bottomRight.y() > topRight.y() && qAbs(bottomRight.x() - topRight.x()) < 3, describe(corners));
+    QVERIFY2(bottomLeft.x() < bottomRight.x() && qAbs(bottomLeft.y() - bottomRight.y()) < 3, describe(corners));
+
+    const QTransform turn = QImage::trueMatrix(QTransform().rotate(degrees), upright.width(), upright.height());
+    QList<QPointF> expected;
+    for (const QPointF &corner : corners)
+        expected.append(turn.map(corner));
+
+    QVERIFY(scanCodes(upright.transformed(turn), &results, nullptr));
+    QCOMPARE(results.size(), 1);
+    QVERIFY2(isNear(results[0].points, expected, 2.0),
+             describe(results[0].points) + " expected " + describe(expected));
+}
+
+void TestCodeScan::rotatedAndInverted_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QString>("text");
+
+    const QImage qr = fixture(QStringLiteral("qr_code"));
+    const QImage code128 = fixture(QStringLiteral("code128"));
+    QImage invertedQr = qr.convertToFormat(QImage::Format_Grayscale8);
+    invertedQr.invertPixels();
+
+    QTest::newRow("linear code turned upright") << code128.transformed(QTransform().rotate(90)) << "Kelo-Pane 128";
+    QTest::newRow("linear code turned down") << code128.transformed(QTransform().rotate(270)) << "Kelo-Pane 128";
+    QTest::newRow("qr code at 30 degrees") << rotatedAboutCentre(qr, 30) << qrText;
+    QTest::newRow("light qr code on dark") << invertedQr << qrText;
+}
+
+void TestCodeScan::rotatedAndInverted()
+{
+    QFETCH(QImage, image);
+    QFETCH(QString, text);
+
+    QList<CodeScanResult> results;
+    QVERIFY(scanCodes(image, &results, nullptr));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].text, text);
+    QCOMPARE(results[0].points.size(), 4);
+}
+
+void TestCodeScan::colourImage_data()
+{
+    QTest::addColumn<int>("format");
+
+    QTest::newRow("argb32") << int(QImage::Format_ARGB32);
+    QTest::newRow("rgb888") << int(QImage::Format_RGB888);
+    QTest::newRow("rgba64") << int(QImage::Format_RGBA64);
+}
+
+void TestCodeScan::colourImage()
+{
+    QFETCH(int, format);
+    const QImage gray = fixture(QStringLiteral("qr_code"));
+    QList<CodeScanResult> reference;
+    QVERIFY(scanCodes(gray, &reference, nullptr));
+    QCOMPARE(reference.size(), 1);
+
+    const QImage colour = colourised(gray, QImage::Format(format));
+    QVERIFY(!colour.isGrayscale());
+    QList<CodeScanResult> results;
+    QVERIFY(scanCodes(colour, &results, nullptr));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].text, qrText);
+    QCOMPARE(results[0].points, reference[0].points);
+}
+
+void TestCodeScan::paddedRows_data()
+{
+    QTest::addColumn<int>("extraWidth");
+    QTest::addColumn<int>("extraStride");
+
+    // The fixture is 116 pixels wide, so each extra width leaves a different
+    // padding at the row ends.
+    QTest::newRow("width 4n+1") << 1 << 0;
+    QTest::newRow("width 4n+2") << 2 << 0;
+    QTest::newRow("width 4n+3") << 3 << 0;
+    QTest::newRow("caller buffer with wide rows") << 4 << 36;
+}
+
+// A stride taken from the width instead of bytesPerLine() shears the symbol by
+// the padding on every row, and it no longer decodes.
+void TestCodeScan::paddedRows()
+{
+    QFETCH(int, extraWidth);
+    QFETCH(int, extraStride);
+    const QImage symbol = fixture(QStringLiteral("qr_code")).convertToFormat(QImage::Format_Grayscale8);
+    QList<CodeScanResult> reference;
+    QVERIFY(scanCodes(symbol, &reference, nullptr));
+    QCOMPARE(reference.size(), 1);
+
+    const QSize size(symbol.width() + extraWidth, symbol.height());
+    const QPoint offset(extraWidth, 0);
+    QImage padded;
+    QByteArray buffer;
+    if (extraStride == 0) {
+        padded = whiteCanvas(size, QImage::Format_Grayscale8);
+        for (int y = 0; y < symbol.height(); ++y)
+            std::memcpy(padded.scanLine(y) + offset.x(), symbol.constScanLine(y), size_t(symbol.width()));
+    } else {
+        // Mid-gray bytes past the row end would show up in the symbol if read.
+        const int stride = size.width() + extraStride;
+        buffer.fill(char(0x80), qsizetype(stride) * size.height());
+        for (int y = 0; y < size.height(); ++y) {
+            char *row = buffer.data() + qsizetype(y) * stride;
+            std::memset(row, 0xff, size_t(size.width()));
+            std::memcpy(row + offset.x(), symbol.constScanLine(y), size_t(symbol.width()));
+        }
+        padded = QImage(reinterpret_cast<const uchar *>(buffer.constData()), size.width(), size.height(), stride,
+                        QImage::Format_Grayscale8);
+    }
+    QVERIFY(padded.bytesPerLine() != padded.width());
+
+    QList<CodeScanResult> results;
+    QVERIFY(scanCodes(padded, &results, nullptr));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].text, qrText);
+    QCOMPARE(results[0].points, shifted(reference[0].points, offset));
+}
+
+void TestCodeScan::identicalCodesGiveTwoResults()
+{
+    const QImage qr = fixture(QStringLiteral("qr_code"));
+    const QImage image = compose(QSize(qr.width() * 2 + 40, qr.height() + 40),
+                                 {{qr, QPoint(10, 20)}, {qr, QPoint(qr.width() + 30, 20)}});
+
+    QList<CodeScanResult> results;
+    QVERIFY(scanCodes(image, &results, nullptr));
+    QCOMPARE(results.size(), 2);
+    QCOMPARE(results[0].text, qrText);
+    QCOMPARE(results[1].text, qrText);
+    QCOMPARE(results[0].format, results[1].format);
+    const qreal split = qr.width() + 20;
+    const bool firstIsLeft = results[0].points[0].x() < split;
+    const bool secondIsLeft = results[1].points[0].x() < split;
+    QVERIFY2(firstIsLeft != secondIsLeft, describe(results[0].points) + " and " + describe(results[1].points));
+}
+
+void TestCodeScan::surroundingWhiteSpace_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QStringList>("texts");
+
+    const QImage spaces = fixture(QStringLiteral("qr_spaces"));
+    const QImage qr = fixture(QStringLiteral("qr_code"));
+    QTest::newRow("spaces around text kept") << fixture(QStringLiteral("qr_spaced"))
+                                             << QStringList{QStringLiteral("  spaced text  ")};
+    QTest::newRow("only spaces") << spaces << QStringList();
+    QTest::newRow("only line breaks") << fixture(QStringLiteral("qr_newlines")) << QStringList();
+    QTest::newRow("blank code beside a code")
+        << compose(QSize(spaces.width() + qr.width() + 40, qr.height() + 20),
+                   {{spaces, QPoint(10, 10)}, {qr, QPoint(spaces.width() + 30, 10)}})
+        << QStringList{qrText};
+    QTest::newRow("code beside a blank code")
+        << compose(QSize(spaces.width() + qr.width() + 40, qr.height() + 20),
+                   {{qr, QPoint(10, 10)}, {spaces, QPoint(qr.width() + 30, 10)}})
+        << QStringList{qrText};
+}
+
+void TestCodeScan::surroundingWhiteSpace()
+{
+    QFETCH(QImage, image);
+    QFETCH(QStringList, texts);
+    QVERIFY(!image.isNull());
+
+    QList<CodeScanResult> results;
+    QVERIFY(scanCodes(image, &results, nullptr));
+    QStringList found;
+    for (const CodeScanResult &result : results)
+        found.append(result.text);
+    QCOMPARE(found, texts);
+}
+
+void TestCodeScan::failures_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<bool>("withList");
+    QTest::addColumn<bool>("withError");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("message");
+
+    const QImage blank = whiteCanvas(QSize(64, 48), QImage::Format_RGB32);
+    const QString untouched = QStringLiteral("untouched");
+    const QString missingList = QStringLiteral("code scan output target is missing");
+    const QString badImage = QStringLiteral("cannot load image for code scan");
+
+    QTest::newRow("no list") << blank << false << true << false << missingList;
+    QTest::newRow("no list, no error") << blank << false << false << false << QString();
+    QTest::newRow("null image") << QImage() << true << true << false << badImage;
+    QTest::newRow("null image, no error") << QImage() << true << false << false << QString();
+    QTest::newRow("no code") << blank << true << true << true << untouched;
+    QTest::newRow("no code, no error") << blank << true << false << true << QString();
+}
+
+void TestCodeScan::failures()
+{
+    QFETCH(QImage, image);
+    QFETCH(bool, withList);
+    QFETCH(bool, withError);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, message);
+
+    QList<CodeScanResult> results{{QStringLiteral("QRCode"), QStringLiteral("stale"), {}}};
+    QString error = QStringLiteral("untouched");
+    QCOMPARE(scanCodes(image, withList ? &results : nullptr, withError ? &error : nullptr), succeeds);
+    if (withError)
+        QCOMPARE(error, message);
+    else
+        QCOMPARE(error, QStringLiteral("untouched"));
+    if (withList)
+        QVERIFY(results.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCodeScan)
+
+#include "tst_code_scan.moc"

@@ -1,0 +1,66 @@
+#include "plugin/provider_interfaces.h"
+
+#include <QPluginLoader>
+#include <QTest>
+
+using kelopane::plugin::CodeScanProviderPlugin;
+using kelopane::plugin::CodeScanResult;
+
+// The code-scan provider as the host reaches it: loaded from its file and
+// called only through the interface.
+class TestCodeScanPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void alwaysAvailable();
+    void scansThroughInterface();
+    void rejectsMissingList();
+
+private:
+    QPluginLoader m_loader{QStringLiteral(KELO_PANE_PLUGIN_DIR "/libkelo-pane-code-scan-zxing.so")};
+    CodeScanProviderPlugin *m_provider = nullptr;
+};
+
+void TestCodeScanPlugin::initTestCase()
+{
+    QObject *object = m_loader.instance();
+    QVERIFY2(object, qPrintable(m_loader.errorString()));
+    m_provider = qobject_cast<CodeScanProviderPlugin *>(object);
+    QVERIFY(m_provider);
+}
+
+void TestCodeScanPlugin::alwaysAvailable()
+{
+    QString error = QStringLiteral("untouched");
+    QVERIFY(m_provider->isAvailable(&error));
+    QCOMPARE(error, QStringLiteral("untouched"));
+    QVERIFY(m_provider->isAvailable(nullptr));
+}
+
+void TestCodeScanPlugin::scansThroughInterface()
+{
+    const QImage image(QStringLiteral(KELO_PANE_TEST_DATA_DIR "/code_scan/ean13.png"));
+    QVERIFY(!image.isNull());
+    QList<CodeScanResult> results{{QStringLiteral("QRCode"), QStringLiteral("stale"), {}}};
+    QString error = QStringLiteral("untouched");
+
+    QVERIFY(m_provider->scan(image, &results, &error));
+    QCOMPARE(error, QStringLiteral("untouched"));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].format, QStringLiteral("EAN-13"));
+    QCOMPARE(results[0].text, QStringLiteral("4006381333931"));
+    QCOMPARE(results[0].points.size(), 4);
+}
+
+void TestCodeScanPlugin::rejectsMissingList()
+{
+    QString error;
+    QVERIFY(!m_provider->scan(QImage(8, 8, QImage::Format_Grayscale8), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("code scan output target is missing"));
+}
+
+QTEST_GUILESS_MAIN(TestCodeScanPlugin)
+
+#include "tst_code_scan_plugin.moc"
