@@ -143,6 +143,7 @@ void TestCodeScan::symbologies_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("qr code") << "qr_code" << "QRCode" << qrText;
+    QTest::newRow("qr code beyond ascii") << "qr_unicode" << "QRCode" << QStringLiteral("Grüße aus 東京");
     QTest::newRow("data matrix") << "data_matrix" << "DataMatrix" << "kelo-pane data matrix";
     QTest::newRow("aztec") << "aztec" << "Aztec" << "kelo-pane aztec";
     QTest::newRow("pdf417") << "pdf417" << "PDF417" << "kelo-pane pdf417";

@@ -255,7 +255,10 @@ void TestPluginPackaging::metacast()
         QCOMPARE(result, static_cast<void *>(object));
         break;
     case AnswerInterface:
-        QVERIFY(result);
+        // moc takes the interface name from the base-class list as written
+        // there, so a base named relative to the namespace misses this answer.
+        QVERIFY2(result, qPrintable(QStringLiteral("qt_metacast does not answer to %1")
+                                        .arg(QString::fromLatin1(name))));
         QCOMPARE(result, interfaceBase(object, expected.iid));
         break;
     case AnswerOfQObject:
