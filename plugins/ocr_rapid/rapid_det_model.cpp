@@ -1,0 +1,187 @@
+#include "rapid_det_model.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+constexpr int kMaxSide = 960;
+constexpr double kBinaryThreshold = 0.3;
+constexpr double kBoxScoreThreshold = 0.5;
+constexpr int kMinRegionSide = 3;
+// The ratio is a single-precision constant widened to double, as the boxes depend on it.
+constexpr double kUnclipRatio = static_cast<double>(1.6f);
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+int roundToMultipleOf32(double side)
+{
+    return std::max(32, 32 * static_cast<int>(std::round(side * 0.03125)));
+}
+
+using ChannelTable = std::array<float, 256>;
+
+ChannelTable channelTable(float mean, float stddev)
+{
+    ChannelTable table{};
+    for (int v = 0; v < 256; ++v)
+        table[v] = (static_cast<float>(v) / 255.0f - mean) / stddev;
+    return table;
+}
+
+} // namespace
+
+QSize rapidDetInputSize(const QSize &imageSize)
+{
+    const int longer = std::max(imageSize.width(), imageSize.height());
+    const double ratio = longer <= kMaxSide ? 1.0 : double(kMaxSide) / double(longer);
+    return {roundToMultipleOf32(imageSize.width() * ratio), roundToMultipleOf32(imageSize.height() * ratio)};
+}
+
+QList<float> rapidDetInputTensor(const QImage &argb32)
+{
+    static const ChannelTable blue = channelTable(0.485f, 0.229f);
+    static const ChannelTable green = channelTable(0.456f, 0.224f);
+    static const ChannelTable red = channelTable(0.406f, 0.225f);
+
+    const int width = argb32.width();
+    const int height = argb32.height();
+    const qsizetype plane = qsizetype(width) * height;
+    QList<float> tensor(3 * plane);
+    float *out = tensor.data();
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        float *b = out + qsizetype(y) * width;
+        float *g = b + plane;
+        float *r = g + plane;
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = line[x];
+            b[x] = blue[pixel & 0xff];
+            g[x] = green[(pixel >> 8) & 0xff];
+            r[x] = red[(pixel >> 16) & 0xff];
+        }
+    }
+    return tensor;
+}
+
+QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height)
+{
+    QList<RapidDetRegion> regions;
+    if (width <= 0 || height <= 0)
+        return regions;
+    const int count = width * height;
+    std::vector<unsigned char> visited(size_t(count), 0);
+    QList<int> stack;
+    auto accepts = [&](int index) { return !visited[index] && double(map[index]) >= kBinaryThreshold; };
+
+    for (int seed = 0; seed < count; ++seed) {
+        if (!accepts(seed))
+            continue;
+        visited[seed] = 1;
+        stack.append(seed);
+        RapidDetRegion region;
+        region.minX = region.maxX = seed % width;
+        region.minY = region.maxY = seed / width;
+        while (!stack.isEmpty()) {
+            const int q = stack.takeLast();
+            const int x = q % width;
+            const int y = q / width;
+            const int neighbours[4] = {x > 0 ? q - 1 : -1, x < width - 1 ? q + 1 : -1,
+                                       y > 0 ? q - width : -1, y < height - 1 ? q + width : -1};
+            for (const int n : neighbours) {
+                if (n >= 0 && accepts(n)) {
+                    visited[n] = 1;
+                    stack.append(n);
+                }
+            }
+            region.scoreSum += double(map[q]);
+            ++region.pixelCount;
+            region.minX = std::min(region.minX, x);
+            region.maxX = std::max(region.maxX, x);
+            region.minY = std::min(region.minY, y);
+            region.maxY = std::max(region.maxY, y);
+        }
+        regions.append(region);
+    }
+    return regions;
+}
+
+bool rapidDetRegionBox(const RapidDetRegion &region, double scaleX, double scaleY,
+                       const QSize &imageSize, QRect *box)
+{
+    const int bw = region.maxX - region.minX + 1;
+    const int bh = region.maxY - region.minY + 1;
+    if (bw < kMinRegionSide || bh < kMinRegionSide)
+        return false;
+    if (region.pixelCount <= 0 || region.scoreSum / region.pixelCount < kBoxScoreThreshold)
+        return false;
+
+    const double d = double(bw) * bh * kUnclipRatio / (2.0 * (bw + bh));
+    const int x1 = static_cast<int>(std::floor((region.minX - d) * scaleX));
+    const int y1 = static_cast<int>(std::floor((region.minY - d) * scaleY));
+    const int wr = static_cast<int>(std::ceil((bw + 2.0 * d) * scaleX));
+    const int hr = static_cast<int>(std::ceil((bh + 2.0 * d) * scaleY));
+    const QRect clipped = QRect(x1, y1, wr, hr).intersected(QRect(QPoint(0, 0), imageSize));
+    if (clipped.isEmpty())
+        return false;
+    *box = clipped;
+    return true;
+}
+
+bool RapidDetModel::load(const QString &modelPath, QString *error)
+{
+    return session.load(modelPath, error);
+}
+
+bool RapidDetModel::detect(const QImage &image, QList<QRect> *boxes, QString *error)
+{
+    boxes->clear();
+    if (image.isNull()) {
+        setError(error, QStringLiteral("detection input image is empty"));
+        return false;
+    }
+    const QSize inputSize = rapidDetInputSize(image.size());
+    const QImage scaled = image.scaled(inputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32);
+    const QList<float> input = rapidDetInputTensor(scaled);
+    const TensorShape inputShape{{1, 3, inputSize.height(), inputSize.width()}};
+
+    QList<float> output;
+    TensorShape outputShape;
+    if (!session.run(input, inputShape, &output, &outputShape, error))
+        return false;
+
+    const size_t rank = outputShape.dims.size();
+    if (rank < 2) {
+        setError(error, QStringLiteral("unexpected detection output shape"));
+        return false;
+    }
+    const int mapHeight = static_cast<int>(outputShape.dims[rank - 2]);
+    const int mapWidth = static_cast<int>(outputShape.dims[rank - 1]);
+    const qint64 mapSize = qint64(mapHeight) * mapWidth;
+    if (mapHeight <= 0 || mapWidth <= 0 || output.size() < mapSize || mapSize > INT_MAX) {
+        setError(error, QStringLiteral("detection output size mismatch"));
+        return false;
+    }
+
+    const double scaleX = double(image.width()) / mapWidth;
+    const double scaleY = double(image.height()) / mapHeight;
+    const QList<RapidDetRegion> regions = extractRapidDetRegions(output.constData(), mapWidth, mapHeight);
+    for (const RapidDetRegion &region : regions) {
+        QRect box;
+        if (rapidDetRegionBox(region, scaleX, scaleY, image.size(), &box))
+            boxes->append(box);
+    }
+    return true;
+}
+
+} // namespace kelopane::ocr_rapid
