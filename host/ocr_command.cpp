@@ -26,7 +26,9 @@ QJsonObject tokenJson(const plugin::OcrToken &token)
 
 QString boxText(const QRectF &box)
 {
-    return QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+    const auto number = [](qreal value) { return QString::number(value, 'f', 1); };
+    return QStringLiteral("%1,%2 %3x%4").arg(number(box.x()), number(box.y()), number(box.width()),
+                                             number(box.height()));
 }
 
 void printTokenTable(const QList<plugin::OcrToken> &tokens)

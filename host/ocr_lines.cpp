@@ -9,7 +9,7 @@ namespace {
 bool gapBetween(const plugin::OcrToken &left, const plugin::OcrToken &right)
 {
     const qreal gap = right.boundingBox.left() - left.boundingBox.right();
-    return gap > 0.15 * std::max(left.boundingBox.height(), right.boundingBox.height());
+    return gap > 0.4 * std::max(left.boundingBox.height(), right.boundingBox.height());
 }
 
 } // namespace

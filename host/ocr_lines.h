@@ -5,8 +5,9 @@
 namespace kelopane::host {
 
 // One segment per recognised line, its id the line number. Tokens are joined
-// with a space only where their boxes leave a gap, so that CJK characters,
-// which come as touching single-character tokens, stay together.
+// with a space only where their boxes leave a gap wider than a narrow glyph,
+// so that CJK characters and punctuation, which come as separate tokens close
+// to their neighbours, stay attached.
 QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &tokens);
 
 } // namespace kelopane::host

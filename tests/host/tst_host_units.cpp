@@ -19,6 +19,12 @@ private slots:
         QTest::newRow("words with a gap") << QList<OcrToken>{{"Hello", QRectF(0, 0, 50, 20), 0, 0, 1},
                                                              {"world", QRectF(60, 0, 50, 20), 0, 1, 1}}
                                           << QList<int>{0} << QStringList{"Hello world"};
+        QTest::newRow("punctuation close to its word") << QList<OcrToken>{{"kelo", QRectF(0, 0, 35, 26), 0, 0, 1},
+                                                                          {"-", QRectF(39, 0, 4, 26), 0, 1, 1},
+                                                                          {"pane", QRectF(52, 0, 43, 26), 0, 2, 1},
+                                                                          {".", QRectF(100, 0, 4, 26), 0, 3, 1},
+                                                                          {"Next", QRectF(122, 0, 40, 26), 0, 4, 1}}
+                                                       << QList<int>{0} << QStringList{"kelo-pane. Next"};
         QTest::newRow("touching tokens") << QList<OcrToken>{{"你", QRectF(0, 0, 20, 20), 0, 0, 1},
                                                             {"好", QRectF(20, 0, 20, 20), 0, 1, 1},
                                                             {"！", QRectF(41, 0, 20, 20), 0, 2, 1}}
