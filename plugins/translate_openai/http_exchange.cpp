@@ -53,7 +53,9 @@ ExchangeOutcome exchange(const QNetworkRequest &request, const QByteArray &body,
     ExchangeOutcome outcome;
     outcome.finishedInTime = timer.isActive();
     timer.stop();
-    outcome.body = reply->readAll();
+    // An aborted reply is closed and has nothing left to read.
+    if (reply->isOpen())
+        outcome.body = reply->readAll();
     outcome.networkError = reply->error();
     outcome.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();

@@ -1,0 +1,339 @@
+#include "isolated_environment.h"
+#include "openai_translate_config.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QTest>
+
+using namespace kelopane::translate_openai;
+using kelopane::translate_openai::test::IsolatedEnvironment;
+
+namespace {
+
+const QByteArray kAbsent;
+const QByteArray kDirectory = "<dir>";
+
+QByteArray translationFile(const QByteArray &translationObject)
+{
+    return "{\"translation\":" + translationObject + "}";
+}
+
+QString fieldValue(const OpenAiTranslateConfig &config, const QString &field)
+{
+    if (field == QLatin1String("apiBase"))
+        return config.apiBase;
+    if (field == QLatin1String("model"))
+        return config.model;
+    if (field == QLatin1String("apiKeyEnv"))
+        return config.apiKeyEnv;
+    if (field == QLatin1String("apiKey"))
+        return config.apiKey;
+    if (field == QLatin1String("systemPrompt"))
+        return config.systemPrompt;
+    return QStringLiteral("<unknown field %1>").arg(field);
+}
+
+} // namespace
+
+class TranslateConfigTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void defaults();
+    void candidatePaths_data();
+    void candidatePaths();
+    void chosenFile_data();
+    void chosenFile();
+    void textFields_data();
+    void textFields();
+    void numericFields_data();
+    void numericFields();
+    void validation_data();
+    void validation();
+
+private:
+    static void placeFile(const IsolatedEnvironment &env, const QString &path, const QByteArray &content);
+};
+
+void TranslateConfigTest::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("kelo-test"));
+    QCoreApplication::setApplicationName(QStringLiteral("config-host"));
+}
+
+void TranslateConfigTest::placeFile(const IsolatedEnvironment &env, const QString &path, const QByteArray &content)
+{
+    if (content.isNull())
+        return;
+    if (content == kDirectory)
+        QVERIFY(QDir().mkpath(path));
+    else
+        QVERIFY(env.writeFile(path, content));
+}
+
+void TranslateConfigTest::defaults()
+{
+    IsolatedEnvironment env;
+    QVERIFY(env.isValid());
+
+    const OpenAiTranslateConfig config = readOpenAiTranslateConfig();
+    QCOMPARE(config.apiBase, QStringLiteral("https://api.openai.com/v1"));
+    QCOMPARE(config.model, QStringLiteral("gpt-4o-mini"));
+    QCOMPARE(config.apiKeyEnv, QStringLiteral("OPENAI_API_KEY"));
+    QCOMPARE(config.apiKey, QString());
+    QCOMPARE(config.systemPrompt, QStringLiteral("You translate OCR text segments. Preserve meaning, keep segment "
+                                                 "count and ids unchanged, and return only valid JSON."));
+    QCOMPARE(config.temperature, 0.2);
+    QCOMPARE(config.timeoutMs, 60000);
+
+    QString error;
+    QVERIFY(!validateOpenAiTranslateConfig(config, &error));
+    QCOMPARE(error, QStringLiteral("missing api key: set OPENAI_API_KEY or translation.apiKey"));
+}
+
+void TranslateConfigTest::candidatePaths_data()
+{
+    QTest::addColumn<QString>("keloPaneConfig");
+    QTest::addColumn<bool>("xdgSet");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString app = QStringLiteral("kelo-test/config-host/config.json");
+    QTest::newRow("four distinct places")
+        << QStringLiteral("  <tmp>/custom.json\t") << true
+        << QStringList{"<tmp>/custom.json", "<tmp>/xdg/" + app, "<tmp>/xdg/kelo-pane/config.json",
+                       "<tmp>/home/.config/kelo-pane/config.json"};
+    QTest::newRow("blank variable adds nothing")
+        << QStringLiteral("   ") << true
+        << QStringList{"<tmp>/xdg/" + app, "<tmp>/xdg/kelo-pane/config.json",
+                       "<tmp>/home/.config/kelo-pane/config.json"};
+    QTest::newRow("default location: generic and home coincide")
+        << QString() << false
+        << QStringList{"<tmp>/home/.config/" + app, "<tmp>/home/.config/kelo-pane/config.json"};
+    QTest::newRow("repeated path keeps its first position")
+        << QStringLiteral("<tmp>/home/.config/kelo-pane/config.json") << false
+        << QStringList{"<tmp>/home/.config/kelo-pane/config.json", "<tmp>/home/.config/" + app};
+}
+
+void TranslateConfigTest::candidatePaths()
+{
+    QFETCH(QString, keloPaneConfig);
+    QFETCH(bool, xdgSet);
+    QFETCH(QStringList, expected);
+
+    IsolatedEnvironment env;
+    const QString tmp = env.root();
+    if (!keloPaneConfig.isNull())
+        env.set("KELO_PANE_CONFIG", QString(keloPaneConfig).replace(QLatin1String("<tmp>"), tmp));
+    if (!xdgSet)
+        env.unset("XDG_CONFIG_HOME");
+    for (QString &path : expected)
+        path.replace(QLatin1String("<tmp>"), tmp);
+
+    QCOMPARE(openAiTranslateConfigCandidates(QProcessEnvironment::systemEnvironment()), expected);
+}
+
+void TranslateConfigTest::chosenFile_data()
+{
+    QTest::addColumn<QByteArray>("customFile");
+    QTest::addColumn<QByteArray>("appFile");
+    QTest::addColumn<QByteArray>("genericFile");
+    QTest::addColumn<QByteArray>("homeFile");
+    QTest::addColumn<QString>("expectedModel");
+
+    const QByteArray custom = translationFile(R"({"model":"from-custom"})");
+    const QByteArray app = translationFile(R"({"model":"from-app"})");
+    const QByteArray generic = translationFile(R"({"model":"from-generic"})");
+    const QByteArray home = translationFile(R"({"model":"from-home"})");
+    const QString fallback = QStringLiteral("gpt-4o-mini");
+
+    QTest::newRow("custom file first") << custom << app << generic << home << "from-custom";
+    QTest::newRow("custom file missing") << kAbsent << kAbsent << kAbsent << home << "from-home";
+    QTest::newRow("custom path is a directory") << kDirectory << kAbsent << kAbsent << home << "from-home";
+    QTest::newRow("custom file invalid JSON") << QByteArray(R"({"translation":)") << kAbsent << kAbsent << home
+                                              << "from-home";
+    QTest::newRow("custom file empty") << QByteArray("") << kAbsent << kAbsent << home << "from-home";
+    QTest::newRow("custom file top-level array")
+        << QByteArray(R"([{"translation":{"model":"from-array"}}])") << kAbsent << kAbsent << home << "from-home";
+    QTest::newRow("application location before generic") << kAbsent << app << generic << home << "from-app";
+    QTest::newRow("generic location before home") << kAbsent << kAbsent << generic << home << "from-generic";
+    QTest::newRow("object without translation ends the search")
+        << QByteArray(R"({"other":{"model":"x"}})") << kAbsent << kAbsent << home << fallback;
+    QTest::newRow("translation not an object ends the search")
+        << translationFile(R"(["model"])") << kAbsent << kAbsent << home << fallback;
+    QTest::newRow("missing members are not taken from later files")
+        << translationFile(R"({"apiKey":"k"})") << kAbsent << kAbsent << home << fallback;
+    QTest::newRow("no file anywhere") << kAbsent << kAbsent << kAbsent << kAbsent << fallback;
+}
+
+void TranslateConfigTest::chosenFile()
+{
+    QFETCH(QByteArray, customFile);
+    QFETCH(QByteArray, appFile);
+    QFETCH(QByteArray, genericFile);
+    QFETCH(QByteArray, homeFile);
+    QFETCH(QString, expectedModel);
+
+    IsolatedEnvironment env;
+    env.set("KELO_PANE_CONFIG", env.path(QStringLiteral("custom/config.json")));
+    placeFile(env, env.path(QStringLiteral("custom/config.json")), customFile);
+    placeFile(env, env.path(QStringLiteral("xdg/kelo-test/config-host/config.json")), appFile);
+    placeFile(env, env.path(QStringLiteral("xdg/kelo-pane/config.json")), genericFile);
+    placeFile(env, env.path(QStringLiteral("home/.config/kelo-pane/config.json")), homeFile);
+
+    QCOMPARE(readOpenAiTranslateConfig().model, expectedModel);
+}
+
+void TranslateConfigTest::textFields_data()
+{
+    QTest::addColumn<QByteArray>("translation");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+
+    const QString defaultBase = QStringLiteral("https://api.openai.com/v1");
+
+    QTest::newRow("apiBase: file over environment")
+        << QByteArray(R"({"apiBase":"http://file/v1/"})") << "KELO_PANE_LLM_API_BASE=http://env/v1"
+        << "apiBase" << "http://file/v1/";
+    QTest::newRow("apiBase: file value trimmed")
+        << QByteArray(R"({"apiBase":"  http://file/v1 \n"})") << "" << "apiBase" << "http://file/v1";
+    QTest::newRow("apiBase: baseUrl when apiBase missing")
+        << QByteArray(R"({"baseUrl":"http://base/v1"})") << "KELO_PANE_LLM_API_BASE=http://env/v1" << "apiBase"
+        << "http://base/v1";
+    QTest::newRow("apiBase: baseUrl when apiBase not a string")
+        << QByteArray(R"({"apiBase":7,"baseUrl":"http://base/v1"})") << "" << "apiBase" << "http://base/v1";
+    QTest::newRow("apiBase: blank apiBase hides baseUrl")
+        << QByteArray(R"({"apiBase":"   ","baseUrl":"http://base/v1"})") << "OPENAI_BASE_URL=http://env/v1"
+        << "apiBase" << "http://env/v1";
+    QTest::newRow("apiBase: blank apiBase hides baseUrl, default")
+        << QByteArray(R"({"apiBase":"","baseUrl":"http://base/v1"})") << "" << "apiBase" << defaultBase;
+    QTest::newRow("apiBase: environment order")
+        << QByteArray() << "OPENAI_BASE_URL=http://second;OPENAI_API_BASE=http://third;KELO_PANE_LLM_API_BASE=http://first"
+        << "apiBase" << "http://first";
+    QTest::newRow("apiBase: blank variable counts as unset")
+        << QByteArray() << "KELO_PANE_LLM_API_BASE=  ;OPENAI_BASE_URL=   ;OPENAI_API_BASE= http://third/v1 "
+        << "apiBase" << "http://third/v1";
+    QTest::newRow("model: file over environment")
+        << QByteArray(R"({"model":"file-model"})") << "KELO_PANE_LLM_MODEL=env-model" << "model" << "file-model";
+    QTest::newRow("model: KELO_PANE_LLM_MODEL before OPENAI_MODEL")
+        << QByteArray() << "OPENAI_MODEL=openai;KELO_PANE_LLM_MODEL= kelo " << "model" << "kelo";
+    QTest::newRow("model: non-string member falls through")
+        << QByteArray(R"({"model":4})") << "OPENAI_MODEL=openai" << "model" << "openai";
+    QTest::newRow("apiKeyEnv: trimmed")
+        << QByteArray(R"({"apiKeyEnv":" MY_KEY "})") << "" << "apiKeyEnv" << "MY_KEY";
+    QTest::newRow("apiKey: file over environment")
+        << QByteArray(R"({"apiKey":" file-key "})") << "OPENAI_API_KEY=env-key" << "apiKey" << "file-key";
+    QTest::newRow("apiKey: OPENAI_API_KEY before KELO_PANE_LLM_API_KEY")
+        << QByteArray() << "KELO_PANE_LLM_API_KEY=kelo;OPENAI_API_KEY=openai" << "apiKey" << "openai";
+    QTest::newRow("apiKey: blank OPENAI_API_KEY falls through")
+        << QByteArray() << "KELO_PANE_LLM_API_KEY=kelo;OPENAI_API_KEY=  " << "apiKey" << "kelo";
+    QTest::newRow("apiKey: apiKeyEnv redirects the lookup")
+        << QByteArray(R"({"apiKeyEnv":"MY_KEY"})") << "MY_KEY= mine ;OPENAI_API_KEY=openai;KELO_PANE_LLM_API_KEY=kelo"
+        << "apiKey" << "mine";
+    QTest::newRow("apiKey: unset apiKeyEnv variable skips OPENAI_API_KEY")
+        << QByteArray(R"({"apiKeyEnv":"MY_UNSET_KEY"})") << "OPENAI_API_KEY=openai;KELO_PANE_LLM_API_KEY=kelo"
+        << "apiKey" << "kelo";
+    QTest::newRow("apiKey: none anywhere")
+        << QByteArray(R"({"apiKeyEnv":"MY_UNSET_KEY"})") << "OPENAI_API_KEY=openai" << "apiKey" << "";
+    QTest::newRow("systemPrompt: from file, trimmed, inner line breaks kept")
+        << QByteArray(R"({"systemPrompt":"\n Line one.\n  Line two. "})") << "" << "systemPrompt"
+        << "Line one.\n  Line two.";
+    QTest::newRow("systemPrompt: blank gives the built-in prompt")
+        << QByteArray(R"({"systemPrompt":"  "})") << "" << "systemPrompt" << defaultSystemPrompt();
+}
+
+void TranslateConfigTest::textFields()
+{
+    QFETCH(QByteArray, translation);
+    QFETCH(QString, environment);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+
+    IsolatedEnvironment env;
+    env.unset("MY_KEY");
+    env.unset("MY_UNSET_KEY");
+    if (!translation.isNull())
+        QVERIFY(env.writeFile(QStringLiteral("home/.config/kelo-pane/config.json"), translationFile(translation)));
+    env.setAll(environment);
+
+    QCOMPARE(fieldValue(readOpenAiTranslateConfig(), field), expected);
+}
+
+void TranslateConfigTest::numericFields_data()
+{
+    QTest::addColumn<QByteArray>("translation");
+    QTest::addColumn<double>("temperature");
+    QTest::addColumn<int>("timeoutMs");
+
+    QTest::newRow("not given") << QByteArray("{}") << 0.2 << 60000;
+    QTest::newRow("in range") << QByteArray(R"({"temperature":0.7,"timeoutMs":20000})") << 0.7 << 20000;
+    QTest::newRow("whole-number temperature") << QByteArray(R"({"temperature":1})") << 1.0 << 60000;
+    QTest::newRow("negative temperature passes") << QByteArray(R"({"temperature":-1})") << -1.0 << 60000;
+    QTest::newRow("string temperature") << QByteArray(R"({"temperature":"0.9"})") << 0.2 << 60000;
+    QTest::newRow("null temperature") << QByteArray(R"({"temperature":null})") << 0.2 << 60000;
+    QTest::newRow("timeout below minimum") << QByteArray(R"({"timeoutMs":500})") << 0.2 << 1000;
+    QTest::newRow("negative timeout") << QByteArray(R"({"timeoutMs":-20})") << 0.2 << 1000;
+    QTest::newRow("timeout at minimum") << QByteArray(R"({"timeoutMs":1000})") << 0.2 << 1000;
+    QTest::newRow("timeout at maximum") << QByteArray(R"({"timeoutMs":300000})") << 0.2 << 300000;
+    QTest::newRow("timeout above maximum") << QByteArray(R"({"timeoutMs":999999})") << 0.2 << 300000;
+    QTest::newRow("fractional timeout") << QByteArray(R"({"timeoutMs":1500.5})") << 0.2 << 60000;
+    QTest::newRow("exponent timeout") << QByteArray(R"({"timeoutMs":2e4})") << 0.2 << 20000;
+    QTest::newRow("string timeout") << QByteArray(R"({"timeoutMs":"20000"})") << 0.2 << 60000;
+    QTest::newRow("timeout beyond int") << QByteArray(R"({"timeoutMs":10000000000})") << 0.2 << 60000;
+}
+
+void TranslateConfigTest::numericFields()
+{
+    QFETCH(QByteArray, translation);
+    QFETCH(double, temperature);
+    QFETCH(int, timeoutMs);
+
+    IsolatedEnvironment env;
+    QVERIFY(env.writeFile(QStringLiteral("home/.config/kelo-pane/config.json"), translationFile(translation)));
+
+    const OpenAiTranslateConfig config = readOpenAiTranslateConfig();
+    QCOMPARE(config.temperature, temperature);
+    QCOMPARE(config.timeoutMs, timeoutMs);
+}
+
+void TranslateConfigTest::validation_data()
+{
+    QTest::addColumn<QString>("apiBase");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("apiKeyEnv");
+    QTest::addColumn<QString>("apiKey");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("complete") << "http://h/v1" << "m" << "K" << "key" << "";
+    QTest::newRow("blank apiBase reported first") << " \t" << "" << "K" << "" << "missing translation apiBase";
+    QTest::newRow("blank model") << "http://h/v1" << "  " << "K" << "" << "missing translation model";
+    QTest::newRow("blank key, variable name untrimmed")
+        << "http://h/v1" << "m" << " MY_KEY " << "   " << "missing api key: set  MY_KEY  or translation.apiKey";
+}
+
+void TranslateConfigTest::validation()
+{
+    QFETCH(QString, apiBase);
+    QFETCH(QString, model);
+    QFETCH(QString, apiKeyEnv);
+    QFETCH(QString, apiKey);
+    QFETCH(QString, message);
+
+    OpenAiTranslateConfig config;
+    config.apiBase = apiBase;
+    config.model = model;
+    config.apiKeyEnv = apiKeyEnv;
+    config.apiKey = apiKey;
+
+    QString error = QStringLiteral("untouched");
+    QCOMPARE(validateOpenAiTranslateConfig(config, &error), message.isEmpty());
+    QCOMPARE(error, message.isEmpty() ? QStringLiteral("untouched") : message);
+    QCOMPARE(validateOpenAiTranslateConfig(config, nullptr), message.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TranslateConfigTest)
+#include "tst_translate_openai_config.moc"

@@ -1,0 +1,276 @@
+#include "chat_test_server.h"
+#include "isolated_environment.h"
+#include "plugin/provider_interfaces.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QTest>
+
+using namespace kelopane::translate_openai::test;
+using kelopane::plugin::TranslateProviderPlugin;
+using kelopane::plugin::TranslateSegment;
+
+using Segments = QList<TranslateSegment>;
+Q_DECLARE_METATYPE(Segments)
+
+namespace {
+
+const QString kApiKey = QStringLiteral("sk-plugin-9d31e07c55");
+
+QStringList describe(const Segments &segments)
+{
+    QStringList lines;
+    for (const TranslateSegment &segment : segments)
+        lines.append(QStringLiteral("%1:%2").arg(segment.id).arg(segment.text));
+    return lines;
+}
+
+QByteArray configFile(const QString &apiBase, bool withKey)
+{
+    QJsonObject translation{{QStringLiteral("apiBase"), apiBase},
+                            {QStringLiteral("model"), QStringLiteral("test-model")},
+                            {QStringLiteral("timeoutMs"), 10000}};
+    if (withKey)
+        translation.insert(QStringLiteral("apiKey"), kApiKey);
+    return QJsonDocument(QJsonObject{{QStringLiteral("translation"), translation}}).toJson();
+}
+
+QJsonObject userContent(const QByteArray &requestBody)
+{
+    const QJsonArray messages = QJsonDocument::fromJson(requestBody).object().value(QLatin1String("messages")).toArray();
+    const QString content = messages.at(1).toObject().value(QLatin1String("content")).toString();
+    return QJsonDocument::fromJson(content.toUtf8()).object();
+}
+
+} // namespace
+
+class TranslatePluginTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void identity();
+    void availability_data();
+    void availability();
+    void nullOutput_data();
+    void nullOutput();
+    void emptyInputMakesNoRequest();
+    void missingKeyMakesNoRequest();
+    void matching_data();
+    void matching();
+    void failures_data();
+    void failures();
+
+private:
+    bool configure(bool withKey);
+
+    QPluginLoader m_loader;
+    TranslateProviderPlugin *m_plugin = nullptr;
+    std::unique_ptr<IsolatedEnvironment> m_env;
+    std::unique_ptr<ChatTestServer> m_server;
+};
+
+void TranslatePluginTest::initTestCase()
+{
+    m_loader.setFileName(QDir(QStringLiteral(KELO_PANE_PLUGIN_DIR)).filePath(QStringLiteral("kelo-pane-translate-openai")));
+    QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+    m_plugin = qobject_cast<TranslateProviderPlugin *>(m_loader.instance());
+    QVERIFY(m_plugin);
+}
+
+void TranslatePluginTest::init()
+{
+    m_env = std::make_unique<IsolatedEnvironment>();
+    m_server = std::make_unique<ChatTestServer>();
+    QVERIFY(m_env->isValid());
+    QVERIFY(m_server->isListening());
+}
+
+void TranslatePluginTest::cleanup()
+{
+    m_server.reset();
+    m_env.reset();
+}
+
+bool TranslatePluginTest::configure(bool withKey)
+{
+    const QString path = m_env->path(QStringLiteral("config.json"));
+    m_env->set("KELO_PANE_CONFIG", path);
+    return m_env->writeFile(path, configFile(m_server->url(), withKey));
+}
+
+void TranslatePluginTest::identity()
+{
+    QCOMPARE(m_plugin->providerId(), QStringLiteral("openai-compatible"));
+    QCOMPARE(m_plugin->displayName(), QStringLiteral("OpenAI Compatible"));
+}
+
+void TranslatePluginTest::availability_data()
+{
+    QTest::addColumn<bool>("keyInFile");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no key anywhere") << false << ""
+                                     << "missing api key: set OPENAI_API_KEY or translation.apiKey";
+    QTest::newRow("key in the file") << true << "" << "";
+    QTest::newRow("key in OPENAI_API_KEY") << false << "OPENAI_API_KEY=k" << "";
+    QTest::newRow("key in KELO_PANE_LLM_API_KEY") << false << "KELO_PANE_LLM_API_KEY=k" << "";
+}
+
+void TranslatePluginTest::availability()
+{
+    QFETCH(bool, keyInFile);
+    QFETCH(QString, environment);
+    QFETCH(QString, message);
+
+    QVERIFY(configure(keyInFile));
+    m_env->setAll(environment);
+
+    QString error = QStringLiteral("untouched");
+    QCOMPARE(m_plugin->isAvailable(&error), message.isEmpty());
+    QCOMPARE(error, message.isEmpty() ? QStringLiteral("untouched") : message);
+    QCOMPARE(m_plugin->isAvailable(nullptr), message.isEmpty());
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TranslatePluginTest::nullOutput_data()
+{
+    QTest::addColumn<Segments>("segments");
+    QTest::newRow("no segments") << Segments{};
+    QTest::newRow("one segment") << Segments{{0, "Hello"}};
+}
+
+void TranslatePluginTest::nullOutput()
+{
+    QFETCH(Segments, segments);
+    QVERIFY(configure(true));
+
+    QString error;
+    QVERIFY(!m_plugin->translate(segments, QStringLiteral("French"), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("translation output target is missing"));
+    QVERIFY(!m_plugin->translate(segments, QStringLiteral("French"), nullptr, nullptr));
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TranslatePluginTest::emptyInputMakesNoRequest()
+{
+    QVERIFY(configure(false));
+
+    Segments translated{{1, "stale"}};
+    QString error = QStringLiteral("untouched");
+    QVERIFY(m_plugin->translate({}, QStringLiteral("French"), &translated, &error));
+    QVERIFY(translated.isEmpty());
+    QCOMPARE(error, QStringLiteral("untouched"));
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TranslatePluginTest::missingKeyMakesNoRequest()
+{
+    QVERIFY(configure(false));
+    m_env->set("OPENAI_API_KEY", QStringLiteral("   "));
+
+    Segments translated{{1, "stale"}};
+    QString error;
+    QVERIFY(!m_plugin->translate({{0, "Hello"}}, QStringLiteral("French"), &translated, &error));
+    QVERIFY(translated.isEmpty());
+    QCOMPARE(error, QStringLiteral("missing api key: set OPENAI_API_KEY or translation.apiKey"));
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TranslatePluginTest::matching_data()
+{
+    QTest::addColumn<Segments>("segments");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<Segments>("expected");
+
+    QTest::newRow("every segment answered")
+        << Segments{{0, "Hello"}, {1, "World"}}
+        << R"({"translations":[{"id":1,"text":"Monde"},{"id":0,"text":"Bonjour"}]})"
+        << Segments{{0, "Bonjour"}, {1, "Monde"}};
+    QTest::newRow("left-out segment keeps its source")
+        << Segments{{0, "a"}, {1, "b"}, {2, "c"}} << R"({"translations":[{"id":0,"text":"A"},{"id":2,"text":"C"}]})"
+        << Segments{{0, "A"}, {1, "b"}, {2, "C"}};
+    QTest::newRow("blank answer keeps the source")
+        << Segments{{0, " a "}, {1, "b"}} << R"({"translations":[{"id":0,"text":"   "},{"id":1,"text":" B "}]})"
+        << Segments{{0, " a "}, {1, "B"}};
+    QTest::newRow("ids without input dropped")
+        << Segments{{0, "a"}} << R"({"translations":[{"id":0,"text":"A"},{"id":9,"text":"nine"}]})"
+        << Segments{{0, "A"}};
+    QTest::newRow("shared ids share the text")
+        << Segments{{1, "a"}, {1, "b"}} << R"({"translations":[{"id":1,"text":"X"}]})"
+        << Segments{{1, "X"}, {1, "X"}};
+    QTest::newRow("input order and ids kept")
+        << Segments{{7, "seven"}, {3, "three"}}
+        << "```json\n{\"translations\":[{\"id\":3,\"text\":\"drei\"},{\"id\":7,\"text\":\"sieben\"}]}\n```"
+        << Segments{{7, "sieben"}, {3, "drei"}};
+    QTest::newRow("empty translations array")
+        << Segments{{0, "a"}} << R"({"translations":[]})" << Segments{{0, "a"}};
+}
+
+void TranslatePluginTest::matching()
+{
+    QFETCH(Segments, segments);
+    QFETCH(QString, answer);
+    QFETCH(Segments, expected);
+
+    QVERIFY(configure(true));
+    m_server->setReply({200, chatAnswer(answer)});
+
+    Segments translated{{42, "stale"}};
+    QString error = QStringLiteral("untouched");
+    QVERIFY2(m_plugin->translate(segments, QStringLiteral(" German "), &translated, &error), qPrintable(error));
+    QCOMPARE(describe(translated), describe(expected));
+    QCOMPARE(error, QStringLiteral("untouched"));
+
+    const QList<RecordedRequest> requests = m_server->requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().header("Authorization"), "Bearer " + kApiKey.toUtf8());
+    const QJsonObject sent = userContent(requests.first().body);
+    QCOMPARE(sent.value(QLatin1String("target_language")).toString(), QStringLiteral("German"));
+    QCOMPARE(sent.value(QLatin1String("segments")).toArray().size(), segments.size());
+}
+
+void TranslatePluginTest::failures_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("server refuses") << 401 << QByteArray(R"({"error":"bad key"})")
+                                    << R"(llm http 401: {"error":"bad key"})";
+    QTest::newRow("server error") << 500 << QByteArray() << "llm http 500: ";
+    QTest::newRow("no choices") << 200 << QByteArray(R"({"choices":[]})") << "llm response missing choices";
+    QTest::newRow("content not JSON") << 200 << chatAnswer(QStringLiteral("Sorry, I can't."))
+                                      << "llm response is not valid JSON";
+    QTest::newRow("content without translations")
+        << 200 << chatAnswer(QStringLiteral(R"({"segments":[]})")) << "llm response missing translations array";
+}
+
+void TranslatePluginTest::failures()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+
+    QVERIFY(configure(true));
+    m_server->setReply({status, body});
+
+    Segments translated{{42, "stale"}};
+    QString error;
+    QVERIFY(!m_plugin->translate({{0, "Hello"}}, QStringLiteral("French"), &translated, &error));
+    QVERIFY(translated.isEmpty());
+    QCOMPARE(error, message);
+    QVERIFY(!error.contains(kApiKey));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TranslatePluginTest)
+#include "tst_translate_openai_plugin.moc"
