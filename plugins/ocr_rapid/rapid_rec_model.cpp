@@ -1,0 +1,175 @@
+#include "rapid_rec_model.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+constexpr int kInputHeight = 48;
+constexpr int kMinInputWidth = 16;
+constexpr int kMaxInputWidth = 1280;
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+// Appends one character per run of equal best classes that is not the blank.
+void appendRun(int cls, int start, int end, const QList<float> &best, const QStringList &dictionary,
+               RapidRecResult *result)
+{
+    if (cls == 0)
+        return;
+    double sum = 0.0;
+    for (int t = start; t <= end; ++t)
+        sum += best[t];
+    RapidRecChar c;
+    c.text = cls <= dictionary.size() ? dictionary[cls - 1] : QStringLiteral(" ");
+    c.startStep = start;
+    c.endStep = end;
+    c.confidence = sum / (end - start + 1);
+    result->chars.append(c);
+}
+
+} // namespace
+
+int rapidRecInputWidth(const QSize &imageSize)
+{
+    const double width = std::round(double(imageSize.width()) / imageSize.height() * kInputHeight);
+    return static_cast<int>(std::clamp(width, double(kMinInputWidth), double(kMaxInputWidth)));
+}
+
+QList<float> rapidRecInputTensor(const QImage &argb32)
+{
+    static const std::array<float, 256> scaled = [] {
+        std::array<float, 256> table{};
+        for (int v = 0; v < 256; ++v)
+            table[v] = (static_cast<float>(v) / 255.0f - 0.5f) * 2.0f;
+        return table;
+    }();
+
+    const int width = argb32.width();
+    const int height = argb32.height();
+    const qsizetype plane = qsizetype(width) * height;
+    QList<float> tensor(3 * plane);
+    float *out = tensor.data();
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        float *b = out + qsizetype(y) * width;
+        float *g = b + plane;
+        float *r = g + plane;
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = line[x];
+            b[x] = scaled[pixel & 0xff];
+            g[x] = scaled[(pixel >> 8) & 0xff];
+            r[x] = scaled[(pixel >> 16) & 0xff];
+        }
+    }
+    return tensor;
+}
+
+void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStringList &dictionary,
+                         RapidRecResult *result)
+{
+    result->chars.clear();
+    QList<int> bestClass(steps);
+    QList<float> bestScore(steps);
+    for (int t = 0; t < steps; ++t) {
+        const float *row = scores + qsizetype(t) * classes;
+        int best = 0;
+        for (int k = 1; k < classes; ++k) {
+            if (row[k] > row[best])
+                best = k;
+        }
+        bestClass[t] = best;
+        bestScore[t] = row[best];
+    }
+
+    result->timeSteps = steps;
+    for (int t = 0; t < steps;) {
+        int u = t + 1;
+        while (u < steps && bestClass[u] == bestClass[t])
+            ++u;
+        appendRun(bestClass[t], t, u - 1, bestScore, dictionary, result);
+        t = u;
+    }
+
+    QString text;
+    double sum = 0.0;
+    for (const RapidRecChar &c : std::as_const(result->chars)) {
+        text += c.text;
+        sum += c.confidence;
+    }
+    result->text = text.trimmed();
+    result->confidence = result->chars.isEmpty() ? 0.0 : sum / result->chars.size();
+}
+
+bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        setError(error, QStringLiteral("cannot open recognition dictionary: %1").arg(path));
+        return false;
+    }
+    entries->clear();
+    QTextStream stream(&file);
+    while (!stream.atEnd()) {
+        QString line = stream.readLine();
+        while (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        entries->append(line);
+    }
+    if (entries->isEmpty()) {
+        setError(error, QStringLiteral("recognition dictionary is empty: %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, QString *error)
+{
+    if (!session.load(modelPath, error))
+        return false;
+    return readRapidRecDictionary(dictPath, &dictionary, error);
+}
+
+bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error)
+{
+    *result = RapidRecResult();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        setError(error, QStringLiteral("recognition input image is empty"));
+        return false;
+    }
+    const int width = rapidRecInputWidth(image.size());
+    const QImage scaled = image.scaled(QSize(width, kInputHeight), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32);
+    const QList<float> input = rapidRecInputTensor(scaled);
+    const TensorShape inputShape{{1, 3, kInputHeight, width}};
+
+    QList<float> output;
+    TensorShape outputShape;
+    if (!session.run(input, inputShape, &output, &outputShape, error))
+        return false;
+
+    if (outputShape.dims.size() != 3) {
+        setError(error, QStringLiteral("unexpected recognition output shape"));
+        return false;
+    }
+    const int steps = static_cast<int>(outputShape.dims[1]);
+    const int classes = static_cast<int>(outputShape.dims[2]);
+    if (steps <= 0 || classes < 2 || output.size() < qint64(steps) * classes) {
+        setError(error, QStringLiteral("recognition output size mismatch"));
+        return false;
+    }
+    decodeRapidRecSteps(output.constData(), steps, classes, dictionary, result);
+    return true;
+}
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "rapid_onnx_session.h"
+#include "rapid_rec_result.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace kelopane::ocr_rapid {
+
+// Network input width of a line image scaled to height 48, within 16 to 1280.
+int rapidRecInputWidth(const QSize &imageSize);
+
+// Planar blue, green, red tensor data of an ARGB32 image, scaled to -1 .. 1.
+QList<float> rapidRecInputTensor(const QImage &argb32);
+
+// Greedy CTC decoding of steps rows of classes scores; class 0 is the blank
+// and class k reads dictionary[k - 1], or a space beyond the dictionary.
+void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStringList &dictionary,
+                         RapidRecResult *result);
+
+// One entry per line, nothing trimmed but the line end; entries stays as it
+// was when the file cannot be opened.
+bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error);
+
+class RapidRecModel
+{
+public:
+    bool load(const QString &modelPath, const QString &dictPath, QString *error);
+    bool recognize(const QImage &image, RapidRecResult *result, QString *error);
+
+private:
+    RapidOnnxSession session;
+    QStringList dictionary;
+};
+
+} // namespace kelopane::ocr_rapid
