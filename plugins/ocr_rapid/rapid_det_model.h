@@ -40,6 +40,7 @@ class RapidDetModel
 public:
     bool load(const QString &modelPath, QString *error);
     bool detect(const QImage &image, QList<QRect> *boxes, QString *error);
+    qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 
 private:
     RapidOnnxSession session;

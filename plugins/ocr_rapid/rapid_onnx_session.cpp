@@ -1,10 +1,10 @@
 #include "rapid_onnx_session.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <onnxruntime_cxx_api.h>
 
-#include <algorithm>
 #include <thread>
 
 namespace kelopane::ocr_rapid {
@@ -30,6 +30,7 @@ struct RapidOnnxSession::Impl
     std::unique_ptr<Ort::Session> session;
     std::string inputName;
     std::string outputName;
+    qint64 inferenceNanoseconds = 0;
 };
 
 int rapidIntraOpThreads(unsigned hardwareThreads)
@@ -87,8 +88,11 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
             memory, data, static_cast<size_t>(input.size()), inputShape.dims.data(), inputShape.dims.size());
         const char *inputName = d->inputName.c_str();
         const char *outputName = d->outputName.c_str();
+        QElapsedTimer timer;
+        timer.start();
         std::vector<Ort::Value> outputs =
             d->session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, &outputName, 1);
+        d->inferenceNanoseconds = timer.nsecsElapsed();
         if (outputs.empty() || !outputs.front().IsTensor()) {
             setError(error, QStringLiteral("onnx inference returned no tensor"));
             return false;
@@ -105,13 +109,17 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
         for (const int64_t dim : outputShape->dims)
             count *= dim;
         const float *values = outputs.front().GetTensorData<float>();
-        output->resize(static_cast<qsizetype>(count));
-        std::copy(values, values + count, output->data());
+        output->assign(values, values + count);
         return true;
     } catch (const Ort::Exception &e) {
         setError(error, QStringLiteral("onnx inference failed: %1").arg(exceptionText(e)));
         return false;
     }
+}
+
+qint64 RapidOnnxSession::lastInferenceNanoseconds() const
+{
+    return d->inferenceNanoseconds;
 }
 
 } // namespace kelopane::ocr_rapid

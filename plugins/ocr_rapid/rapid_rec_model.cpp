@@ -84,12 +84,15 @@ void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStr
     for (int t = 0; t < steps; ++t) {
         const float *row = scores + qsizetype(t) * classes;
         int best = 0;
+        float bestValue = row[0];
         for (int k = 1; k < classes; ++k) {
-            if (row[k] > row[best])
+            if (row[k] > bestValue) {
                 best = k;
+                bestValue = row[k];
+            }
         }
         bestClass[t] = best;
-        bestScore[t] = row[best];
+        bestScore[t] = bestValue;
     }
 
     result->timeSteps = steps;

@@ -31,6 +31,7 @@ class RapidRecModel
 public:
     bool load(const QString &modelPath, const QString &dictPath, QString *error);
     bool recognize(const QImage &image, RapidRecResult *result, QString *error);
+    qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 
 private:
     RapidOnnxSession session;

@@ -1,0 +1,196 @@
+// Prints, per OCR stage, the median time spent inside ONNX Runtime and the
+// time our own code spends around it, on a rendered full-HD page.
+#include "rapid_det_model.h"
+#include "rapid_rec_model.h"
+#include "rendered_text.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <onnxruntime_cxx_api.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+using namespace kelopane::ocr_rapid;
+
+namespace {
+
+const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
+constexpr int kDetectionRounds = 15;
+constexpr int kRecognitionRounds = 3;
+constexpr int kStepRounds = 15;
+
+double medianMs(QList<qint64> nanoseconds)
+{
+    if (nanoseconds.isEmpty())
+        return 0.0;
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    return double(nanoseconds[nanoseconds.size() / 2]) / 1e6;
+}
+
+// Median of one step run on its own, for the breakdown of our own work.
+double stepMs(const std::function<void()> &step, int rounds = kStepRounds)
+{
+    QList<qint64> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        times << timer.nsecsElapsed();
+    }
+    return medianMs(times);
+}
+
+struct StageFigures
+{
+    QList<qint64> inference;
+    QList<qint64> own;
+};
+
+void printStage(const char *name, const StageFigures &figures)
+{
+    const double inference = medianMs(figures.inference);
+    const double own = medianMs(figures.own);
+    std::printf("%-22s inference %8.2f ms   own work %7.3f ms   (%.1f%% of inference)\n", name, inference, own,
+                inference > 0 ? 100.0 * own / inference : 0.0);
+}
+
+QStringList pageLines()
+{
+    const QStringList samples{
+        QStringLiteral("Quarterly report: revenue grew 12% to 4.2 million, costs stayed flat"),
+        QStringLiteral("File  Edit  View  Selection  Go  Run  Terminal  Help"),
+        QStringLiteral("kelo-pane 1.0.0 reads the text of a screenshot"),
+        QStringLiteral("The quick brown fox jumps over the lazy dog. 0123456789"),
+        QStringLiteral("Settings > Appearance > Fonts > Default size 14 px"),
+        QStringLiteral("ERROR 2026-12-22 15:04:11 connection refused (port 8080)"),
+    };
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << samples[i % samples.size()] + QStringLiteral("  #%1").arg(i + 1);
+    return lines;
+}
+
+QList<QRect> benchDetection(const QImage &page)
+{
+    RapidDetModel detector;
+    QString error;
+    if (!detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", &error))
+        qFatal("%s", qPrintable(error));
+    QList<QRect> boxes;
+    StageFigures figures;
+    for (int i = 0; i < kDetectionRounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!detector.detect(page, &boxes, &error))
+            qFatal("%s", qPrintable(error));
+        const qint64 total = timer.nsecsElapsed();
+        figures.inference << detector.lastInferenceNanoseconds();
+        figures.own << total - detector.lastInferenceNanoseconds();
+    }
+    printStage("detection", figures);
+
+    const QSize inputSize = rapidDetInputSize(page.size());
+    const QImage scaled = page.scaled(inputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage argb = scaled.convertToFormat(QImage::Format_ARGB32);
+    const QList<float> input = rapidDetInputTensor(argb);
+    RapidOnnxSession session;
+    session.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", nullptr);
+    QList<float> map;
+    TensorShape mapShape;
+    session.run(input, {{1, 3, inputSize.height(), inputSize.width()}}, &map, &mapShape, nullptr);
+    const int mapHeight = int(mapShape.dims[2]);
+    const int mapWidth = int(mapShape.dims[3]);
+    std::printf("  smooth scaling %.3f ms, to ARGB32 %.3f ms, tensor %.3f ms, output copy %.3f ms, "
+                "regions and boxes %.3f ms\n",
+                stepMs([&] { (void)page.scaled(inputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); }),
+                stepMs([&] { (void)scaled.convertToFormat(QImage::Format_ARGB32); }),
+                stepMs([&] { (void)rapidDetInputTensor(argb); }),
+                stepMs([&] { QList<float> copy(map.size()); std::copy(map.cbegin(), map.cend(), copy.begin()); }),
+                stepMs([&] {
+                    QRect box;
+                    for (const RapidDetRegion &r : extractRapidDetRegions(map.constData(), mapWidth, mapHeight))
+                        rapidDetRegionBox(r, double(page.width()) / mapWidth, double(page.height()) / mapHeight,
+                                          page.size(), &box);
+                }));
+    return boxes;
+}
+
+void benchRecognition(const QImage &page, const QList<QRect> &boxes)
+{
+    RapidRecModel recognizer;
+    QString error;
+    if (!recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt", &error))
+        qFatal("%s", qPrintable(error));
+    QList<QImage> crops;
+    for (const QRect &box : boxes)
+        crops << page.copy(box);
+
+    StageFigures figures;
+    int recognised = 0;
+    for (int round = 0; round < kRecognitionRounds; ++round) {
+        for (const QImage &crop : std::as_const(crops)) {
+            RapidRecResult result;
+            QElapsedTimer timer;
+            timer.start();
+            if (recognizer.recognize(crop, &result, nullptr) && round == 0 && !result.text.isEmpty())
+                ++recognised;
+            const qint64 total = timer.nsecsElapsed();
+            figures.inference << recognizer.lastInferenceNanoseconds();
+            figures.own << total - recognizer.lastInferenceNanoseconds();
+        }
+    }
+    std::printf("%d of %lld boxes read as text\n", recognised, qlonglong(crops.size()));
+    printStage("recognition per line", figures);
+
+    if (crops.isEmpty())
+        return;
+    const QImage &crop = crops[crops.size() / 2];
+    const int width = rapidRecInputWidth(crop.size());
+    const QImage scaled = crop.scaled(QSize(width, 48), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32);
+    const QList<float> input = rapidRecInputTensor(scaled);
+    RapidOnnxSession session;
+    session.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", nullptr);
+    QList<float> scores;
+    TensorShape shape;
+    session.run(input, {{1, 3, 48, width}}, &scores, &shape, nullptr);
+    QStringList dictionary;
+    readRapidRecDictionary(kModelDir + "/ppocr_keys_v1.txt", &dictionary, nullptr);
+    std::printf("  middle line %dx%d: scaling and ARGB32 %.3f ms, tensor %.3f ms, output copy %.3f ms, "
+                "decoding %.3f ms\n",
+                crop.width(), crop.height(),
+                stepMs([&] {
+                    (void)crop.scaled(QSize(width, 48), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32);
+                }),
+                stepMs([&] { (void)rapidRecInputTensor(scaled); }),
+                stepMs([&] { QList<float> copy(scores.size()); std::copy(scores.cbegin(), scores.cend(), copy.begin()); }),
+                stepMs([&] {
+                    RapidRecResult result;
+                    decodeRapidRecSteps(scores.constData(), int(shape.dims[1]), int(shape.dims[2]), dictionary, &result);
+                }));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const unsigned hardware = std::thread::hardware_concurrency();
+    std::printf("bench-ocr: ONNX Runtime %s, %u hardware threads, intra-op pool %d\n",
+                Ort::GetVersionString().c_str(), hardware, rapidIntraOpThreads(hardware));
+
+    const QStringList lines = pageLines();
+    const rendered_text::Page page = rendered_text::page(
+        QSize(1920, 1080), lines, rendered_text::font(QStringLiteral("DejaVu Sans"), 22), 48, 18, 35);
+    std::printf("page %dx%d with %lld lines\n", page.image.width(), page.image.height(), qlonglong(lines.size()));
+
+    const QList<QRect> boxes = benchDetection(page.image);
+    std::printf("%lld boxes detected\n", qlonglong(boxes.size()));
+    benchRecognition(page.image, boxes);
+    return 0;
+}
