@@ -1,0 +1,90 @@
+#include "rapid_ocr_plugin.h"
+
+#include "rapid_model_paths.h"
+#include "rapid_page_pipeline.h"
+
+#include <QMutexLocker>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+} // namespace
+
+QString RapidOcrPlugin::providerId() const
+{
+    return QStringLiteral("rapid-onnx");
+}
+
+QString RapidOcrPlugin::displayName() const
+{
+    return QStringLiteral("PP-OCR (ONNX Runtime)");
+}
+
+bool RapidOcrPlugin::isAvailable(QString *error) const
+{
+    const bool ok = locateRapidModels().isComplete();
+    if (!ok && error)
+        *error = QStringLiteral("PP-OCR models not found in: %1").arg(rapidModelSearchDirs().join(QStringLiteral(", ")));
+    return ok;
+}
+
+bool RapidOcrPlugin::ensureLoaded(QString *error)
+{
+    if (loaded)
+        return true;
+    if (loadFailed) {
+        setError(error, loadError);
+        return false;
+    }
+
+    const RapidModelPaths paths = locateRapidModels();
+    QString err;
+    if (!paths.isComplete())
+        err = QStringLiteral("PP-OCR models not found");
+    else if (detector.load(paths.detModel, &err) && recognizer.load(paths.recModel, paths.recDict, &err))
+        loaded = true;
+
+    if (loaded)
+        return true;
+    loadFailed = true;
+    loadError = err;
+    setError(error, err);
+    return false;
+}
+
+bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error)
+{
+    // A null list would otherwise crash the host that passed it.
+    if (!tokens) {
+        setError(error, QStringLiteral("ocr output target is missing"));
+        return false;
+    }
+    tokens->clear();
+
+    const QMutexLocker locker(&mutex);
+    if (!ensureLoaded(error))
+        return false;
+
+    const QImage page = image.convertToFormat(QImage::Format_ARGB32);
+    QList<QRect> boxes;
+    if (!detector.detect(page, &boxes, error))
+        return false;
+    if (boxes.isEmpty())
+        return true;
+
+    const auto recognizeBox = [this, &page](const QRect &box, RapidRecResult *rec) {
+        QString recError;
+        return recognizer.recognize(page.copy(box), rec, &recError);
+    };
+    assembleRapidTokens(orderRapidBoxes(boxes), recognizeBox, tokens);
+    return true;
+}
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,461 @@
+#include "plugin/provider_interfaces.h"
+#include "rendered_page.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QPluginLoader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+
+using kelopane::plugin::OcrProviderPlugin;
+using kelopane::plugin::OcrToken;
+using kelopane::testing::PageText;
+using kelopane::testing::renderTextPage;
+using kelopane::testing::stackedLines;
+
+namespace {
+
+const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
+const QStringList kModelFiles = {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx", "ppocr_keys_v1.txt"};
+const char *const kModelVariables[] = {"KELO_PANE_OCR_MODEL_DIR", "KELO_PANE_RAPID_DET_MODEL",
+                                       "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"};
+
+// A fresh plugin object from the built library, deleted with the holder so
+// that every test starts from the unloaded state.
+class LoadedPlugin
+{
+public:
+    LoadedPlugin() : loader(QDir(KELO_PANE_PLUGIN_DIR).filePath("kelo-pane-ocr-rapid"))
+    {
+        object = loader.instance();
+        ocr = qobject_cast<OcrProviderPlugin *>(object);
+    }
+    ~LoadedPlugin() { delete object; }
+    LoadedPlugin(const LoadedPlugin &) = delete;
+    LoadedPlugin &operator=(const LoadedPlugin &) = delete;
+
+    QString loadError() const { return loader.errorString(); }
+
+    QPluginLoader loader;
+    QObject *object = nullptr;
+    OcrProviderPlugin *ocr = nullptr;
+};
+
+// Model folder states the load tests move between.
+enum class ModelSet { Complete, Missing, CorruptDetection, EmptyDictionary };
+
+void removeAll(const QString &dir)
+{
+    for (const QString &name : kModelFiles)
+        QFile::remove(QDir(dir).filePath(name));
+}
+
+void installModels(const QString &dir, ModelSet set)
+{
+    removeAll(dir);
+    if (set == ModelSet::Missing)
+        return;
+    for (const QString &name : kModelFiles)
+        QVERIFY(QFile::link(QDir(kModelDir).filePath(name), QDir(dir).filePath(name)));
+    const QString replaced = set == ModelSet::CorruptDetection ? kModelFiles.at(0)
+                           : set == ModelSet::EmptyDictionary  ? kModelFiles.at(2)
+                                                               : QString();
+    if (replaced.isEmpty())
+        return;
+    QFile::remove(QDir(dir).filePath(replaced));
+    QFile file(QDir(dir).filePath(replaced));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (set == ModelSet::CorruptDetection)
+        file.write("this is not an onnx model\n");
+}
+
+// Token texts joined with "|", so that a failed comparison shows them all.
+QString texts(const QList<OcrToken> &tokens)
+{
+    QStringList out;
+    for (const OcrToken &t : tokens)
+        out << t.text;
+    return out.join('|');
+}
+
+QString words(const QStringList &lines)
+{
+    return lines.join(' ').split(' ', Qt::SkipEmptyParts).join('|');
+}
+
+bool sameTokens(const QList<OcrToken> &a, const QList<OcrToken> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const OcrToken &x = a.at(i);
+        const OcrToken &y = b.at(i);
+        if (x.text != y.text || x.boundingBox != y.boundingBox || x.lineIndex != y.lineIndex
+            || x.wordIndex != y.wordIndex || x.confidence != y.confidence)
+            return false;
+    }
+    return true;
+}
+
+QList<OcrToken> staleTokens()
+{
+    return {OcrToken{QStringLiteral("stale"), QRectF(1, 2, 3, 4), 7, 7, 0.5}};
+}
+
+const QStringList kEnglishLines = {"The quick brown fox jumps", "over the lazy dog near", "the old river bank",
+                                   "Seven large boxes arrived", "before noon on Monday"};
+
+QImage englishPage()
+{
+    return renderTextPage(900, 380, stackedLines(kEnglishLines, QPoint(40, 30), 64));
+}
+
+} // namespace
+
+class TestRapidOcrPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void identity();
+    void availability_data();
+    void availability();
+    void loadOutcomeIsKept_data();
+    void loadOutcomeIsKept();
+    void nullTokenList();
+    void nullImage();
+
+    void multiLinePage();
+    void twoColumns();
+    void chineseAndLatin();
+    void blankPage();
+
+    void concurrentCallsGetSameResult();
+    void identityAnswersDuringRecognition();
+
+private:
+    void useModelDir(const QString &dir);
+
+    std::unique_ptr<QTemporaryDir> dataHome;
+    std::unique_ptr<QTemporaryDir> modelDir;
+};
+
+void TestRapidOcrPlugin::initTestCase()
+{
+    for (const QString &name : kModelFiles)
+        QVERIFY2(QFile::exists(QDir(kModelDir).filePath(name)), qPrintable(kModelDir + " lacks " + name));
+    LoadedPlugin plugin;
+    QVERIFY2(plugin.ocr, qPrintable(plugin.loadError()));
+}
+
+void TestRapidOcrPlugin::init()
+{
+    // An empty data home keeps models installed for the user out of the search.
+    dataHome = std::make_unique<QTemporaryDir>();
+    modelDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dataHome->isValid() && modelDir->isValid());
+    qputenv("XDG_DATA_HOME", dataHome->path().toLocal8Bit());
+    for (const char *name : kModelVariables)
+        qunsetenv(name);
+}
+
+void TestRapidOcrPlugin::useModelDir(const QString &dir)
+{
+    qputenv("KELO_PANE_OCR_MODEL_DIR", dir.toLocal8Bit());
+}
+
+void TestRapidOcrPlugin::identity()
+{
+    LoadedPlugin plugin;
+    QCOMPARE(plugin.ocr->providerId(), QStringLiteral("rapid-onnx"));
+    QCOMPARE(plugin.ocr->displayName(), QStringLiteral("PP-OCR (ONNX Runtime)"));
+}
+
+void TestRapidOcrPlugin::availability_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<bool>("dirExists");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("complete") << kModelFiles << true << true;
+    QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false;
+    QTest::newRow("no recognition model") << QStringList{kModelFiles.at(0), kModelFiles.at(2)} << true << false;
+    QTest::newRow("no directory") << QStringList() << false << false;
+}
+
+void TestRapidOcrPlugin::availability()
+{
+    QFETCH(QStringList, present);
+    QFETCH(bool, dirExists);
+    QFETCH(bool, expected);
+
+    const QString dir = dirExists ? QDir(modelDir->path()).canonicalPath() : modelDir->filePath("absent");
+    for (const QString &name : present)
+        QVERIFY(QFile::link(QDir(kModelDir).filePath(name), QDir(dir).filePath(name)));
+    useModelDir(dir);
+
+    LoadedPlugin plugin;
+    QString error = QStringLiteral("untouched");
+    QCOMPARE(plugin.ocr->isAvailable(&error), expected);
+    QCOMPARE(plugin.ocr->isAvailable(nullptr), expected);
+    if (expected)
+        QCOMPARE(error, QStringLiteral("untouched"));
+    else
+        QCOMPARE(error, QStringLiteral("PP-OCR models not found in: ") + (dirExists ? dir : QString()));
+}
+
+void TestRapidOcrPlugin::loadOutcomeIsKept_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("expectedError");
+
+    QTest::newRow("corrupt model stays failed after repair")
+        << int(ModelSet::CorruptDetection) << int(ModelSet::Complete) << QStringLiteral("failed to load onnx model: ");
+    QTest::newRow("missing models stay missing after install")
+        << int(ModelSet::Missing) << int(ModelSet::Complete) << QStringLiteral("PP-OCR models not found");
+    QTest::newRow("empty dictionary is not retried")
+        << int(ModelSet::EmptyDictionary) << int(ModelSet::Complete)
+        << QStringLiteral("recognition dictionary is empty: %1/ppocr_keys_v1.txt");
+    QTest::newRow("loaded models survive removal") << int(ModelSet::Complete) << int(ModelSet::Missing) << QString();
+}
+
+void TestRapidOcrPlugin::loadOutcomeIsKept()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(QString, expectedError);
+
+    const QString dir = QDir(modelDir->path()).canonicalPath();
+    expectedError.replace(QStringLiteral("%1"), dir);
+    useModelDir(dir);
+    installModels(dir, ModelSet(before));
+    LoadedPlugin plugin;
+    const QImage page = renderTextPage(400, 80, {{"Hello", QPoint(20, 20)}});
+    QCOMPARE(plugin.ocr->isAvailable(nullptr), ModelSet(before) != ModelSet::Missing);
+
+    QList<OcrToken> tokens = staleTokens();
+    QString firstError;
+    const bool firstOk = plugin.ocr->recognize(page, &tokens, &firstError);
+    QCOMPARE(firstOk, expectedError.isEmpty());
+    QVERIFY2(firstError.startsWith(expectedError), qPrintable(firstError));
+    QCOMPARE(texts(tokens), firstOk ? QStringLiteral("Hello") : QString());
+
+    installModels(dir, ModelSet(after));
+    QCOMPARE(plugin.ocr->isAvailable(nullptr), ModelSet(after) == ModelSet::Complete);
+    for (int call = 0; call < 2; ++call) {
+        tokens = staleTokens();
+        QString error;
+        QCOMPARE(plugin.ocr->recognize(page, &tokens, &error), firstOk);
+        QCOMPARE(error, firstError);
+        QCOMPARE(texts(tokens), firstOk ? QStringLiteral("Hello") : QString());
+    }
+    if (!firstOk) {
+        tokens = staleTokens();
+        QVERIFY(!plugin.ocr->recognize(QImage(), &tokens, nullptr));
+        QVERIFY(tokens.isEmpty());
+    }
+}
+
+void TestRapidOcrPlugin::nullTokenList()
+{
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    LoadedPlugin plugin;
+    const QImage page = renderTextPage(400, 80, {{"Hello", QPoint(20, 20)}});
+
+    QString error;
+    QVERIFY(!plugin.ocr->recognize(page, nullptr, &error));
+    QCOMPARE(error, QStringLiteral("ocr output target is missing"));
+    QVERIFY(!plugin.ocr->recognize(page, nullptr, nullptr));
+}
+
+void TestRapidOcrPlugin::nullImage()
+{
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    LoadedPlugin plugin;
+
+    QList<OcrToken> tokens = staleTokens();
+    QString error;
+    QVERIFY(!plugin.ocr->recognize(QImage(), &tokens, &error));
+    QCOMPARE(error, QStringLiteral("detection input image is empty"));
+    QVERIFY(tokens.isEmpty());
+}
+
+void TestRapidOcrPlugin::multiLinePage()
+{
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    LoadedPlugin plugin;
+    const QImage page = englishPage();
+
+    QList<OcrToken> tokens;
+    QString error = QStringLiteral("stale");
+    QVERIFY2(plugin.ocr->recognize(page, &tokens, &error), qPrintable(error));
+    QVERIFY(error.isEmpty());
+
+    const QStringList &lines = kEnglishLines;
+    QCOMPARE(texts(tokens), words(lines));
+    int index = 0;
+    for (int line = 0; line < lines.size(); ++line) {
+        const QStringList lineWords = lines.at(line).split(' ');
+        for (int word = 0; word < lineWords.size(); ++word, ++index) {
+            const OcrToken &t = tokens.at(index);
+            QCOMPARE(t.lineIndex, line);
+            QCOMPARE(t.wordIndex, word);
+            const double bandTop = 30 + line * 64;
+            QVERIFY2(t.boundingBox.top() >= bandTop - 12 && t.boundingBox.bottom() <= bandTop + 52,
+                     qPrintable(t.text));
+            QVERIFY(t.confidence > 0.5 && t.confidence <= 1.0);
+            if (word > 0)
+                QVERIFY(t.boundingBox.left() > tokens.at(index - 1).boundingBox.left());
+        }
+    }
+}
+
+void TestRapidOcrPlugin::twoColumns()
+{
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    LoadedPlugin plugin;
+    QList<PageText> cells = stackedLines({"Apples", "Carrots", "Lemons"}, QPoint(40, 40), 70);
+    cells += stackedLines({"Bananas", "Onions", "Cherries"}, QPoint(560, 40), 70);
+    const QImage page = renderTextPage(900, 280, cells);
+
+    QList<OcrToken> tokens;
+    QString error;
+    QVERIFY2(plugin.ocr->recognize(page, &tokens, &error), qPrintable(error));
+
+    // Rows are read across both columns; each row is one line.
+    QCOMPARE(texts(tokens), QStringLiteral("Apples|Bananas|Carrots|Onions|Lemons|Cherries"));
+    for (int i = 0; i < tokens.size(); ++i) {
+        QCOMPARE(tokens.at(i).lineIndex, i / 2);
+        QCOMPARE(tokens.at(i).wordIndex, i % 2);
+    }
+}
+
+void TestRapidOcrPlugin::chineseAndLatin()
+{
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    LoadedPlugin plugin;
+    const QImage page = renderTextPage(900, 120, {{QStringLiteral("天气 sunny day 很好"), QPoint(30, 30)}},
+                                       QStringLiteral("WenQuanYi Micro Hei"), 40);
+
+    QList<OcrToken> tokens;
+    QString error;
+    QVERIFY2(plugin.ocr->recognize(page, &tokens, &error), qPrintable(error));
+
+    QCOMPARE(texts(tokens), QStringLiteral("天|气|sunny|day|很|好"));
+    for (int i = 0; i < tokens.size(); ++i) {
+        QCOMPARE(tokens.at(i).lineIndex, 0);
+        QCOMPARE(tokens.at(i).wordIndex, i);
+        if (i > 0)
+            QVERIFY(tokens.at(i).boundingBox.left() >= tokens.at(i - 1).boundingBox.right() - 1.0);
+    }
+}
+
+void TestRapidOcrPlugin::blankPage()
+{
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    LoadedPlugin plugin;
+    QImage page(640, 480, QImage::Format_RGB32);
+    page.fill(Qt::white);
+
+    QList<OcrToken> tokens = staleTokens();
+    QString error = QStringLiteral("stale");
+    QVERIFY(plugin.ocr->recognize(page, &tokens, &error));
+    QVERIFY(tokens.isEmpty());
+    QVERIFY(error.isEmpty());
+}
+
+void TestRapidOcrPlugin::concurrentCallsGetSameResult()
+{
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    LoadedPlugin plugin;
+    const QImage page = englishPage();
+
+    // Nobody has loaded the models yet: the threads also race for the first load.
+    constexpr int kThreads = 3;
+    QList<OcrToken> results[kThreads];
+    bool ok[kThreads] = {};
+    std::unique_ptr<QThread> threads[kThreads];
+    for (int i = 0; i < kThreads; ++i) {
+        threads[i].reset(QThread::create([&, i] { ok[i] = plugin.ocr->recognize(page, &results[i], nullptr); }));
+        threads[i]->start();
+    }
+    for (auto &thread : threads)
+        QVERIFY(thread->wait());
+
+    QList<OcrToken> reference;
+    QVERIFY(plugin.ocr->recognize(page, &reference, nullptr));
+    QCOMPARE(texts(reference), words(kEnglishLines));
+    for (int i = 0; i < kThreads; ++i) {
+        QVERIFY(ok[i]);
+        QVERIFY2(sameTokens(results[i], reference), qPrintable(texts(results[i])));
+    }
+}
+
+void TestRapidOcrPlugin::identityAnswersDuringRecognition()
+{
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    LoadedPlugin plugin;
+    const QImage page = englishPage();
+    QList<OcrToken> warmUp;
+    QVERIFY(plugin.ocr->recognize(page, &warmUp, nullptr));
+
+    // The worker marks each call with an odd number while it runs. A query
+    // that waited for the recognition lock could finish inside a call only in
+    // the instant before the worker takes the lock; queries that do not wait
+    // finish many times within one call. The pause between queries leaves the
+    // worker free to take the lock.
+    QAtomicInt mark = 0;
+    constexpr int kCalls = 4;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 0; i < kCalls; ++i) {
+            QList<OcrToken> tokens;
+            mark.fetchAndAddOrdered(1);
+            plugin.ocr->recognize(page, &tokens, nullptr);
+            mark.fetchAndAddOrdered(1);
+        }
+    }));
+    worker->start();
+
+    QHash<int, int> answeredInside;
+    while (!worker->isFinished()) {
+        const int before = mark.loadAcquire();
+        QString error = QStringLiteral("untouched");
+        const bool available = plugin.ocr->isAvailable(&error);
+        const QString id = plugin.ocr->providerId();
+        const QString name = plugin.ocr->displayName();
+        const int after = mark.loadAcquire();
+        QVERIFY(available);
+        QCOMPARE(error, QStringLiteral("untouched"));
+        QCOMPARE(id, QStringLiteral("rapid-onnx"));
+        QCOMPARE(name, QStringLiteral("PP-OCR (ONNX Runtime)"));
+        if (before == after && before % 2 == 1)
+            ++answeredInside[before];
+        QThread::msleep(1);
+    }
+    QVERIFY(worker->wait());
+    int most = 0;
+    for (int count : std::as_const(answeredInside))
+        most = std::max(most, count);
+    QVERIFY2(most >= 5, qPrintable(QStringLiteral("at most %1 answers within one call").arg(most)));
+}
+
+QTEST_MAIN(TestRapidOcrPlugin)
+#include "tst_rapid_ocr_plugin.moc"
