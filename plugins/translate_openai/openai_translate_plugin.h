@@ -6,7 +6,9 @@
 
 namespace kelopane::translate_openai {
 
-class OpenAiTranslatePlugin : public QObject, public plugin::TranslateProviderPlugin
+// moc takes the interface name for qt_metacast from the base list as written,
+// so the base is spelled out in full.
+class OpenAiTranslatePlugin : public QObject, public kelopane::plugin::TranslateProviderPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "kelo-pane.TranslateProviderPlugin/1.0" FILE "openai_translate_plugin.json")

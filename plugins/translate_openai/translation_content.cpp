@@ -34,11 +34,13 @@ QJsonDocument parseContentDocument(const QString &content)
 
 void storeEntry(const QJsonValue &element, QHash<int, QString> *translations)
 {
-    const QJsonObject entry = element.toObject();
-    if (!element.isObject() || !entry.contains(QLatin1String("id")))
+    if (!element.isObject())
         return;
-    const int id = entry.value(QLatin1String("id")).toInt(0);
-    translations->insert(id, entry.value(QLatin1String("text")).toString().trimmed());
+    const QJsonObject entry = element.toObject();
+    const auto id = entry.constFind(QLatin1String("id"));
+    if (id == entry.constEnd())
+        return;
+    translations->insert(id->toInt(0), entry.value(QLatin1String("text")).toString().trimmed());
 }
 
 } // namespace
