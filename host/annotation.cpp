@@ -1,5 +1,7 @@
 #include "annotation.h"
 
+#include "host_output.h"
+
 #include <QFontMetricsF>
 #include <QImageWriter>
 #include <QPainter>
@@ -48,12 +50,13 @@ QImage annotatedImage(const QImage &image, const QList<Annotation> &annotations)
     return canvas;
 }
 
-bool writeAnnotatedImage(const QImage &image, const QList<Annotation> &annotations,
-                         const QString &path, QString *error)
+bool writeAnnotatedImage(const QImage &image, const QList<Annotation> &annotations, const QString &path)
 {
+    if (path.isEmpty())
+        return true;
     QImageWriter writer(path);
     if (!writer.write(annotatedImage(image, annotations))) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, writer.errorString());
+        printError(QStringLiteral("cannot write %1: %2").arg(path, writer.errorString()));
         return false;
     }
     return true;

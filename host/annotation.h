@@ -16,7 +16,7 @@ struct Annotation
 // A copy of the image with each outline and its label drawn on it.
 QImage annotatedImage(const QImage &image, const QList<Annotation> &annotations);
 
-bool writeAnnotatedImage(const QImage &image, const QList<Annotation> &annotations,
-                         const QString &path, QString *error);
+// Writes the annotated copy when a path is given; says on standard error why it could not.
+bool writeAnnotatedImage(const QImage &image, const QList<Annotation> &annotations, const QString &path);
 
 } // namespace kelopane::host

@@ -5,6 +5,7 @@
 
 namespace kelopane::host {
 
-bool readImage(const QString &path, QImage *image, QString *error);
+// Says "cannot read image: PATH" on standard error when the file gives no image.
+bool readImage(const QString &path, QImage *image);
 
 } // namespace kelopane::host

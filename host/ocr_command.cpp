@@ -70,21 +70,16 @@ QList<Annotation> ocrAnnotations(const QList<plugin::OcrToken> &tokens)
 
 int runOcr(const HostOptions &options, PluginCatalog *catalog)
 {
-    QString reason;
-    auto *reader = catalog->provider<plugin::OcrProviderPlugin>("ocr", &reason);
-    if (!reader) {
-        printError(QStringLiteral("not available: %1").arg(reason));
+    auto *reader = catalog->requireProvider<plugin::OcrProviderPlugin>("ocr");
+    if (!reader)
         return ExitUsage;
-    }
     int exitCode = ExitOk;
     plugin::TranslateProviderPlugin *translator = nullptr;
     if (!options.translateTo.isEmpty() && !(translator = configuredTranslator(catalog, &exitCode)))
         return exitCode;
     QImage image;
-    if (!readImage(options.arguments.first(), &image, &reason)) {
-        printError(reason);
+    if (!readImage(options.arguments.first(), &image))
         return ExitUsage;
-    }
     QList<plugin::OcrToken> tokens;
     QString error;
     if (!reader->recognize(image, &tokens, &error)) {
@@ -110,12 +105,7 @@ int runOcr(const HostOptions &options, PluginCatalog *catalog)
         if (translator)
             printTranslationTable(lines, translated);
     }
-    if (!options.annotatePath.isEmpty()
-        && !writeAnnotatedImage(image, ocrAnnotations(tokens), options.annotatePath, &error)) {
-        printError(error);
-        return ExitFailed;
-    }
-    return ExitOk;
+    return writeAnnotatedImage(image, ocrAnnotations(tokens), options.annotatePath) ? ExitOk : ExitFailed;
 }
 
 } // namespace kelopane::host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host_output.h"
 #include "plugin/provider_interfaces.h"
 
 #include <QJsonObject>
@@ -61,6 +62,17 @@ public:
         }
         *reason = lastError.isEmpty() ? missingReason(type) : lastError;
         return nullptr;
+    }
+
+    // Like provider(), but tells on standard error why there is none.
+    template <typename Interface>
+    Interface *requireProvider(const QString &type)
+    {
+        QString reason;
+        Interface *found = provider<Interface>(type, &reason);
+        if (!found)
+            printError(QStringLiteral("not available: %1").arg(reason));
+        return found;
     }
 
 private:

@@ -58,17 +58,10 @@ QList<Annotation> scanAnnotations(const QList<plugin::CodeScanResult> &results)
 
 int runScan(const HostOptions &options, PluginCatalog *catalog)
 {
-    QString reason;
-    auto *scanner = catalog->provider<plugin::CodeScanProviderPlugin>("code-scan", &reason);
-    if (!scanner) {
-        printError(QStringLiteral("not available: %1").arg(reason));
-        return ExitUsage;
-    }
+    auto *scanner = catalog->requireProvider<plugin::CodeScanProviderPlugin>("code-scan");
     QImage image;
-    if (!readImage(options.arguments.first(), &image, &reason)) {
-        printError(reason);
+    if (!scanner || !readImage(options.arguments.first(), &image))
         return ExitUsage;
-    }
     QList<plugin::CodeScanResult> results;
     QString error;
     if (!scanner->scan(image, &results, &error)) {
@@ -76,12 +69,7 @@ int runScan(const HostOptions &options, PluginCatalog *catalog)
         return ExitFailed;
     }
     printResults(results, options.json);
-    if (!options.annotatePath.isEmpty()
-        && !writeAnnotatedImage(image, scanAnnotations(results), options.annotatePath, &error)) {
-        printError(error);
-        return ExitFailed;
-    }
-    return ExitOk;
+    return writeAnnotatedImage(image, scanAnnotations(results), options.annotatePath) ? ExitOk : ExitFailed;
 }
 
 } // namespace kelopane::host

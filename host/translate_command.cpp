@@ -36,13 +36,12 @@ QJsonArray segmentsJson(const QList<plugin::TranslateSegment> &segments)
 
 plugin::TranslateProviderPlugin *configuredTranslator(PluginCatalog *catalog, int *exitCode)
 {
-    QString reason;
-    auto *translator = catalog->provider<plugin::TranslateProviderPlugin>("translation", &reason);
+    auto *translator = catalog->requireProvider<plugin::TranslateProviderPlugin>("translation");
     if (!translator) {
-        printError(QStringLiteral("not available: %1").arg(reason));
         *exitCode = ExitUsage;
         return nullptr;
     }
+    QString reason;
     if (!translator->isAvailable(&reason)) {
         printError(QStringLiteral("translation not available: %1").arg(reason));
         *exitCode = ExitFailed;
@@ -53,12 +52,9 @@ plugin::TranslateProviderPlugin *configuredTranslator(PluginCatalog *catalog, in
 
 int runTranslate(const HostOptions &options, PluginCatalog *catalog)
 {
-    QString reason;
-    auto *translator = catalog->provider<plugin::TranslateProviderPlugin>("translation", &reason);
-    if (!translator) {
-        printError(QStringLiteral("not available: %1").arg(reason));
+    auto *translator = catalog->requireProvider<plugin::TranslateProviderPlugin>("translation");
+    if (!translator)
         return ExitUsage;
-    }
     QList<plugin::TranslateSegment> translated;
     QString error;
     if (!translator->translate(inputSegments(options.arguments), options.translateTo, &translated, &error)) {

@@ -139,6 +139,11 @@ private slots:
         const QImage annotated(path);
         QCOMPARE(annotated.size(), original.size());
         QVERIFY(annotated.convertToFormat(QImage::Format_RGB32) != original.convertToFormat(QImage::Format_RGB32));
+
+        const QString unwritable = out.filePath("missing/scan.png");
+        const HostRun failed = runHost({"scan", SAMPLE_IMAGE, "--annotate", unwritable, "--plugin-dir", m_codeScanOnly.path()});
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY2(failed.err.startsWith("cannot write " + unwritable), qPrintable(failed.err));
     }
 
     void ocrThroughProvider()
