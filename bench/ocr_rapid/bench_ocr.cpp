@@ -1,5 +1,6 @@
 // Prints, per OCR stage, the median time spent inside ONNX Runtime and the
 // time our own code spends around it, on a rendered full-HD page.
+#include "bench_recognize.h"
 #include "rapid_det_model.h"
 #include "rapid_rec_model.h"
 #include "rendered_text.h"
@@ -192,5 +193,6 @@ int main(int argc, char **argv)
     const QList<QRect> boxes = benchDetection(page.image);
     std::printf("%lld boxes detected\n", qlonglong(boxes.size()));
     benchRecognition(page.image, boxes);
+    benchRecognizeCalls(lines);
     return 0;
 }
