@@ -56,7 +56,9 @@ QList<float> rapidDetInputTensor(const QImage &argb32)
     const int width = argb32.width();
     const int height = argb32.height();
     const qsizetype plane = qsizetype(width) * height;
-    QList<float> tensor(3 * plane);
+    // Every value is written below.
+    QList<float> tensor;
+    tensor.resizeForOverwrite(3 * plane);
     float *out = tensor.data();
     for (int y = 0; y < height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
@@ -81,6 +83,7 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
     const int count = width * height;
     std::vector<unsigned char> visited(size_t(count), 0);
     QList<int> stack;
+    stack.reserve(1024);
     auto accepts = [&](int index) { return !visited[index] && double(map[index]) >= kBinaryThreshold; };
 
     for (int seed = 0; seed < count; ++seed) {
@@ -93,8 +96,8 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
         region.minY = region.maxY = seed / width;
         while (!stack.isEmpty()) {
             const int q = stack.takeLast();
-            const int x = q % width;
             const int y = q / width;
+            const int x = q - y * width;
             const int neighbours[4] = {x > 0 ? q - 1 : -1, x < width - 1 ? q + 1 : -1,
                                        y > 0 ? q - width : -1, y < height - 1 ? q + width : -1};
             for (const int n : neighbours) {

@@ -58,7 +58,9 @@ QList<float> rapidRecInputTensor(const QImage &argb32)
     const int width = argb32.width();
     const int height = argb32.height();
     const qsizetype plane = qsizetype(width) * height;
-    QList<float> tensor(3 * plane);
+    // Every value is written below.
+    QList<float> tensor;
+    tensor.resizeForOverwrite(3 * plane);
     float *out = tensor.data();
     for (int y = 0; y < height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
