@@ -202,8 +202,10 @@ void HttpExchangeTest::redirect()
     QVERIFY(first.isListening() && second.isListening());
     location.replace(QLatin1String("<other>"), QString::number(second.port()))
         .replace(QLatin1String("<same>"), QString::number(first.port()));
+    // The redirect closes its connection: when Qt re-sends the POST on a kept-alive
+    // connection, Qt 6.8 now and then ends it with UnknownNetworkError under load.
     first.setReplyForPath(QStringLiteral("/v1/chat/completions"),
-                          {status, QByteArray(), {{"Location", location.toUtf8()}}});
+                          {status, QByteArray(), {{"Location", location.toUtf8()}, {"Connection", "close"}}});
     first.setReplyForPath(QStringLiteral("/v1/moved"), {200, chatAnswer(QStringLiteral("moved"))});
     second.setReply({200, chatAnswer(QStringLiteral("second"))});
 
