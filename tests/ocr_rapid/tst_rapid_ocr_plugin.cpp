@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMetaType>
 #include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,23 +27,35 @@ const QStringList kModelFiles = {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_
 const char *const kModelVariables[] = {"KELO_PANE_OCR_MODEL_DIR", "KELO_PANE_RAPID_DET_MODEL",
                                        "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"};
 
-// A fresh plugin object from the built library, deleted with the holder so
-// that every test starts from the unloaded state.
-class LoadedPlugin
+QPluginLoader &pluginLoader()
+{
+    static QPluginLoader loader(QDir(KELO_PANE_PLUGIN_DIR).filePath("kelo-pane-ocr-rapid"));
+    return loader;
+}
+
+// A new object of the built plugin's class, made through its meta-type like
+// the instance entry point makes the first one, and destroyed with the
+// holder, so that a test starts from the unloaded state.
+class FreshPlugin
 {
 public:
-    LoadedPlugin() : loader(QDir(KELO_PANE_PLUGIN_DIR).filePath("kelo-pane-ocr-rapid"))
+    FreshPlugin()
     {
-        object = loader.instance();
+        if (QObject *root = pluginLoader().instance()) {
+            type = root->metaObject()->metaType();
+            object = static_cast<QObject *>(type.create());
+        }
         ocr = qobject_cast<OcrProviderPlugin *>(object);
     }
-    ~LoadedPlugin() { delete object; }
-    LoadedPlugin(const LoadedPlugin &) = delete;
-    LoadedPlugin &operator=(const LoadedPlugin &) = delete;
+    ~FreshPlugin()
+    {
+        if (object)
+            type.destroy(object);
+    }
+    FreshPlugin(const FreshPlugin &) = delete;
+    FreshPlugin &operator=(const FreshPlugin &) = delete;
 
-    QString loadError() const { return loader.errorString(); }
-
-    QPluginLoader loader;
+    QMetaType type;
     QObject *object = nullptr;
     OcrProviderPlugin *ocr = nullptr;
 };
@@ -147,14 +160,21 @@ private:
 
     std::unique_ptr<QTemporaryDir> dataHome;
     std::unique_ptr<QTemporaryDir> modelDir;
+    // The loader's instance, loaded once for the tests of recognition
+    // results; later changes of the environment no longer reach it.
+    OcrProviderPlugin *loaded = nullptr;
 };
 
 void TestRapidOcrPlugin::initTestCase()
 {
     for (const QString &name : kModelFiles)
         QVERIFY2(QFile::exists(QDir(kModelDir).filePath(name)), qPrintable(kModelDir + " lacks " + name));
-    LoadedPlugin plugin;
-    QVERIFY2(plugin.ocr, qPrintable(plugin.loadError()));
+    loaded = qobject_cast<OcrProviderPlugin *>(pluginLoader().instance());
+    QVERIFY2(loaded, qPrintable(pluginLoader().errorString()));
+    qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
+    QList<OcrToken> tokens;
+    QString error;
+    QVERIFY2(loaded->recognize(renderTextPage(64, 64, {}), &tokens, &error), qPrintable(error));
 }
 
 void TestRapidOcrPlugin::init()
@@ -175,7 +195,7 @@ void TestRapidOcrPlugin::useModelDir(const QString &dir)
 
 void TestRapidOcrPlugin::identity()
 {
-    LoadedPlugin plugin;
+    FreshPlugin plugin;
     QCOMPARE(plugin.ocr->providerId(), QStringLiteral("rapid-onnx"));
     QCOMPARE(plugin.ocr->displayName(), QStringLiteral("PP-OCR (ONNX Runtime)"));
 }
@@ -203,7 +223,7 @@ void TestRapidOcrPlugin::availability()
         QVERIFY(QFile::link(QDir(kModelDir).filePath(name), QDir(dir).filePath(name)));
     useModelDir(dir);
 
-    LoadedPlugin plugin;
+    FreshPlugin plugin;
     QString error = QStringLiteral("untouched");
     QCOMPARE(plugin.ocr->isAvailable(&error), expected);
     QCOMPARE(plugin.ocr->isAvailable(nullptr), expected);
@@ -239,7 +259,7 @@ void TestRapidOcrPlugin::loadOutcomeIsKept()
     expectedError.replace(QStringLiteral("%1"), dir);
     useModelDir(dir);
     installModels(dir, ModelSet(before));
-    LoadedPlugin plugin;
+    FreshPlugin plugin;
     const QImage page = renderTextPage(400, 80, {{"Hello", QPoint(20, 20)}});
     QCOMPARE(plugin.ocr->isAvailable(nullptr), ModelSet(before) != ModelSet::Missing);
 
@@ -270,7 +290,7 @@ void TestRapidOcrPlugin::nullTokenList()
 {
     useModelDir(modelDir->path());
     installModels(modelDir->path(), ModelSet::Complete);
-    LoadedPlugin plugin;
+    FreshPlugin plugin;
     const QImage page = renderTextPage(400, 80, {{"Hello", QPoint(20, 20)}});
 
     QString error;
@@ -281,27 +301,21 @@ void TestRapidOcrPlugin::nullTokenList()
 
 void TestRapidOcrPlugin::nullImage()
 {
-    useModelDir(modelDir->path());
-    installModels(modelDir->path(), ModelSet::Complete);
-    LoadedPlugin plugin;
 
     QList<OcrToken> tokens = staleTokens();
     QString error;
-    QVERIFY(!plugin.ocr->recognize(QImage(), &tokens, &error));
+    QVERIFY(!loaded->recognize(QImage(), &tokens, &error));
     QCOMPARE(error, QStringLiteral("detection input image is empty"));
     QVERIFY(tokens.isEmpty());
 }
 
 void TestRapidOcrPlugin::multiLinePage()
 {
-    useModelDir(modelDir->path());
-    installModels(modelDir->path(), ModelSet::Complete);
-    LoadedPlugin plugin;
     const QImage page = englishPage();
 
     QList<OcrToken> tokens;
     QString error = QStringLiteral("stale");
-    QVERIFY2(plugin.ocr->recognize(page, &tokens, &error), qPrintable(error));
+    QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));
     QVERIFY(error.isEmpty());
 
     const QStringList &lines = kEnglishLines;
@@ -325,16 +339,13 @@ void TestRapidOcrPlugin::multiLinePage()
 
 void TestRapidOcrPlugin::twoColumns()
 {
-    useModelDir(modelDir->path());
-    installModels(modelDir->path(), ModelSet::Complete);
-    LoadedPlugin plugin;
     QList<PageText> cells = stackedLines({"Apples", "Carrots", "Lemons"}, QPoint(40, 40), 70);
     cells += stackedLines({"Bananas", "Onions", "Cherries"}, QPoint(560, 40), 70);
     const QImage page = renderTextPage(900, 280, cells);
 
     QList<OcrToken> tokens;
     QString error;
-    QVERIFY2(plugin.ocr->recognize(page, &tokens, &error), qPrintable(error));
+    QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));
 
     // Rows are read across both columns; each row is one line.
     QCOMPARE(texts(tokens), QStringLiteral("Apples|Bananas|Carrots|Onions|Lemons|Cherries"));
@@ -346,15 +357,12 @@ void TestRapidOcrPlugin::twoColumns()
 
 void TestRapidOcrPlugin::chineseAndLatin()
 {
-    useModelDir(modelDir->path());
-    installModels(modelDir->path(), ModelSet::Complete);
-    LoadedPlugin plugin;
     const QImage page = renderTextPage(900, 120, {{QStringLiteral("天气 sunny day 很好"), QPoint(30, 30)}},
                                        QStringLiteral("WenQuanYi Micro Hei"), 40);
 
     QList<OcrToken> tokens;
     QString error;
-    QVERIFY2(plugin.ocr->recognize(page, &tokens, &error), qPrintable(error));
+    QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));
 
     QCOMPARE(texts(tokens), QStringLiteral("天|气|sunny|day|很|好"));
     for (int i = 0; i < tokens.size(); ++i) {
@@ -367,15 +375,12 @@ void TestRapidOcrPlugin::chineseAndLatin()
 
 void TestRapidOcrPlugin::blankPage()
 {
-    useModelDir(modelDir->path());
-    installModels(modelDir->path(), ModelSet::Complete);
-    LoadedPlugin plugin;
     QImage page(640, 480, QImage::Format_RGB32);
     page.fill(Qt::white);
 
     QList<OcrToken> tokens = staleTokens();
     QString error = QStringLiteral("stale");
-    QVERIFY(plugin.ocr->recognize(page, &tokens, &error));
+    QVERIFY(loaded->recognize(page, &tokens, &error));
     QVERIFY(tokens.isEmpty());
     QVERIFY(error.isEmpty());
 }
@@ -384,7 +389,7 @@ void TestRapidOcrPlugin::concurrentCallsGetSameResult()
 {
     useModelDir(modelDir->path());
     installModels(modelDir->path(), ModelSet::Complete);
-    LoadedPlugin plugin;
+    FreshPlugin plugin;
     const QImage page = englishPage();
 
     // Nobody has loaded the models yet: the threads also race for the first load.
@@ -410,12 +415,8 @@ void TestRapidOcrPlugin::concurrentCallsGetSameResult()
 
 void TestRapidOcrPlugin::identityAnswersDuringRecognition()
 {
-    useModelDir(modelDir->path());
-    installModels(modelDir->path(), ModelSet::Complete);
-    LoadedPlugin plugin;
+    useModelDir(kModelDir);
     const QImage page = englishPage();
-    QList<OcrToken> warmUp;
-    QVERIFY(plugin.ocr->recognize(page, &warmUp, nullptr));
 
     // The worker marks each call with an odd number while it runs. A query
     // that waited for the recognition lock could finish inside a call only in
@@ -428,7 +429,7 @@ void TestRapidOcrPlugin::identityAnswersDuringRecognition()
         for (int i = 0; i < kCalls; ++i) {
             QList<OcrToken> tokens;
             mark.fetchAndAddOrdered(1);
-            plugin.ocr->recognize(page, &tokens, nullptr);
+            loaded->recognize(page, &tokens, nullptr);
             mark.fetchAndAddOrdered(1);
         }
     }));
@@ -438,9 +439,9 @@ void TestRapidOcrPlugin::identityAnswersDuringRecognition()
     while (!worker->isFinished()) {
         const int before = mark.loadAcquire();
         QString error = QStringLiteral("untouched");
-        const bool available = plugin.ocr->isAvailable(&error);
-        const QString id = plugin.ocr->providerId();
-        const QString name = plugin.ocr->displayName();
+        const bool available = loaded->isAvailable(&error);
+        const QString id = loaded->providerId();
+        const QString name = loaded->displayName();
         const int after = mark.loadAcquire();
         QVERIFY(available);
         QCOMPARE(error, QStringLiteral("untouched"));
