@@ -3,6 +3,7 @@
 #include "rapid_word_segmentation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace kelopane::ocr_rapid {
