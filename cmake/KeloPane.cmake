@@ -7,6 +7,8 @@ function(kelo_pane_add_plugin target)
     target_link_libraries(${target} PRIVATE ${PLUGIN_LIBRARIES})
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${PLUGIN_OUTPUT_NAME}
+        # the same run path in the build tree as installed, without padding
+        BUILD_WITH_INSTALL_RPATH ON
         LIBRARY_OUTPUT_DIRECTORY ${KELO_PANE_BUILD_PLUGIN_DIR}
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
