@@ -10,8 +10,9 @@
 namespace kelopane::ocr_rapid {
 
 // Loads its models on the first recognize and keeps that outcome, success or
-// failure, for the life of the object.
-class RapidOcrPlugin : public QObject, public plugin::OcrProviderPlugin
+// failure, for the life of the object. The interface base is written in full
+// because moc answers qt_metacast with the base name exactly as written.
+class RapidOcrPlugin : public QObject, public kelopane::plugin::OcrProviderPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "kelo-pane.OcrProviderPlugin/1.0" FILE "rapid_ocr_plugin.json")
