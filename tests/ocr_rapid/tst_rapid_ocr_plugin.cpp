@@ -204,24 +204,37 @@ void TestRapidOcrPlugin::availability_data()
 {
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<bool>("dirExists");
+    QTest::addColumn<bool>("dataHomeDirExists");
     QTest::addColumn<bool>("expected");
 
-    QTest::newRow("complete") << kModelFiles << true << true;
-    QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false;
-    QTest::newRow("no recognition model") << QStringList{kModelFiles.at(0), kModelFiles.at(2)} << true << false;
-    QTest::newRow("no directory") << QStringList() << false << false;
+    QTest::newRow("complete") << kModelFiles << true << false << true;
+    QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false << false;
+    QTest::newRow("no recognition model") << QStringList{kModelFiles.at(0), kModelFiles.at(2)} << true << false
+                                          << false;
+    QTest::newRow("two directories searched") << QStringList() << true << true << false;
+    QTest::newRow("no directory") << QStringList() << false << false << false;
 }
 
 void TestRapidOcrPlugin::availability()
 {
     QFETCH(QStringList, present);
     QFETCH(bool, dirExists);
+    QFETCH(bool, dataHomeDirExists);
     QFETCH(bool, expected);
 
     const QString dir = dirExists ? QDir(modelDir->path()).canonicalPath() : modelDir->filePath("absent");
     for (const QString &name : present)
         QVERIFY(QFile::link(QDir(kModelDir).filePath(name), QDir(dir).filePath(name)));
     useModelDir(dir);
+    const QString dataHomeDir = QDir(dataHome->path()).filePath("kelo-pane/models");
+    if (dataHomeDirExists)
+        QVERIFY(QDir().mkpath(dataHomeDir));
+
+    QStringList searched;
+    if (dirExists)
+        searched << dir;
+    if (dataHomeDirExists)
+        searched << dataHomeDir;
 
     FreshPlugin plugin;
     QString error = QStringLiteral("untouched");
@@ -230,7 +243,7 @@ void TestRapidOcrPlugin::availability()
     if (expected)
         QCOMPARE(error, QStringLiteral("untouched"));
     else
-        QCOMPARE(error, QStringLiteral("PP-OCR models not found in: ") + (dirExists ? dir : QString()));
+        QCOMPARE(error, QStringLiteral("PP-OCR models not found in: ") + searched.join(QStringLiteral(", ")));
 }
 
 void TestRapidOcrPlugin::loadOutcomeIsKept_data()
