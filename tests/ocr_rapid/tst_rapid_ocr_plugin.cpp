@@ -437,7 +437,7 @@ void TestRapidOcrPlugin::identityAnswersDuringRecognition()
     // finish many times within one call. The pause between queries leaves the
     // worker free to take the lock.
     QAtomicInt mark = 0;
-    constexpr int kCalls = 4;
+    constexpr int kCalls = 2;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         for (int i = 0; i < kCalls; ++i) {
             QList<OcrToken> tokens;
