@@ -1,7 +1,8 @@
 #include "rapid_det_model.h"
 
+#include "rapid_image_tensor.h"
+
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -28,16 +29,6 @@ int roundToMultipleOf32(double side)
     return std::max(32, 32 * static_cast<int>(std::round(side * 0.03125)));
 }
 
-using ChannelTable = std::array<float, 256>;
-
-ChannelTable channelTable(float mean, float stddev)
-{
-    ChannelTable table{};
-    for (int v = 0; v < 256; ++v)
-        table[v] = (static_cast<float>(v) / 255.0f - mean) / stddev;
-    return table;
-}
-
 } // namespace
 
 QSize rapidDetInputSize(const QSize &imageSize)
@@ -49,30 +40,10 @@ QSize rapidDetInputSize(const QSize &imageSize)
 
 QList<float> rapidDetInputTensor(const QImage &argb32)
 {
-    static const ChannelTable blue = channelTable(0.485f, 0.229f);
-    static const ChannelTable green = channelTable(0.456f, 0.224f);
-    static const ChannelTable red = channelTable(0.406f, 0.225f);
-
-    const int width = argb32.width();
-    const int height = argb32.height();
-    const qsizetype plane = qsizetype(width) * height;
-    // Every value is written below.
-    QList<float> tensor;
-    tensor.resizeForOverwrite(3 * plane);
-    float *out = tensor.data();
-    for (int y = 0; y < height; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
-        float *b = out + qsizetype(y) * width;
-        float *g = b + plane;
-        float *r = g + plane;
-        for (int x = 0; x < width; ++x) {
-            const QRgb pixel = line[x];
-            b[x] = blue[pixel & 0xff];
-            g[x] = green[(pixel >> 8) & 0xff];
-            r[x] = red[(pixel >> 16) & 0xff];
-        }
-    }
-    return tensor;
+    static const RapidChannelTable blue = rapidChannelTable(0.485f, 0.229f);
+    static const RapidChannelTable green = rapidChannelTable(0.456f, 0.224f);
+    static const RapidChannelTable red = rapidChannelTable(0.406f, 0.225f);
+    return rapidPlanarTensor(argb32, blue, green, red);
 }
 
 QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height)

@@ -1,10 +1,11 @@
 #include "rapid_rec_model.h"
 
+#include "rapid_image_tensor.h"
+
 #include <QFile>
 #include <QTextStream>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace kelopane::ocr_rapid {
@@ -48,33 +49,8 @@ int rapidRecInputWidth(const QSize &imageSize)
 
 QList<float> rapidRecInputTensor(const QImage &argb32)
 {
-    static const std::array<float, 256> scaled = [] {
-        std::array<float, 256> table{};
-        for (int v = 0; v < 256; ++v)
-            table[v] = (static_cast<float>(v) / 255.0f - 0.5f) * 2.0f;
-        return table;
-    }();
-
-    const int width = argb32.width();
-    const int height = argb32.height();
-    const qsizetype plane = qsizetype(width) * height;
-    // Every value is written below.
-    QList<float> tensor;
-    tensor.resizeForOverwrite(3 * plane);
-    float *out = tensor.data();
-    for (int y = 0; y < height; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
-        float *b = out + qsizetype(y) * width;
-        float *g = b + plane;
-        float *r = g + plane;
-        for (int x = 0; x < width; ++x) {
-            const QRgb pixel = line[x];
-            b[x] = scaled[pixel & 0xff];
-            g[x] = scaled[(pixel >> 8) & 0xff];
-            r[x] = scaled[(pixel >> 16) & 0xff];
-        }
-    }
-    return tensor;
+    static const RapidChannelTable scaled = rapidChannelTable(0.5f, 0.5f);
+    return rapidPlanarTensor(argb32, scaled, scaled, scaled);
 }
 
 void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStringList &dictionary,
