@@ -1,5 +1,6 @@
 #include "rapid_det_model.h"
 
+#include "rapid_error.h"
 #include "rapid_image_tensor.h"
 
 #include <algorithm>
@@ -17,12 +18,6 @@ constexpr double kBoxScoreThreshold = 0.5;
 constexpr int kMinRegionSide = 3;
 // The ratio is a single-precision constant widened to double, as the boxes depend on it.
 constexpr double kUnclipRatio = static_cast<double>(1.6f);
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
 
 int roundToMultipleOf32(double side)
 {
@@ -120,7 +115,7 @@ bool RapidDetModel::detect(const QImage &image, QList<QRect> *boxes, QString *er
 {
     boxes->clear();
     if (image.isNull()) {
-        setError(error, QStringLiteral("detection input image is empty"));
+        setRapidError(error, QStringLiteral("detection input image is empty"));
         return false;
     }
     const QSize inputSize = rapidDetInputSize(image.size());
@@ -136,14 +131,14 @@ bool RapidDetModel::detect(const QImage &image, QList<QRect> *boxes, QString *er
 
     const size_t rank = outputShape.dims.size();
     if (rank < 2) {
-        setError(error, QStringLiteral("unexpected detection output shape"));
+        setRapidError(error, QStringLiteral("unexpected detection output shape"));
         return false;
     }
     const int mapHeight = static_cast<int>(outputShape.dims[rank - 2]);
     const int mapWidth = static_cast<int>(outputShape.dims[rank - 1]);
     const qint64 mapSize = qint64(mapHeight) * mapWidth;
     if (mapHeight <= 0 || mapWidth <= 0 || output.size() < mapSize || mapSize > INT_MAX) {
-        setError(error, QStringLiteral("detection output size mismatch"));
+        setRapidError(error, QStringLiteral("detection output size mismatch"));
         return false;
     }
 

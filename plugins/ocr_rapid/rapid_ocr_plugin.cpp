@@ -1,21 +1,12 @@
 #include "rapid_ocr_plugin.h"
 
+#include "rapid_error.h"
 #include "rapid_model_paths.h"
 #include "rapid_page_pipeline.h"
 
 #include <QMutexLocker>
 
 namespace kelopane::ocr_rapid {
-
-namespace {
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
-
-} // namespace
 
 QString RapidOcrPlugin::providerId() const
 {
@@ -40,7 +31,7 @@ bool RapidOcrPlugin::ensureLoaded(QString *error)
     if (loaded)
         return true;
     if (loadFailed) {
-        setError(error, loadError);
+        setRapidError(error, loadError);
         return false;
     }
 
@@ -55,7 +46,7 @@ bool RapidOcrPlugin::ensureLoaded(QString *error)
         return true;
     loadFailed = true;
     loadError = err;
-    setError(error, err);
+    setRapidError(error, err);
     return false;
 }
 
@@ -63,7 +54,7 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
 {
     // A null list would otherwise crash the host that passed it.
     if (!tokens) {
-        setError(error, QStringLiteral("ocr output target is missing"));
+        setRapidError(error, QStringLiteral("ocr output target is missing"));
         return false;
     }
     tokens->clear();

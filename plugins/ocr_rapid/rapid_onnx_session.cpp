@@ -1,5 +1,7 @@
 #include "rapid_onnx_session.h"
 
+#include "rapid_error.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -10,12 +12,6 @@
 namespace kelopane::ocr_rapid {
 
 namespace {
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
 
 QString exceptionText(const Ort::Exception &e)
 {
@@ -51,7 +47,7 @@ bool RapidOnnxSession::load(const QString &modelPath, QString *error)
     if (error)
         *error = QString();
     if (!QFile::exists(modelPath)) {
-        setError(error, QStringLiteral("model file does not exist: %1").arg(modelPath));
+        setRapidError(error, QStringLiteral("model file does not exist: %1").arg(modelPath));
         return false;
     }
     try {
@@ -66,7 +62,7 @@ bool RapidOnnxSession::load(const QString &modelPath, QString *error)
         return true;
     } catch (const Ort::Exception &e) {
         d->session.reset();
-        setError(error, QStringLiteral("failed to load onnx model: %1").arg(exceptionText(e)));
+        setRapidError(error, QStringLiteral("failed to load onnx model: %1").arg(exceptionText(e)));
         return false;
     }
 }
@@ -77,7 +73,7 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
     if (error)
         *error = QString();
     if (!d->session) {
-        setError(error, QStringLiteral("onnx session is not loaded"));
+        setRapidError(error, QStringLiteral("onnx session is not loaded"));
         return false;
     }
     try {
@@ -94,13 +90,13 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
             d->session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, &outputName, 1);
         d->inferenceNanoseconds = timer.nsecsElapsed();
         if (outputs.empty() || !outputs.front().IsTensor()) {
-            setError(error, QStringLiteral("onnx inference returned no tensor"));
+            setRapidError(error, QStringLiteral("onnx inference returned no tensor"));
             return false;
         }
         const Ort::TensorTypeAndShapeInfo info = outputs.front().GetTensorTypeAndShapeInfo();
         // Narrower element types would be read past the end of their buffer.
         if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
-            setError(error, QStringLiteral("onnx inference failed: %1")
+            setRapidError(error, QStringLiteral("onnx inference failed: %1")
                                 .arg(QStringLiteral("output is not a float tensor")));
             return false;
         }
@@ -112,7 +108,7 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
         output->assign(values, values + count);
         return true;
     } catch (const Ort::Exception &e) {
-        setError(error, QStringLiteral("onnx inference failed: %1").arg(exceptionText(e)));
+        setRapidError(error, QStringLiteral("onnx inference failed: %1").arg(exceptionText(e)));
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "rapid_rec_model.h"
 
+#include "rapid_error.h"
 #include "rapid_image_tensor.h"
 
 #include <QFile>
@@ -15,12 +16,6 @@ namespace {
 constexpr int kInputHeight = 48;
 constexpr int kMinInputWidth = 16;
 constexpr int kMaxInputWidth = 1280;
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
 
 // Appends one character per run of equal best classes that is not the blank.
 void appendRun(int cls, int start, int end, const QList<float> &best, const QStringList &dictionary,
@@ -96,7 +91,7 @@ bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        setError(error, QStringLiteral("cannot open recognition dictionary: %1").arg(path));
+        setRapidError(error, QStringLiteral("cannot open recognition dictionary: %1").arg(path));
         return false;
     }
     entries->clear();
@@ -108,7 +103,7 @@ bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *
         entries->append(line);
     }
     if (entries->isEmpty()) {
-        setError(error, QStringLiteral("recognition dictionary is empty: %1").arg(path));
+        setRapidError(error, QStringLiteral("recognition dictionary is empty: %1").arg(path));
         return false;
     }
     return true;
@@ -125,7 +120,7 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
 {
     *result = RapidRecResult();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
-        setError(error, QStringLiteral("recognition input image is empty"));
+        setRapidError(error, QStringLiteral("recognition input image is empty"));
         return false;
     }
     const int width = rapidRecInputWidth(image.size());
@@ -140,13 +135,13 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
         return false;
 
     if (outputShape.dims.size() != 3) {
-        setError(error, QStringLiteral("unexpected recognition output shape"));
+        setRapidError(error, QStringLiteral("unexpected recognition output shape"));
         return false;
     }
     const int steps = static_cast<int>(outputShape.dims[1]);
     const int classes = static_cast<int>(outputShape.dims[2]);
     if (steps <= 0 || classes < 2 || output.size() < qint64(steps) * classes) {
-        setError(error, QStringLiteral("recognition output size mismatch"));
+        setRapidError(error, QStringLiteral("recognition output size mismatch"));
         return false;
     }
     decodeRapidRecSteps(output.constData(), steps, classes, dictionary, result);
