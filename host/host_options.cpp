@@ -164,8 +164,12 @@ bool parseHostOptions(const QStringList &args, HostOptions *options, QString *er
         return false;
     }
     const QString first = args.first();
-    if (first == "-h" || first == "--help" || first == "--version") {
-        options->command = first == "--version" ? QStringLiteral("version") : QStringLiteral("help");
+    if (first == "--version") {
+        options->command = QStringLiteral("version");
+        return true;
+    }
+    if (first == "-h" || first == "--help") {
+        options->command = QStringLiteral("help");
         options->helpText = hostUsage();
         return true;
     }
