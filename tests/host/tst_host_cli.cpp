@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,13 @@ struct HostRun
 };
 
 const QString codeScanPlugin = QStringLiteral(KELO_PANE_PLUGIN_DIR "/libkelo-pane-code-scan-zxing.so");
+const QString ocrPluginFile = QStringLiteral("libkelo-pane-ocr-rapid.so");
+const QString translatePluginFile = QStringLiteral("libkelo-pane-translate-openai.so");
+
+// The user's own settings and models kept out of the plugins' search.
+const QStringList isolatedUser{"HOME=@empty", "XDG_DATA_HOME=@empty", "XDG_CONFIG_HOME=@empty",
+                               "KELO_PANE_OCR_MODEL_DIR=", "KELO_PANE_CONFIG=", "KELO_PANE_LLM_API_KEY=",
+                               "OPENAI_API_KEY="};
 
 // The fake OCR provider's tokens as the table shows them.
 const QString fakeTokenTable = QStringLiteral("LINE  WORD  CONF   BOX                  TEXT\n"
@@ -36,10 +45,12 @@ private:
     QTemporaryDir m_codeScanOnly;
     QTemporaryDir m_empty;
     QTemporaryDir m_images;
+    QTemporaryDir m_realPlugins;
 
     // "@sample", "@jpeg" (the sample as JPEG), "@blank" (no code, no text), "@flat"
     // (1 pixel high: no text from the fake), "@tiny" (1 pixel: the fake fails),
-    // "@codescan", "@fakes" (plugin folders) stand for their paths.
+    // "@codescan", "@fakes", "@real" (the built OCR and translation plugins) and
+    // "@empty" (plugin folders) stand for their paths.
     QString resolve(QString text) const
     {
         return text.replace("@sample", SAMPLE_IMAGE)
@@ -48,6 +59,8 @@ private:
             .replace("@flat", m_images.filePath("flat.png"))
             .replace("@tiny", m_images.filePath("tiny.png"))
             .replace("@codescan", m_codeScanOnly.path())
+            .replace("@real", m_realPlugins.path())
+            .replace("@empty", m_empty.path())
             .replace("@fakes", FAKE_PLUGIN_DIR);
     }
 
@@ -71,8 +84,13 @@ private:
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("KELO_PANE_PLUGIN_PATH");
-        for (const QString &entry : env)
-            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        // "NAME=VALUE" sets a variable, a bare "NAME" removes it.
+        for (const QString &entry : env) {
+            if (entry.contains('='))
+                environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+            else
+                environment.remove(entry);
+        }
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(KELO_PANE_HOST_BIN), args);
         process.write(input);
@@ -92,6 +110,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QFile::link(codeScanPlugin, m_codeScanOnly.filePath("libkelo-pane-code-scan-zxing.so")));
+        for (const QString &name : {ocrPluginFile, translatePluginFile})
+            if (QFile::exists(QStringLiteral(KELO_PANE_PLUGIN_DIR "/") + name))
+                QVERIFY(QFile::link(QStringLiteral(KELO_PANE_PLUGIN_DIR "/") + name, m_realPlugins.filePath(name)));
         QVERIFY(QImage(SAMPLE_IMAGE).save(m_images.filePath("sample.jpg"), "JPEG", 95));
         QImage blank(120, 80, QImage::Format_RGB32);
         blank.fill(Qt::white);
@@ -387,6 +408,90 @@ private slots:
         QCOMPARE(ocrFiles.at(0).toObject().value("tokens").toArray().size(), 4);
         QCOMPARE(ocrFiles.at(1).toObject().value("file").toString(), resolve("@flat"));
         QCOMPARE(ocrFiles.at(1).toObject().value("tokens").toArray().size(), 0);
+    }
+
+    // The real plugins say what a user has to do, and the host stops with that.
+    void realPluginsUnavailable_data()
+    {
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ocr without models")
+            << ocrPluginFile << QStringList{"ocr", "@sample"} << QStringList{} << 2
+            << "not available: PP-OCR models not found in: @empty/kelo-pane/models (does not exist), "
+               "@empty/kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models (does not exist); "
+               "needs a detection model (*det*.onnx)";
+        QTest::newRow("named model file does not exist")
+            << ocrPluginFile << QStringList{"list"} << QStringList{"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"} << 0
+            << "available: no: detection model named by KELO_PANE_RAPID_DET_MODEL does not exist: /nope.onnx";
+        QTest::newRow("translate without a key")
+            << translatePluginFile << QStringList{"translate", "--to", "German", "hi"} << QStringList{} << 2
+            << "not available: missing api key";
+        QTest::newRow("ocr --translate without a key")
+            << translatePluginFile << QStringList{"ocr", "--translate", "German", "@sample", "--plugin-dir", "@real",
+                                                   "--plugin-dir", "@fakes"}
+            << QStringList{} << 2 << "not available: missing api key";
+    }
+
+    void realPluginsUnavailable()
+    {
+        QFETCH(QString, plugin);
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        if (!QFile::exists(m_realPlugins.filePath(plugin)))
+            QSKIP("plugin not built");
+        const HostRun run = runHost(resolve(args + QStringList{"--plugin-dir", "@real"}), resolve(isolatedUser + env));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2((QString::fromUtf8(run.out) + run.err).contains(resolve(message)), qPrintable(run.out + run.err));
+    }
+
+    // Where the translation plugin, run by this host, finds its configuration file.
+    void translationConfigLocations_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the host's own folder under XDG_CONFIG_HOME")
+            << "config/kelo-pane-host/config.json" << QStringList{"XDG_CONFIG_HOME=@cfg/config"} << true;
+        QTest::newRow("the host's own folder, default")
+            << "home/.config/kelo-pane-host/config.json" << QStringList{"XDG_CONFIG_HOME"} << true;
+        QTest::newRow("kelo-pane under XDG_CONFIG_HOME")
+            << "config/kelo-pane/config.json" << QStringList{"XDG_CONFIG_HOME=@cfg/config"} << true;
+        QTest::newRow("kelo-pane in the home folder, XDG_CONFIG_HOME elsewhere")
+            << "home/.config/kelo-pane/config.json" << QStringList{"XDG_CONFIG_HOME=@cfg/config"} << true;
+        QTest::newRow("KELO_PANE_CONFIG") << "any/name.json" << QStringList{"KELO_PANE_CONFIG=@cfg/any/name.json"}
+                                          << true;
+        QTest::newRow("relative XDG_CONFIG_HOME ignored")
+            << "config/kelo-pane-host/config.json" << QStringList{"XDG_CONFIG_HOME=config"} << false;
+    }
+
+    void translationConfigLocations()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, env);
+        QFETCH(bool, found);
+        if (!QFile::exists(m_realPlugins.filePath(translatePluginFile)))
+            QSKIP("plugin not built");
+        QTemporaryDir cfg;
+        const QString path = cfg.filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile config(path);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(R"({"translation": {"apiKey": "from-the-file"}})");
+        config.close();
+        QStringList environment = resolve(isolatedUser) + QStringList{"HOME=" + cfg.filePath("home")};
+        for (const QString &entry : env)
+            environment.append(QString(entry).replace("@cfg", cfg.path()));
+        const HostRun run = runHost({"list", "--json", "--plugin-dir", m_realPlugins.path()}, environment);
+        QJsonObject translation;
+        for (const QJsonValue &plugin : run.json().value("plugins").toArray())
+            if (plugin.toObject().value("type") == "translation")
+                translation = plugin.toObject();
+        QCOMPARE(translation.value("available").toBool(), found);
     }
 
     void failures_data()
