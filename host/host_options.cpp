@@ -122,19 +122,22 @@ bool checkOptions(const HostOptions &options, QString *error)
 {
     const QString &command = options.command;
     const qsizetype count = options.arguments.size();
+    QString problem;
     if ((command == "scan" || command == "ocr") && count == 0)
-        *error = QStringLiteral("%1 needs at least one IMAGE").arg(command);
+        problem = QStringLiteral("%1 needs at least one IMAGE").arg(command);
     else if (command == "list" && count != 0)
-        *error = QStringLiteral("list takes no arguments");
+        problem = QStringLiteral("list takes no arguments");
     else if (command == "help" && count > 1)
-        *error = QStringLiteral("help takes at most one COMMAND");
+        problem = QStringLiteral("help takes at most one COMMAND");
     else if (command == "translate" && options.translateTo.isEmpty())
-        *error = QStringLiteral("translate needs --to LANG");
+        problem = QStringLiteral("translate needs --to LANG");
     else if (options.json && options.text)
-        *error = QStringLiteral("--json and --text cannot be combined");
+        problem = QStringLiteral("--json and --text cannot be combined");
     else if (!options.annotatePath.isEmpty() && count > 1)
-        *error = QStringLiteral("--annotate takes one IMAGE only");
-    return error->isEmpty();
+        problem = QStringLiteral("--annotate takes one IMAGE only");
+    if (!problem.isEmpty())
+        *error = problem;
+    return problem.isEmpty();
 }
 
 bool setHelpText(HostOptions *options, QString *error)

@@ -254,7 +254,8 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QStringList, expected);
         const QStringList ready{"FAKE_TRANSLATE_READY=1"};
-        const HostRun run = runHost(withFakes(QStringList{"translate", "--to", "French", "--json"} + texts), ready, input);
+        const HostRun run =
+            runHost(withFakes(QStringList{"translate", "--to", "French", "--json"} + texts), ready, input);
         QCOMPARE(run.exitCode, 0);
         const QJsonArray segments = run.json().value("segments").toArray();
         QCOMPARE(segments.size(), expected.size());
@@ -514,12 +515,15 @@ private slots:
                                              << "option --annotate needs a value";
         QTest::newRow("--json with --text") << QStringList{"scan", "--json", "--text", "a.png"} << none << 2
                                             << "--json and --text cannot be combined";
-        QTest::newRow("--annotate with several images") << QStringList{"scan", "--annotate", "out.png", "a.png", "b.png"}
-                                                        << none << 2 << "--annotate takes one IMAGE only";
-        QTest::newRow("list with an argument") << QStringList{"list", "extra"} << none << 2 << "list takes no arguments";
+        QTest::newRow("--annotate with several images")
+            << QStringList{"scan", "--annotate", "out.png", "a.png", "b.png"} << none << 2
+            << "--annotate takes one IMAGE only";
+        QTest::newRow("list with an argument") << QStringList{"list", "extra"} << none << 2
+                                               << "list takes no arguments";
         QTest::newRow("help for an unknown command") << QStringList{"help", "frobnicate"} << none << 2
                                                      << "unknown command: frobnicate";
-        QTest::newRow("-- makes -h an image") << QStringList{"scan", "--", "-h"} << none << 2 << "cannot read image: -h";
+        QTest::newRow("-- makes -h an image") << QStringList{"scan", "--", "-h"} << none << 2
+                                              << "cannot read image: -h";
         QTest::newRow("option without value") << QStringList{"scan", "a.png", "--annotate"} << none << 2
                                               << "option --annotate needs a value";
         QTest::newRow("translate without language") << QStringList{"translate", "hi"} << none << 2

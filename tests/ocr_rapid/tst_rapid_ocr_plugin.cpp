@@ -255,7 +255,8 @@ void TestRapidOcrPlugin::availability()
     if (dataHomeDirExists)
         QVERIFY(QDir().mkpath(dataHomeDir));
     const QString missing = QStringLiteral(" (does not exist)");
-    const QString venvModels = QDir(dataHome->path()).filePath("kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models");
+    const QString venvModels =
+        QDir(dataHome->path()).filePath("kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models");
     const QString searched = QStringList{dirExists ? dir : dir + missing,
                                          dataHomeDirExists ? dataHomeDir : dataHomeDir + missing,
                                          venvModels + missing}.join(QStringLiteral(", "));
