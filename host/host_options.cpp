@@ -1,52 +1,157 @@
 #include "host_options.h"
 
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
 namespace kelopane::host {
 
 namespace {
 
-const QStringList knownCommands = {"list", "scan", "ocr", "translate", "help"};
-
-bool takeValue(const QStringList &args, qsizetype *index, QString *value, QString *error)
+struct CommandSpec
 {
-    const QString option = args.at(*index);
-    if (*index + 1 >= args.size() || args.at(*index + 1).isEmpty()) {
-        *error = QStringLiteral("option %1 needs a value").arg(option);
-        return false;
+    QString name;
+    QString syntax;
+    QString description;
+    QStringList options;
+};
+
+const QList<CommandSpec> &commandSpecs()
+{
+    static const QList<CommandSpec> specs = {
+        {"list", "[OPTIONS]", "the plugins found and whether they are available", {"json"}},
+        {"scan", "[OPTIONS] IMAGE...", "barcodes and 2-D codes in each IMAGE", {"json", "text", "annotate"}},
+        {"ocr", "[OPTIONS] IMAGE...", "the text of each IMAGE, optionally translated line by line",
+         {"json", "text", "annotate", "translate"}},
+        {"translate", "--to LANG [OPTIONS] [TEXT...]", "each TEXT, or each line of standard input, translated",
+         {"json", "to"}},
+        {"help", "[COMMAND]", "an overview, or the options of COMMAND", {}},
+    };
+    return specs;
+}
+
+const CommandSpec *findCommand(const QString &name)
+{
+    for (const CommandSpec &spec : commandSpecs())
+        if (spec.name == name)
+            return &spec;
+    return nullptr;
+}
+
+QCommandLineOption commandOption(const QString &name, const QString &command)
+{
+    if (name == "json")
+        return {name, "print one JSON object instead of a table"};
+    if (name == "text" && command == "scan")
+        return {name, "print only the decoded texts, one code per line"};
+    if (name == "text")
+        return {name, "print only the text, one line per text line (the translation with --translate)"};
+    if (name == "annotate")
+        return {name, "write a copy of IMAGE with each result outlined and labelled to OUT (one IMAGE only)", "OUT"};
+    if (name == "translate")
+        return {name, "translate each recognised line into LANG", "LANG"};
+    return {name, "the language to translate into", "LANG"};
+}
+
+void setUpParser(const CommandSpec &spec, QCommandLineParser *parser)
+{
+    parser->addOption({{"h", "help"}, "show this help"});
+    parser->addOption({"version", "show the version of kelo-pane-host"});
+    parser->addOption({"plugin-dir", "look for plugins in DIR (repeatable)", "DIR"});
+    for (const QString &name : spec.options)
+        parser->addOption(commandOption(name, spec.name));
+    if (spec.name == "scan" || spec.name == "ocr")
+        parser->addPositionalArgument("IMAGE", "an image file in any format Qt reads, or - for standard input");
+    else if (spec.name == "translate")
+        parser->addPositionalArgument("TEXT", "a text to translate; without any, each line of standard input");
+    else if (spec.name == "help")
+        parser->addPositionalArgument("COMMAND", "list, scan, ocr or translate");
+}
+
+QString commandHelp(const CommandSpec &spec)
+{
+    QCommandLineParser parser;
+    setUpParser(spec, &parser);
+    // Qt's first line names the program as it was started; ours names it as documented.
+    const QString details = parser.helpText().section('\n', 1).trimmed();
+    return QStringLiteral("usage: kelo-pane-host %1 %2\n%3\n\n%4")
+        .arg(spec.name, spec.syntax, spec.description, details);
+}
+
+QString parseError(const QCommandLineParser &parser, const QString &command)
+{
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().first();
+        return QStringLiteral("unknown option for %1: %2").arg(command, (name.size() == 1 ? "-" : "--") + name);
     }
-    *value = args.at(++*index);
+    static const QRegularExpression missingValue(QStringLiteral("^Missing value after '(.+)'\\.$"));
+    const QString text = parser.errorText();
+    const QRegularExpressionMatch match = missingValue.match(text);
+    if (match.hasMatch())
+        return QStringLiteral("option %1 needs a value").arg(match.captured(1));
+    QString message = text.endsWith('.') ? text.chopped(1) : text;
+    if (!message.isEmpty())
+        message[0] = message.at(0).toLower();
+    return message;
+}
+
+bool takeValues(const QCommandLineParser &parser, const CommandSpec &spec, HostOptions *options, QString *error)
+{
+    const QStringList taken = QStringList{"plugin-dir"} + spec.options;
+    const auto values = [&](const QString &name) { return taken.contains(name) ? parser.values(name) : QStringList(); };
+    const auto isSet = [&](const QString &name) { return taken.contains(name) && parser.isSet(name); };
+    for (const QString &name : QStringList{"plugin-dir", "annotate", "translate", "to"}) {
+        for (const QString &value : values(name)) {
+            if (value.trimmed().isEmpty()) {
+                *error = QStringLiteral("option --%1 needs a value").arg(name);
+                return false;
+            }
+        }
+    }
+    options->pluginDirs = values("plugin-dir");
+    options->json = isSet("json");
+    options->text = isSet("text");
+    // Given twice, the last one counts, as elsewhere on a command line.
+    const auto last = [&](const QString &name) { return values(name).isEmpty() ? QString() : values(name).last(); };
+    options->annotatePath = last("annotate");
+    options->translateTo = last(spec.name == "translate" ? "to" : "translate");
+    options->arguments = parser.positionalArguments();
     return true;
 }
 
-bool optionAllowed(const QString &command, const QString &option)
+bool checkOptions(const HostOptions &options, QString *error)
 {
-    if (option == "--plugin-dir")
-        return true;
-    if (option == "--json")
-        return command != "help";
-    if (option == "--annotate")
-        return command == "scan" || command == "ocr";
-    if (option == "--translate")
-        return command == "ocr";
-    if (option == "--to")
-        return command == "translate";
-    return false;
+    const QString &command = options.command;
+    const qsizetype count = options.arguments.size();
+    QString problem;
+    if ((command == "scan" || command == "ocr") && count == 0)
+        problem = QStringLiteral("%1 needs at least one IMAGE").arg(command);
+    else if (command == "list" && count != 0)
+        problem = QStringLiteral("list takes no arguments");
+    else if (command == "help" && count > 1)
+        problem = QStringLiteral("help takes at most one COMMAND");
+    else if (command == "translate" && options.translateTo.isEmpty())
+        problem = QStringLiteral("translate needs --to LANG");
+    else if (options.json && options.text)
+        problem = QStringLiteral("--json and --text cannot be combined");
+    else if (!options.annotatePath.isEmpty() && count > 1)
+        problem = QStringLiteral("--annotate takes one IMAGE only");
+    if (!problem.isEmpty())
+        *error = problem;
+    return problem.isEmpty();
 }
 
-bool checkArgumentCount(const HostOptions &options, QString *error)
+bool setHelpText(HostOptions *options, QString *error)
 {
-    const qsizetype count = options.arguments.size();
-    if ((options.command == "scan" || options.command == "ocr") && count != 1) {
-        *error = QStringLiteral("%1 needs exactly one IMAGE").arg(options.command);
+    if (options->arguments.isEmpty()) {
+        options->helpText = hostUsage();
+        return true;
+    }
+    const CommandSpec *spec = findCommand(options->arguments.first());
+    if (!spec) {
+        *error = QStringLiteral("unknown command: %1").arg(options->arguments.first());
         return false;
     }
-    if ((options.command == "list" || options.command == "help") && count != 0) {
-        *error = QStringLiteral("%1 takes no arguments").arg(options.command);
-        return false;
-    }
-    if (options.command == "translate" && options.translateTo.trimmed().isEmpty()) {
-        *error = QStringLiteral("translate needs --to LANG");
-        return false;
-    }
+    options->helpText = commandHelp(*spec);
     return true;
 }
 
@@ -54,65 +159,73 @@ bool checkArgumentCount(const HostOptions &options, QString *error)
 
 bool parseHostOptions(const QStringList &args, HostOptions *options, QString *error)
 {
+    QString message;
+    if (!error)
+        error = &message;
     if (args.isEmpty()) {
         *error = QStringLiteral("no command given");
         return false;
     }
-    options->command = args.first();
-    if (options->command == "-h" || options->command == "--help")
+    const QString first = args.first();
+    if (first == "--version") {
+        options->command = QStringLiteral("version");
+        return true;
+    }
+    if (first == "-h" || first == "--help") {
         options->command = QStringLiteral("help");
-    if (!knownCommands.contains(options->command)) {
-        *error = QStringLiteral("unknown command: %1").arg(options->command);
+        options->helpText = hostUsage();
+        return true;
+    }
+    const CommandSpec *spec = findCommand(first);
+    if (!spec) {
+        *error = QStringLiteral("unknown command: %1").arg(first);
         return false;
     }
-    bool optionsEnded = false;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString arg = args.at(i);
-        if (optionsEnded || !arg.startsWith("--") || arg == "-") {
-            options->arguments.append(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionAllowed(options->command, arg)) {
-            *error = QStringLiteral("unknown option for %1: %2").arg(options->command, arg);
-            return false;
-        }
-        QString value;
-        if (arg == "--json") {
-            options->json = true;
-        } else if (!takeValue(args, &i, &value, error)) {
-            return false;
-        } else if (arg == "--plugin-dir") {
-            options->pluginDirs.append(value);
-        } else if (arg == "--annotate") {
-            options->annotatePath = value;
-        } else if (arg == "--translate") {
-            options->translateTo = value;
-        } else if (arg == "--to") {
-            options->translateTo = value;
-        }
+    options->command = first;
+    QCommandLineParser parser;
+    setUpParser(*spec, &parser);
+    if (!parser.parse(QStringList{QStringLiteral("kelo-pane-host")} + args.mid(1))) {
+        *error = parseError(parser, first);
+        return false;
     }
-    return checkArgumentCount(*options, error);
+    if (parser.isSet("help")) {
+        options->command = QStringLiteral("help");
+        options->helpText = commandHelp(*spec);
+        return true;
+    }
+    if (parser.isSet("version")) {
+        options->command = QStringLiteral("version");
+        return true;
+    }
+    if (!takeValues(parser, *spec, options, error) || !checkOptions(*options, error))
+        return false;
+    return options->command != "help" || setHelpText(options, error);
 }
 
 QString hostUsage()
 {
     return QStringLiteral(
-        "usage: kelo-pane-host COMMAND [OPTIONS]\n"
-        "  list [--json]                          the plugins found and whether they are available\n"
-        "  scan IMAGE [--json] [--annotate OUT]   barcodes and 2-D codes in IMAGE\n"
-        "  ocr IMAGE [--json] [--annotate OUT] [--translate LANG]\n"
-        "                                         the text of IMAGE, optionally translated line by line\n"
-        "  translate --to LANG [--json] [TEXT...] TEXT, or the lines of standard input, translated\n"
-        "options for every command:\n"
+        "usage: kelo-pane-host COMMAND [OPTIONS] [ARGUMENTS]\n"
+        "  list                         the plugins found and whether they are available\n"
+        "  scan IMAGE...                barcodes and 2-D codes in each IMAGE\n"
+        "  ocr IMAGE...                 the text of each IMAGE, optionally translated line by line\n"
+        "  translate --to LANG [TEXT...]\n"
+        "                               each TEXT, or each line of standard input, translated\n"
+        "  help [COMMAND]               this overview, or the options of COMMAND\n"
+        "IMAGE is a file in any format Qt reads, or - for standard input.\n"
+        "options for every command (values as --opt VALUE or --opt=VALUE):\n"
+        "  -h, --help         the options of the command\n"
+        "  --version          the version of kelo-pane-host\n"
         "  --plugin-dir DIR   look for plugins in DIR (repeatable); otherwise in the\n"
         "                     colon-separated KELO_PANE_PLUGIN_PATH, otherwise in the\n"
         "                     plugin folder beside this program\n"
         "exit status: 0 success, 1 the operation failed, 2 usage error, unreadable image\n"
-        "             or no plugin of the needed type\n");
+        "             or no available plugin of the needed type, 3 nothing found");
+}
+
+QString hostVersion()
+{
+    return QStringLiteral("kelo-pane-host " KELO_PANE_VERSION);
 }
 
 } // namespace kelopane::host

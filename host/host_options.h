@@ -5,19 +5,23 @@
 
 namespace kelopane::host {
 
-enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitNothingFound = 3 };
 
 struct HostOptions
 {
+    // One of "list", "scan", "ocr", "translate", "help" (print helpText) and "version".
     QString command;
     QStringList arguments;
     QStringList pluginDirs;
     bool json = false;
+    bool text = false;
     QString annotatePath;
     QString translateTo;
+    QString helpText;
 };
 
 bool parseHostOptions(const QStringList &args, HostOptions *options, QString *error);
 QString hostUsage();
+QString hostVersion();
 
 } // namespace kelopane::host

@@ -2,13 +2,34 @@
 
 #include "host_output.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 namespace kelopane::host {
 
+namespace {
+
+// Read whole, because telling the format from the content needs to seek back.
+QByteArray standardInput()
+{
+    QFile input;
+    return input.open(stdin, QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+}
+
+} // namespace
+
 bool readImage(const QString &path, QImage *image)
 {
-    QImageReader reader(path);
+    QBuffer input;
+    QImageReader reader;
+    if (path == QLatin1String("-")) {
+        input.setData(standardInput());
+        input.open(QIODevice::ReadOnly);
+        reader.setDevice(&input);
+    } else {
+        reader.setFileName(path);
+    }
     // Photos carry their orientation in metadata; results refer to the upright image.
     reader.setAutoTransform(true);
     *image = reader.read();

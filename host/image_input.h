@@ -5,7 +5,8 @@
 
 namespace kelopane::host {
 
-// Says "cannot read image: PATH" on standard error when the file gives no image.
+// PATH "-" reads standard input. Says "cannot read image: PATH" on standard
+// error when the file gives no image.
 bool readImage(const QString &path, QImage *image);
 
 } // namespace kelopane::host

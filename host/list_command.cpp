@@ -80,9 +80,11 @@ int runList(const HostOptions &options, PluginCatalog *catalog)
     }
     if (options.json)
         printJson({{"plugins", plugins}});
-    else if (catalog->plugins().isEmpty())
-        printLine(QStringLiteral("no plugins found in %1").arg(catalog->dirs().join(", ")));
-    return ExitOk;
+    if (!catalog->plugins().isEmpty())
+        return ExitOk;
+    if (!options.json)
+        printError(QStringLiteral("no plugins found in %1").arg(catalog->dirs().join(", ")));
+    return ExitNothingFound;
 }
 
 } // namespace kelopane::host

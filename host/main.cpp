@@ -15,7 +15,11 @@ namespace {
 int runCommand(const HostOptions &options)
 {
     if (options.command == "help") {
-        printLine(hostUsage());
+        printLine(options.helpText);
+        return ExitOk;
+    }
+    if (options.command == "version") {
+        printLine(hostVersion());
         return ExitOk;
     }
     PluginCatalog catalog(pluginSearchDirs(options.pluginDirs));
@@ -32,17 +36,24 @@ int runCommand(const HostOptions &options)
 
 int main(int argc, char **argv)
 {
-    // A command-line tool needs no display; fonts for annotations still work offscreen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // A command-line tool never needs a display, also over ssh or from cron with
+    // a desktop session's QT_QPA_PLATFORM exported; fonts for annotations still work.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt sees only the program name, so that none of the user's arguments is
+    // taken for one of its own options (-platform, -display, -reverse, ...).
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelo-pane-host"));
 
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
     HostOptions options;
     QString error;
-    if (!parseHostOptions(app.arguments().mid(1), &options, &error)) {
+    if (!parseHostOptions(args, &options, &error)) {
         printError(QStringLiteral("kelo-pane-host: %1").arg(error));
-        printError(QStringLiteral("try 'kelo-pane-host help'"));
+        printError(options.command.isEmpty() ? QStringLiteral("try 'kelo-pane-host --help'")
+                                             : QStringLiteral("try 'kelo-pane-host %1 --help'").arg(options.command));
         return ExitUsage;
     }
     return runCommand(options);

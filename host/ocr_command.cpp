@@ -1,8 +1,7 @@
 #include "ocr_command.h"
 
-#include "annotation.h"
 #include "host_output.h"
-#include "image_input.h"
+#include "image_batch.h"
 #include "ocr_lines.h"
 #include "translate_command.h"
 
@@ -31,31 +30,40 @@ QString boxText(const QRectF &box)
                                              number(box.height()));
 }
 
-void printTokenTable(const QList<plugin::OcrToken> &tokens)
+QStringList tokenTable(const QList<plugin::OcrToken> &tokens)
 {
-    if (tokens.isEmpty()) {
-        printLine(QStringLiteral("no text found"));
-        return;
-    }
     QList<QStringList> rows;
     for (const plugin::OcrToken &token : tokens)
         rows.append({QString::number(token.lineIndex), QString::number(token.wordIndex),
                      QString::number(token.confidence, 'f', 3), boxText(token.boundingBox),
                      singleLine(token.text)});
-    for (const QString &line : tableRows({"LINE", "WORD", "CONF", "BOX", "TEXT"}, rows))
-        printLine(line);
+    return tableRows({"LINE", "WORD", "CONF", "BOX", "TEXT"}, rows);
 }
 
-void printTranslationTable(const QList<plugin::TranslateSegment> &lines,
-                           const QList<plugin::TranslateSegment> &translated)
+QStringList translationTable(const QList<plugin::TranslateSegment> &lines,
+                             const QList<plugin::TranslateSegment> &translated)
 {
     QList<QStringList> rows;
     for (qsizetype i = 0; i < lines.size() && i < translated.size(); ++i)
         rows.append({QString::number(lines.at(i).id), singleLine(lines.at(i).text),
                      singleLine(translated.at(i).text)});
-    printLine(QString());
-    for (const QString &line : tableRows({"LINE", "TEXT", "TRANSLATION"}, rows))
-        printLine(line);
+    return tableRows({"LINE", "TEXT", "TRANSLATION"}, rows);
+}
+
+QStringList segmentTexts(const QList<plugin::TranslateSegment> &segments)
+{
+    QStringList texts;
+    for (const plugin::TranslateSegment &segment : segments)
+        texts.append(singleLine(segment.text));
+    return texts;
+}
+
+QJsonObject tokensJson(const QList<plugin::OcrToken> &tokens)
+{
+    QJsonArray array;
+    for (const plugin::OcrToken &token : tokens)
+        array.append(tokenJson(token));
+    return {{"tokens", array}};
 }
 
 QList<Annotation> ocrAnnotations(const QList<plugin::OcrToken> &tokens)
@@ -73,39 +81,33 @@ int runOcr(const HostOptions &options, PluginCatalog *catalog)
     auto *reader = catalog->requireProvider<plugin::OcrProviderPlugin>("ocr");
     if (!reader)
         return ExitUsage;
-    int exitCode = ExitOk;
     plugin::TranslateProviderPlugin *translator = nullptr;
-    if (!options.translateTo.isEmpty() && !(translator = configuredTranslator(catalog, &exitCode)))
-        return exitCode;
-    QImage image;
-    if (!readImage(options.arguments.first(), &image))
+    if (!options.translateTo.isEmpty()
+        && !(translator = catalog->requireProvider<plugin::TranslateProviderPlugin>("translation")))
         return ExitUsage;
-    QList<plugin::OcrToken> tokens;
-    QString error;
-    if (!reader->recognize(image, &tokens, &error)) {
-        printError(error);
-        return ExitFailed;
-    }
-    const QList<plugin::TranslateSegment> lines = ocrLineSegments(tokens);
-    QList<plugin::TranslateSegment> translated;
-    if (translator && !translator->translate(lines, options.translateTo, &translated, &error)) {
-        printError(error);
-        return ExitFailed;
-    }
-    if (options.json) {
-        QJsonArray array;
-        for (const plugin::OcrToken &token : tokens)
-            array.append(tokenJson(token));
-        QJsonObject output{{"tokens", array}};
+    return runOnImages(options, [&](const QImage &image, ImageOutcome *outcome, QString *error) {
+        QList<plugin::OcrToken> tokens;
+        if (!reader->recognize(image, &tokens, error))
+            return int(ExitFailed);
+        const QList<plugin::TranslateSegment> lines = ocrLineSegments(tokens);
+        QList<plugin::TranslateSegment> translated;
+        if (translator && !translator->translate(lines, options.translateTo, &translated, error))
+            return int(ExitFailed);
+        outcome->json = tokensJson(tokens);
         if (translator)
-            output.insert("segments", segmentsJson(translated));
-        printJson(output);
-    } else {
-        printTokenTable(tokens);
-        if (translator)
-            printTranslationTable(lines, translated);
-    }
-    return writeAnnotatedImage(image, ocrAnnotations(tokens), options.annotatePath) ? ExitOk : ExitFailed;
+            outcome->json.insert("segments", segmentsJson(translated));
+        if (options.text) {
+            outcome->lines = segmentTexts(translator ? translated : lines);
+        } else {
+            outcome->lines = tokenTable(tokens);
+            if (translator)
+                outcome->lines += QStringList{QString()} + translationTable(lines, translated);
+        }
+        outcome->foundNothing = tokens.isEmpty();
+        outcome->nothingNote = QStringLiteral("no text found");
+        outcome->annotations = ocrAnnotations(tokens);
+        return int(ExitOk);
+    });
 }
 
 } // namespace kelopane::host

@@ -49,22 +49,31 @@ public:
 
     QObject *instance(const PluginInfo &plugin, QString *error);
 
-    // The first plugin of the type that loads and casts; null with a reason otherwise.
+    // The first plugin of the type that loads, casts and says it is available;
+    // null with the reason of the first one that does not otherwise.
     template <typename Interface>
     Interface *provider(const QString &type, QString *reason)
     {
-        QString lastError;
+        QString firstReason;
         for (const PluginInfo &plugin : m_plugins) {
             if (plugin.type != type)
                 continue;
-            if (Interface *cast = qobject_cast<Interface *>(instance(plugin, &lastError)))
+            QString why;
+            QObject *object = instance(plugin, &why);
+            Interface *cast = qobject_cast<Interface *>(object);
+            if (cast && cast->isAvailable(&why))
                 return cast;
+            if (why.isEmpty())
+                why = cast ? QStringLiteral("%1 gives no reason").arg(plugin.name)
+                           : QStringLiteral("the plugin object does not implement %1").arg(plugin.iid);
+            if (firstReason.isEmpty())
+                firstReason = why;
         }
-        *reason = lastError.isEmpty() ? missingReason(type) : lastError;
+        *reason = firstReason.isEmpty() ? missingReason(type) : firstReason;
         return nullptr;
     }
 
-    // Like provider(), but tells on standard error why there is none.
+    // Like provider(), but says "not available: REASON" on standard error when there is none.
     template <typename Interface>
     Interface *requireProvider(const QString &type)
     {

@@ -1,8 +1,7 @@
 #include "scan_command.h"
 
-#include "annotation.h"
 #include "host_output.h"
-#include "image_input.h"
+#include "image_batch.h"
 
 #include <QJsonArray>
 
@@ -26,24 +25,23 @@ QString pointsText(const QList<QPointF> &points)
     return parts.join(' ');
 }
 
-void printResults(const QList<plugin::CodeScanResult> &results, bool json)
+QJsonObject resultsJson(const QList<plugin::CodeScanResult> &results)
 {
-    if (json) {
-        QJsonArray array;
-        for (const plugin::CodeScanResult &result : results)
-            array.append(resultJson(result));
-        printJson({{"results", array}});
-        return;
-    }
-    if (results.isEmpty()) {
-        printLine(QStringLiteral("no codes found"));
-        return;
-    }
-    QList<QStringList> rows;
+    QJsonArray array;
     for (const plugin::CodeScanResult &result : results)
+        array.append(resultJson(result));
+    return {{"results", array}};
+}
+
+QStringList resultLines(const QList<plugin::CodeScanResult> &results, bool textOnly)
+{
+    QStringList lines;
+    QList<QStringList> rows;
+    for (const plugin::CodeScanResult &result : results) {
+        lines.append(singleLine(result.text));
         rows.append({result.format, pointsText(result.points), singleLine(result.text)});
-    for (const QString &line : tableRows({"FORMAT", "CORNERS", "TEXT"}, rows))
-        printLine(line);
+    }
+    return textOnly ? lines : tableRows({"FORMAT", "CORNERS", "TEXT"}, rows);
 }
 
 QList<Annotation> scanAnnotations(const QList<plugin::CodeScanResult> &results)
@@ -59,17 +57,19 @@ QList<Annotation> scanAnnotations(const QList<plugin::CodeScanResult> &results)
 int runScan(const HostOptions &options, PluginCatalog *catalog)
 {
     auto *scanner = catalog->requireProvider<plugin::CodeScanProviderPlugin>("code-scan");
-    QImage image;
-    if (!scanner || !readImage(options.arguments.first(), &image))
+    if (!scanner)
         return ExitUsage;
-    QList<plugin::CodeScanResult> results;
-    QString error;
-    if (!scanner->scan(image, &results, &error)) {
-        printError(error);
-        return ExitFailed;
-    }
-    printResults(results, options.json);
-    return writeAnnotatedImage(image, scanAnnotations(results), options.annotatePath) ? ExitOk : ExitFailed;
+    return runOnImages(options, [&](const QImage &image, ImageOutcome *outcome, QString *error) {
+        QList<plugin::CodeScanResult> results;
+        if (!scanner->scan(image, &results, error))
+            return int(ExitFailed);
+        outcome->json = resultsJson(results);
+        outcome->lines = resultLines(results, options.text);
+        outcome->foundNothing = results.isEmpty();
+        outcome->nothingNote = QStringLiteral("no codes found");
+        outcome->annotations = scanAnnotations(results);
+        return int(ExitOk);
+    });
 }
 
 } // namespace kelopane::host

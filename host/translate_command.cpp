@@ -34,22 +34,6 @@ QJsonArray segmentsJson(const QList<plugin::TranslateSegment> &segments)
     return array;
 }
 
-plugin::TranslateProviderPlugin *configuredTranslator(PluginCatalog *catalog, int *exitCode)
-{
-    auto *translator = catalog->requireProvider<plugin::TranslateProviderPlugin>("translation");
-    if (!translator) {
-        *exitCode = ExitUsage;
-        return nullptr;
-    }
-    QString reason;
-    if (!translator->isAvailable(&reason)) {
-        printError(QStringLiteral("translation not available: %1").arg(reason));
-        *exitCode = ExitFailed;
-        return nullptr;
-    }
-    return translator;
-}
-
 int runTranslate(const HostOptions &options, PluginCatalog *catalog)
 {
     auto *translator = catalog->requireProvider<plugin::TranslateProviderPlugin>("translation");

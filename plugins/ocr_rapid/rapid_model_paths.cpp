@@ -1,5 +1,7 @@
 #include "rapid_model_paths.h"
 
+#include "rapid_error.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -84,20 +86,36 @@ bool RapidModelPaths::isComplete() const
     return !detModel.isEmpty() && !recModel.isEmpty() && !recDict.isEmpty();
 }
 
+QStringList rapidModelCandidateDirs()
+{
+    QStringList dirs;
+    const auto append = [&dirs](const QString &path) {
+        const QString absolute = QDir(path).absolutePath();
+        if (!dirs.contains(absolute))
+            dirs.append(absolute);
+    };
+    const QString explicitDir = trimmedEnv("KELO_PANE_OCR_MODEL_DIR");
+    if (!explicitDir.isEmpty())
+        append(explicitDir);
+
+    const QDir dataHome(rapidDataHome());
+    append(dataHome.filePath(QStringLiteral("kelo-pane/models")));
+
+    const QDir lib(dataHome.filePath(QStringLiteral("kelo-pane/ocr-venv/lib")));
+    QStringList pythons = lib.entryList({QStringLiteral("python*")}, QDir::Dirs, QDir::Name);
+    // Without an environment the pattern itself tells the user where one would go.
+    if (pythons.isEmpty())
+        pythons.append(QStringLiteral("python*"));
+    for (const QString &python : pythons)
+        append(lib.filePath(python + QStringLiteral("/site-packages/rapidocr/models")));
+    return dirs;
+}
+
 QStringList rapidModelSearchDirs()
 {
     QStringList dirs;
-    const QString explicitDir = trimmedEnv("KELO_PANE_OCR_MODEL_DIR");
-    if (!explicitDir.isEmpty())
-        appendExistingDir(&dirs, explicitDir);
-
-    const QDir dataHome(rapidDataHome());
-    appendExistingDir(&dirs, dataHome.filePath(QStringLiteral("kelo-pane/models")));
-
-    const QDir lib(dataHome.filePath(QStringLiteral("kelo-pane/ocr-venv/lib")));
-    const QStringList pythons = lib.entryList({QStringLiteral("python*")}, QDir::Dirs, QDir::Name);
-    for (const QString &python : pythons)
-        appendExistingDir(&dirs, lib.filePath(python + QStringLiteral("/site-packages/rapidocr/models")));
+    for (const QString &dir : rapidModelCandidateDirs())
+        appendExistingDir(&dirs, dir);
     return dirs;
 }
 
@@ -115,6 +133,44 @@ RapidModelPaths locateRapidModels()
     if (paths.recDict.isEmpty())
         paths.recDict = findDictionary(dirs, paths.recModel);
     return paths;
+}
+
+bool checkRapidModelPaths(const RapidModelPaths &paths, QString *error)
+{
+    const struct
+    {
+        const char *variable;
+        QString path;
+        const char *what;
+    } named[] = {
+        {"KELO_PANE_RAPID_DET_MODEL", paths.detModel, "detection model"},
+        {"KELO_PANE_RAPID_REC_MODEL", paths.recModel, "recognition model"},
+        {"KELO_PANE_RAPID_REC_DICT", paths.recDict, "recognition dictionary"},
+    };
+    // A named file replaces the search, so a wrong name would only show at the first recognition.
+    for (const auto &file : named) {
+        if (!trimmedEnv(file.variable).isEmpty() && !QFileInfo::exists(file.path)) {
+            setRapidError(error, QStringLiteral("%1 named by %2 does not exist: %3")
+                                     .arg(QLatin1String(file.what), QLatin1String(file.variable), file.path));
+            return false;
+        }
+    }
+    if (paths.isComplete())
+        return true;
+
+    QStringList searched;
+    for (const QString &dir : rapidModelCandidateDirs())
+        searched.append(QDir(dir).exists() ? dir : dir + QStringLiteral(" (does not exist)"));
+    QStringList missing;
+    for (const auto &file : named)
+        if (file.path.isEmpty())
+            missing.append(QLatin1String(file.what));
+    setRapidError(error, QStringLiteral("PP-OCR models not found in: %1; needs a detection model (*det*.onnx), "
+                                        "a recognition model (*rec*.onnx) and its dictionary (ppocr_keys_v1.txt, "
+                                        "or ppocrv5_dict.txt for v5 models); missing: %2; "
+                                        "KELO_PANE_OCR_MODEL_DIR names a folder to search first")
+                             .arg(searched.join(QStringLiteral(", ")), missing.join(QStringLiteral(", "))));
+    return false;
 }
 
 } // namespace kelopane::ocr_rapid

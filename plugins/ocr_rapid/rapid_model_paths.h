@@ -16,10 +16,18 @@ struct RapidModelPaths
     bool isComplete() const;
 };
 
+// Every directory the search looks in, absolute and without duplicates, in
+// search order, whether it exists or not: what a user is told to fill.
+QStringList rapidModelCandidateDirs();
+
 // Existing model directories, absolute and without duplicates, in search order.
 QStringList rapidModelSearchDirs();
 
 // Each file from its environment variable, else searched in rapidModelSearchDirs().
 RapidModelPaths locateRapidModels();
+
+// True when the set is complete and every file named by its environment
+// variable exists; otherwise says what is missing and where it was looked for.
+bool checkRapidModelPaths(const RapidModelPaths &paths, QString *error);
 
 } // namespace kelopane::ocr_rapid

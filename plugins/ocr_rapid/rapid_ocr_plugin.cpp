@@ -20,10 +20,7 @@ QString RapidOcrPlugin::displayName() const
 
 bool RapidOcrPlugin::isAvailable(QString *error) const
 {
-    const bool ok = locateRapidModels().isComplete();
-    if (!ok && error)
-        *error = QStringLiteral("PP-OCR models not found in: %1").arg(rapidModelSearchDirs().join(QStringLiteral(", ")));
-    return ok;
+    return checkRapidModelPaths(locateRapidModels(), error);
 }
 
 bool RapidOcrPlugin::ensureLoaded(QString *error)

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,20 @@ struct HostRun
 };
 
 const QString codeScanPlugin = QStringLiteral(KELO_PANE_PLUGIN_DIR "/libkelo-pane-code-scan-zxing.so");
+const QString ocrPluginFile = QStringLiteral("libkelo-pane-ocr-rapid.so");
+const QString translatePluginFile = QStringLiteral("libkelo-pane-translate-openai.so");
+
+// The user's own settings and models kept out of the plugins' search.
+const QStringList isolatedUser{"HOME=@empty", "XDG_DATA_HOME=@empty", "XDG_CONFIG_HOME=@empty",
+                               "KELO_PANE_OCR_MODEL_DIR=", "KELO_PANE_CONFIG=", "KELO_PANE_LLM_API_KEY=",
+                               "OPENAI_API_KEY="};
+
+// The fake OCR provider's tokens as the table shows them.
+const QString fakeTokenTable = QStringLiteral("LINE  WORD  CONF   BOX                  TEXT\n"
+                                              "0     0     0.900  10.0,10.0 50.0x20.0  Hello\n"
+                                              "0     1     0.800  70.0,10.0 50.0x20.0  world\n"
+                                              "1     0     0.700  10.0,40.0 20.0x20.0  你\n"
+                                              "1     1     0.600  30.0,40.0 20.0x20.0  好\n");
 
 } // namespace
 
@@ -28,14 +44,53 @@ class HostCliTest : public QObject
 private:
     QTemporaryDir m_codeScanOnly;
     QTemporaryDir m_empty;
+    QTemporaryDir m_images;
+    QTemporaryDir m_realPlugins;
+
+    // "@sample", "@jpeg" (the sample as JPEG), "@blank" (no code, no text), "@flat"
+    // (1 pixel high: no text from the fake), "@tiny" (1 pixel: the fake fails),
+    // "@codescan", "@fakes", "@real" (the built OCR and translation plugins) and
+    // "@empty" (plugin folders) stand for their paths.
+    QString resolve(QString text) const
+    {
+        return text.replace("@sample", SAMPLE_IMAGE)
+            .replace("@jpeg", m_images.filePath("sample.jpg"))
+            .replace("@blank", m_images.filePath("blank.png"))
+            .replace("@flat", m_images.filePath("flat.png"))
+            .replace("@tiny", m_images.filePath("tiny.png"))
+            .replace("@codescan", m_codeScanOnly.path())
+            .replace("@real", m_realPlugins.path())
+            .replace("@empty", m_empty.path())
+            .replace("@fakes", FAKE_PLUGIN_DIR);
+    }
+
+    QStringList resolve(QStringList texts) const
+    {
+        for (QString &text : texts)
+            text = resolve(text);
+        return texts;
+    }
+
+    QByteArray contentOf(const QString &token) const
+    {
+        if (token.isEmpty())
+            return {};
+        QFile file(resolve(token));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     HostRun runHost(const QStringList &args, const QStringList &env = {}, const QByteArray &input = {})
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("KELO_PANE_PLUGIN_PATH");
-        for (const QString &entry : env)
-            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        // "NAME=VALUE" sets a variable, a bare "NAME" removes it.
+        for (const QString &entry : env) {
+            if (entry.contains('='))
+                environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+            else
+                environment.remove(entry);
+        }
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(KELO_PANE_HOST_BIN), args);
         process.write(input);
@@ -55,6 +110,15 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QFile::link(codeScanPlugin, m_codeScanOnly.filePath("libkelo-pane-code-scan-zxing.so")));
+        for (const QString &name : {ocrPluginFile, translatePluginFile})
+            if (QFile::exists(QStringLiteral(KELO_PANE_PLUGIN_DIR "/") + name))
+                QVERIFY(QFile::link(QStringLiteral(KELO_PANE_PLUGIN_DIR "/") + name, m_realPlugins.filePath(name)));
+        QVERIFY(QImage(SAMPLE_IMAGE).save(m_images.filePath("sample.jpg"), "JPEG", 95));
+        QImage blank(120, 80, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QVERIFY(blank.save(m_images.filePath("blank.png")));
+        QVERIFY(blank.copy(0, 0, 120, 1).save(m_images.filePath("flat.png")));
+        QVERIFY(blank.copy(0, 0, 1, 1).save(m_images.filePath("tiny.png")));
     }
 
     void listShowsMetadataAndAvailability()
@@ -108,7 +172,7 @@ private slots:
         const QStringList env = pluginPath.isEmpty() ? QStringList{}
                                                      : QStringList{"KELO_PANE_PLUGIN_PATH=" + resolve(pluginPath)};
         const HostRun run = runHost(args, env);
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, expectedPlugins > 0 ? 0 : 3);
         QCOMPARE(run.json().value("plugins").toArray().size(), expectedPlugins);
     }
 
@@ -189,7 +253,9 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(QByteArray, input);
         QFETCH(QStringList, expected);
-        const HostRun run = runHost(withFakes(QStringList{"translate", "--to", "French", "--json"} + texts), {}, input);
+        const QStringList ready{"FAKE_TRANSLATE_READY=1"};
+        const HostRun run =
+            runHost(withFakes(QStringList{"translate", "--to", "French", "--json"} + texts), ready, input);
         QCOMPARE(run.exitCode, 0);
         const QJsonArray segments = run.json().value("segments").toArray();
         QCOMPARE(segments.size(), expected.size());
@@ -197,8 +263,236 @@ private slots:
             QCOMPARE(segments.at(i).toObject().value("id").toInt(), int(i));
             QCOMPARE(segments.at(i).toObject().value("text").toString(), expected.at(i));
         }
-        const HostRun plain = runHost(withFakes(QStringList{"translate", "--to", "French"} + texts), {}, input);
+        const HostRun plain = runHost(withFakes(QStringList{"translate", "--to=French"} + texts), ready, input);
         QCOMPARE(QString::fromUtf8(plain.out).split('\n', Qt::SkipEmptyParts), expected);
+    }
+
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("firstLine");
+        const QString overview = "usage: kelo-pane-host COMMAND [OPTIONS] [ARGUMENTS]";
+        const QString version = "kelo-pane-host 1.0.0";
+        QTest::newRow("--help") << QStringList{"--help"} << overview;
+        QTest::newRow("-h") << QStringList{"-h"} << overview;
+        QTest::newRow("help") << QStringList{"help"} << overview;
+        QTest::newRow("--version") << QStringList{"--version"} << version;
+        QTest::newRow("scan --version") << QStringList{"scan", "--version"} << version;
+        QTest::newRow("scan -h, not an image called -h") << QStringList{"scan", "-h"}
+                                                         << "usage: kelo-pane-host scan [OPTIONS] IMAGE...";
+        QTest::newRow("ocr --help after an image") << QStringList{"ocr", "a.png", "--help"}
+                                                   << "usage: kelo-pane-host ocr [OPTIONS] IMAGE...";
+        QTest::newRow("translate -h") << QStringList{"translate", "-h"}
+                                      << "usage: kelo-pane-host translate --to LANG [OPTIONS] [TEXT...]";
+        QTest::newRow("list --help") << QStringList{"list", "--help"} << "usage: kelo-pane-host list [OPTIONS]";
+        QTest::newRow("help scan") << QStringList{"help", "scan"} << "usage: kelo-pane-host scan [OPTIONS] IMAGE...";
+    }
+
+    void helpAndVersion()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, firstLine);
+        const HostRun run = runHost(args);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out).section('\n', 0, 0), firstLine);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    }
+
+    void commandHelpNamesItsOptions_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("options");
+        const QStringList common{"-h, --help", "--version", "--plugin-dir <DIR>"};
+        QTest::newRow("list") << "list" << common + QStringList{"--json"};
+        QTest::newRow("scan") << "scan" << common + QStringList{"--json", "--text", "--annotate <OUT>", "IMAGE"};
+        QTest::newRow("ocr") << "ocr" << common + QStringList{"--json", "--text", "--annotate <OUT>",
+                                                               "--translate <LANG>", "IMAGE"};
+        QTest::newRow("translate") << "translate" << common + QStringList{"--json", "--to <LANG>", "TEXT"};
+    }
+
+    void commandHelpNamesItsOptions()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, options);
+        const QString help = QString::fromUtf8(runHost({command, "--help"}).out);
+        for (const QString &option : options)
+            QVERIFY2(help.contains(option), qPrintable(option + " missing in:\n" + help));
+    }
+
+    // Standard output holds results only; notes and errors go to standard error.
+    void outputs_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QStringList none;
+        const QString codes = "https://kelo-pane.example/track/2026-1187\n4006381333931\n";
+        const QString sampleCodes = "@sample: https://kelo-pane.example/track/2026-1187\n@sample: 4006381333931\n";
+        QTest::newRow("scan --text") << QStringList{"scan", "--text", "@sample"} << none << "" << 0 << codes << "";
+        QTest::newRow("scan standard input") << QStringList{"scan", "--text", "-"} << none << "@sample" << 0 << codes
+                                             << "";
+        QTest::newRow("standard input as JPEG") << QStringList{"scan", "--text", "-"} << none << "@jpeg" << 0 << codes
+                                                << "";
+        QTest::newRow("empty standard input") << QStringList{"scan", "-"} << none << "" << 2 << ""
+                                              << "cannot read image: -";
+        QTest::newRow("--opt=value") << QStringList{"scan", "--plugin-dir=@codescan", "--text", "@sample"} << none << ""
+                                     << 0 << codes << "";
+        QTest::newRow("display exported") << QStringList{"scan", "--text", "@sample"}
+                                          << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:97", "WAYLAND_DISPLAY="}
+                                          << "" << 0 << codes << "";
+        QTest::newRow("no code found") << QStringList{"scan", "@blank"} << none << "" << 3 << "" << "no codes found";
+        QTest::newRow("no code found, JSON") << QStringList{"scan", "--json", "@blank"} << none << "" << 3
+                                             << "{\"results\":[]}\n" << "";
+        QTest::newRow("several files labelled") << QStringList{"scan", "--text", "@sample", "@blank"} << none << "" << 0
+                                                << sampleCodes << "@blank: no codes found";
+        QTest::newRow("nothing in any file") << QStringList{"scan", "@blank", "@blank"} << none << "" << 3 << ""
+                                             << "@blank: no codes found";
+        QTest::newRow("unreadable among several") << QStringList{"scan", "--text", "@sample", "/nonexistent/x.png"}
+                                                  << none << "" << 2 << sampleCodes
+                                                  << "cannot read image: /nonexistent/x.png";
+        QTest::newRow("ocr --text") << QStringList{"ocr", "--text", "@sample"} << none << "" << 0
+                                    << "Hello world\n你好\n" << "";
+        QTest::newRow("ocr --text translated") << QStringList{"ocr", "--text", "--translate=German", "@sample"}
+                                               << QStringList{"FAKE_TRANSLATE_READY=1"} << "" << 0
+                                               << "[German] Hello world\n[German] 你好\n" << "";
+        QTest::newRow("ocr finds no text") << QStringList{"ocr", "@flat"} << none << "" << 3 << "" << "no text found";
+        QTest::newRow("ocr failure among several") << QStringList{"ocr", "--text", "@tiny", "@flat", "@sample"} << none
+                                                   << "" << 1 << "@sample: Hello world\n@sample: 你好\n"
+                                                   << "@tiny: fake ocr cannot read narrow images\n"
+                                                      "@flat: no text found";
+        QTest::newRow("tables in blocks headed by their files")
+            << QStringList{"ocr", "@sample", "@sample"} << none << "" << 0
+            << "@sample:\n" + fakeTokenTable + "\n@sample:\n" + fakeTokenTable << "";
+    }
+
+    void outputs()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(QString, input);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const HostRun run = runHost(resolve(withFakes(args)), env, contentOf(input));
+        QVERIFY2(run.err.contains(resolve(err)), qPrintable(run.err));
+        QCOMPARE(QString::fromUtf8(run.out), resolve(out));
+        QCOMPARE(run.exitCode, exitCode);
+    }
+
+    void severalFilesInJson()
+    {
+        const HostRun run = runHost(resolve(withFakes({"scan", "--json", "@sample", "-", "@blank"})), {},
+                                    contentOf("@sample"));
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject json = run.json();
+        QCOMPARE(json.keys(), QStringList{"files"});
+        const QJsonArray files = json.value("files").toArray();
+        QCOMPARE(files.size(), 3);
+        const QStringList names{SAMPLE_IMAGE, "-", resolve("@blank")};
+        const QList<qsizetype> counts{2, 2, 0};
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QJsonObject file = files.at(i).toObject();
+            QCOMPARE(file.keys(), (QStringList{"file", "results"}));
+            QCOMPARE(file.value("file").toString(), names.at(i));
+            QCOMPARE(file.value("results").toArray().size(), counts.at(i));
+        }
+
+        const HostRun ocr = runHost(resolve(withFakes({"ocr", "--json", "--translate", "German", "@sample", "@flat"})),
+                                    {"FAKE_TRANSLATE_READY=1"});
+        QCOMPARE(ocr.exitCode, 0);
+        const QJsonArray ocrFiles = ocr.json().value("files").toArray();
+        QCOMPARE(ocrFiles.size(), 2);
+        QCOMPARE(ocrFiles.at(0).toObject().keys(), (QStringList{"file", "segments", "tokens"}));
+        QCOMPARE(ocrFiles.at(0).toObject().value("tokens").toArray().size(), 4);
+        QCOMPARE(ocrFiles.at(1).toObject().value("file").toString(), resolve("@flat"));
+        QCOMPARE(ocrFiles.at(1).toObject().value("tokens").toArray().size(), 0);
+    }
+
+    // The real plugins say what a user has to do, and the host stops with that.
+    void realPluginsUnavailable_data()
+    {
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ocr without models")
+            << ocrPluginFile << QStringList{"ocr", "@sample"} << QStringList{} << 2
+            << "not available: PP-OCR models not found in: @empty/kelo-pane/models (does not exist), "
+               "@empty/kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models (does not exist); "
+               "needs a detection model (*det*.onnx)";
+        QTest::newRow("named model file does not exist")
+            << ocrPluginFile << QStringList{"list"} << QStringList{"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"} << 0
+            << "available: no: detection model named by KELO_PANE_RAPID_DET_MODEL does not exist: /nope.onnx";
+        QTest::newRow("translate without a key")
+            << translatePluginFile << QStringList{"translate", "--to", "German", "hi"} << QStringList{} << 2
+            << "not available: missing api key";
+        QTest::newRow("ocr --translate without a key")
+            << translatePluginFile << QStringList{"ocr", "--translate", "German", "@sample", "--plugin-dir", "@real",
+                                                   "--plugin-dir", "@fakes"}
+            << QStringList{} << 2 << "not available: missing api key";
+    }
+
+    void realPluginsUnavailable()
+    {
+        QFETCH(QString, plugin);
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        if (!QFile::exists(m_realPlugins.filePath(plugin)))
+            QSKIP("plugin not built");
+        const HostRun run = runHost(resolve(args + QStringList{"--plugin-dir", "@real"}), resolve(isolatedUser + env));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2((QString::fromUtf8(run.out) + run.err).contains(resolve(message)), qPrintable(run.out + run.err));
+    }
+
+    // Where the translation plugin, run by this host, finds its configuration file.
+    void translationConfigLocations_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the host's own folder under XDG_CONFIG_HOME")
+            << "config/kelo-pane-host/config.json" << QStringList{"XDG_CONFIG_HOME=@cfg/config"} << true;
+        QTest::newRow("the host's own folder, default")
+            << "home/.config/kelo-pane-host/config.json" << QStringList{"XDG_CONFIG_HOME"} << true;
+        QTest::newRow("kelo-pane under XDG_CONFIG_HOME")
+            << "config/kelo-pane/config.json" << QStringList{"XDG_CONFIG_HOME=@cfg/config"} << true;
+        QTest::newRow("kelo-pane in the home folder, XDG_CONFIG_HOME elsewhere")
+            << "home/.config/kelo-pane/config.json" << QStringList{"XDG_CONFIG_HOME=@cfg/config"} << true;
+        QTest::newRow("KELO_PANE_CONFIG") << "any/name.json" << QStringList{"KELO_PANE_CONFIG=@cfg/any/name.json"}
+                                          << true;
+        QTest::newRow("relative XDG_CONFIG_HOME ignored")
+            << "config/kelo-pane-host/config.json" << QStringList{"XDG_CONFIG_HOME=config"} << false;
+    }
+
+    void translationConfigLocations()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, env);
+        QFETCH(bool, found);
+        if (!QFile::exists(m_realPlugins.filePath(translatePluginFile)))
+            QSKIP("plugin not built");
+        QTemporaryDir cfg;
+        const QString path = cfg.filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile config(path);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(R"({"translation": {"apiKey": "from-the-file"}})");
+        config.close();
+        QStringList environment = resolve(isolatedUser) + QStringList{"HOME=" + cfg.filePath("home")};
+        for (const QString &entry : env)
+            environment.append(QString(entry).replace("@cfg", cfg.path()));
+        const HostRun run = runHost({"list", "--json", "--plugin-dir", m_realPlugins.path()}, environment);
+        QJsonObject translation;
+        for (const QJsonValue &plugin : run.json().value("plugins").toArray())
+            if (plugin.toObject().value("type") == "translation")
+                translation = plugin.toObject();
+        QCOMPARE(translation.value("available").toBool(), found);
     }
 
     void failures_data()
@@ -212,7 +506,24 @@ private slots:
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << none << 2 << "unknown command: frobnicate";
         QTest::newRow("unknown option") << QStringList{"scan", "a.png", "--to", "x"} << none << 2
                                         << "unknown option for scan: --to";
-        QTest::newRow("scan without image") << QStringList{"scan"} << none << 2 << "scan needs exactly one IMAGE";
+        QTest::newRow("unknown short option") << QStringList{"ocr", "-x", "a.png"} << none << 2
+                                              << "unknown option for ocr: -x";
+        QTest::newRow("flag with a value") << QStringList{"scan", "--json=yes", "a.png"} << none << 2
+                                           << "unexpected value after '--json'";
+        QTest::newRow("scan without image") << QStringList{"scan"} << none << 2 << "scan needs at least one IMAGE";
+        QTest::newRow("empty value after =") << QStringList{"scan", "--annotate=", "a.png"} << none << 2
+                                             << "option --annotate needs a value";
+        QTest::newRow("--json with --text") << QStringList{"scan", "--json", "--text", "a.png"} << none << 2
+                                            << "--json and --text cannot be combined";
+        QTest::newRow("--annotate with several images")
+            << QStringList{"scan", "--annotate", "out.png", "a.png", "b.png"} << none << 2
+            << "--annotate takes one IMAGE only";
+        QTest::newRow("list with an argument") << QStringList{"list", "extra"} << none << 2
+                                               << "list takes no arguments";
+        QTest::newRow("help for an unknown command") << QStringList{"help", "frobnicate"} << none << 2
+                                                     << "unknown command: frobnicate";
+        QTest::newRow("-- makes -h an image") << QStringList{"scan", "--", "-h"} << none << 2
+                                              << "cannot read image: -h";
         QTest::newRow("option without value") << QStringList{"scan", "a.png", "--annotate"} << none << 2
                                               << "option --annotate needs a value";
         QTest::newRow("translate without language") << QStringList{"translate", "hi"} << none << 2
@@ -228,9 +539,15 @@ private slots:
                                                << none << 2 << "not available: no translation plugin found in ";
         QTest::newRow("ocr fails") << QStringList{"ocr", "tiny", "--plugin-dir", "fakes"} << none << 1
                                    << "fake ocr cannot read narrow images";
+        QTest::newRow("ocr --translate, translation not configured")
+            << QStringList{"ocr", SAMPLE_IMAGE, "--translate", "German", "--plugin-dir", "fakes"} << none << 2
+            << "not available: fake translation is not configured";
         QTest::newRow("translation not configured")
-            << QStringList{"ocr", SAMPLE_IMAGE, "--translate", "German", "--plugin-dir", "fakes"} << none << 1
-            << "translation not available: fake translation is not configured";
+            << QStringList{"translate", "--to", "German", "hi", "--plugin-dir", "fakes"} << none << 2
+            << "not available: fake translation is not configured";
+        QTest::newRow("ocr provider not available") << QStringList{"ocr", SAMPLE_IMAGE, "--plugin-dir", "fakes"}
+                                                    << QStringList{"FAKE_OCR_UNAVAILABLE=1"} << 2
+                                                    << "not available: fake ocr has no models";
         QTest::newRow("translation fails") << QStringList{"translate", "--to", "German", "fail", "--plugin-dir", "fakes"}
                                            << QStringList{"FAKE_TRANSLATE_READY=1"} << 1 << "llm http 500: fake failure";
     }

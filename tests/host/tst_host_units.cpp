@@ -1,3 +1,4 @@
+#include "host_options.h"
 #include "host_output.h"
 #include "ocr_lines.h"
 
@@ -46,6 +47,55 @@ private slots:
             QCOMPARE(segments.at(i).id, ids.at(i));
             QCOMPARE(segments.at(i).text, texts.at(i));
         }
+    }
+
+    void parseOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("pluginDirs");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("annotate");
+        QTest::addColumn<QString>("translateTo");
+        const QStringList none;
+        QTest::newRow("options among the images, the last value wins")
+            << QStringList{"ocr", "a.png", "--json", "--translate", "de", "b.png", "--translate=fr"} << "ocr"
+            << QStringList{"a.png", "b.png"} << none << "json" << "" << "fr";
+        QTest::newRow("- is an image") << QStringList{"scan", "-", "--text", "--annotate=out.png"} << "scan"
+                                       << QStringList{"-"} << none << "text" << "out.png" << "";
+        QTest::newRow("-- ends the options") << QStringList{"scan", "--", "--json", "-h"} << "scan"
+                                             << QStringList{"--json", "-h"} << none << "" << "" << "";
+        QTest::newRow("plugin folders in order") << QStringList{"list", "--plugin-dir", "a", "--plugin-dir=b"}
+                                                 << "list" << none << QStringList{"a", "b"} << "" << "" << "";
+        QTest::newRow("translate texts") << QStringList{"translate", "one", "--to=German", "two"} << "translate"
+                                         << QStringList{"one", "two"} << none << "" << "" << "German";
+        QTest::newRow("-h wins over a missing --to") << QStringList{"translate", "-h"} << "help" << none << none << ""
+                                                     << "" << "";
+        QTest::newRow("--version after an image") << QStringList{"ocr", "a.png", "--version"} << "version" << none
+                                                  << none << "" << "" << "";
+    }
+
+    void parseOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, command);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, pluginDirs);
+        QFETCH(QString, flags);
+        QFETCH(QString, annotate);
+        QFETCH(QString, translateTo);
+        kelopane::host::HostOptions options;
+        QString error;
+        QVERIFY2(kelopane::host::parseHostOptions(args, &options, &error), qPrintable(error));
+        QCOMPARE(options.command, command);
+        QCOMPARE(options.arguments, arguments);
+        QCOMPARE(options.pluginDirs, pluginDirs);
+        QCOMPARE(options.json, flags.contains("json"));
+        QCOMPARE(options.text, flags.contains("text"));
+        QCOMPARE(options.annotatePath, annotate);
+        QCOMPARE(options.translateTo, translateTo);
+        QCOMPARE(options.helpText.isEmpty(), command != "help");
     }
 
     void singleLineEscapesControls()

@@ -34,6 +34,8 @@ private slots:
     void init();
     void locate_data();
     void locate();
+    void candidates_data();
+    void candidates();
 
 private:
     QTemporaryDir root;
@@ -173,6 +175,42 @@ void TestRapidModelPaths::locate()
     QCOMPARE(paths.recModel, expand(rec));
     QCOMPARE(paths.recDict, expand(dict));
     QCOMPARE(paths.isComplete(), !det.isEmpty() && !rec.isEmpty() && !dict.isEmpty());
+}
+
+void TestRapidModelPaths::candidates_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QStringList>("dirs");
+
+    QTest::newRow("nothing present: every place, the environment as a pattern")
+        << QStringList{} << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=@/nowhere"}
+        << QStringList{"@/nowhere", kModels, venvModels("python*")};
+    QTest::newRow("python folders replace the pattern, with or without models")
+        << QStringList{venvModels("python3.11") + "/", kVenv + "/python3.9/"} << QStringList{"XDG_DATA_HOME=@/data"}
+        << QStringList{kModels, venvModels("python3.11"), venvModels("python3.9")};
+    QTest::newRow("explicit dir equal to the data dir listed once")
+        << QStringList{} << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=" + kModels + "/"}
+        << QStringList{kModels, venvModels("python*")};
+}
+
+void TestRapidModelPaths::candidates()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, dirs);
+    QVERIFY(root.isValid());
+
+    layOut(entries);
+    qputenv("HOME", expand("@/home").toLocal8Bit());
+    for (const QString &assignment : env) {
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        qputenv(assignment.left(eq).toLatin1().constData(), expand(assignment.mid(eq + 1)).toLocal8Bit());
+    }
+    QStringList expectedDirs;
+    for (const QString &dir : dirs)
+        expectedDirs << expand(dir);
+    QCOMPARE(rapidModelCandidateDirs(), expectedDirs);
 }
 
 QTEST_GUILESS_MAIN(TestRapidModelPaths)

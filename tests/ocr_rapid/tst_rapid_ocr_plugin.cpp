@@ -205,14 +205,30 @@ void TestRapidOcrPlugin::availability_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<bool>("dirExists");
     QTest::addColumn<bool>("dataHomeDirExists");
-    QTest::addColumn<bool>("expected");
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QString>("expectedError");
 
-    QTest::newRow("complete") << kModelFiles << true << false << true;
-    QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false << false;
+    // "@" stands for the model directory; an empty error means available.
+    const QString needs = QStringLiteral("; needs a detection model (*det*.onnx), a recognition model (*rec*.onnx) "
+                                         "and its dictionary (ppocr_keys_v1.txt, or ppocrv5_dict.txt for v5 "
+                                         "models); missing: ");
+    QTest::newRow("complete") << kModelFiles << true << false << QStringList() << QString();
+    QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false << QStringList()
+                                   << needs + "recognition dictionary;";
     QTest::newRow("no recognition model") << QStringList{kModelFiles.at(0), kModelFiles.at(2)} << true << false
-                                          << false;
-    QTest::newRow("two directories searched") << QStringList() << true << true << false;
-    QTest::newRow("no directory") << QStringList() << false << false << false;
+                                          << QStringList() << needs + "recognition model;";
+    QTest::newRow("two directories searched") << QStringList() << true << true << QStringList()
+                                              << needs + "detection model, recognition model, recognition dictionary;";
+    QTest::newRow("no directory") << QStringList() << false << false << QStringList()
+                                  << needs + "detection model, recognition model, recognition dictionary;";
+    QTest::newRow("named detection model missing")
+        << kModelFiles << true << false << QStringList{"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"}
+        << "detection model named by KELO_PANE_RAPID_DET_MODEL does not exist: /nope.onnx";
+    QTest::newRow("named dictionary missing")
+        << kModelFiles << true << false << QStringList{"KELO_PANE_RAPID_REC_DICT=@/gone.txt"}
+        << "recognition dictionary named by KELO_PANE_RAPID_REC_DICT does not exist: @/gone.txt";
+    QTest::newRow("named model present") << QStringList{kModelFiles.at(1), kModelFiles.at(2)} << true << false
+                                         << QStringList{"KELO_PANE_RAPID_DET_MODEL=@/named/det.onnx"} << QString();
 }
 
 void TestRapidOcrPlugin::availability()
@@ -220,30 +236,42 @@ void TestRapidOcrPlugin::availability()
     QFETCH(QStringList, present);
     QFETCH(bool, dirExists);
     QFETCH(bool, dataHomeDirExists);
-    QFETCH(bool, expected);
+    QFETCH(QStringList, env);
+    QFETCH(QString, expectedError);
 
     const QString dir = dirExists ? QDir(modelDir->path()).canonicalPath() : modelDir->filePath("absent");
     for (const QString &name : present)
         QVERIFY(QFile::link(QDir(kModelDir).filePath(name), QDir(dir).filePath(name)));
+    // A model in a sub-folder is not searched for, so only a variable can name it.
+    if (dirExists) {
+        QVERIFY(QDir(dir).mkpath("named"));
+        QVERIFY(QFile::link(QDir(kModelDir).filePath(kModelFiles.at(0)), QDir(dir).filePath("named/det.onnx")));
+    }
     useModelDir(dir);
+    for (const QString &entry : env)
+        qputenv(qPrintable(entry.section('=', 0, 0)), entry.section('=', 1).replace('@', dir).toLocal8Bit());
+    expectedError.replace('@', dir);
     const QString dataHomeDir = QDir(dataHome->path()).filePath("kelo-pane/models");
     if (dataHomeDirExists)
         QVERIFY(QDir().mkpath(dataHomeDir));
-
-    QStringList searched;
-    if (dirExists)
-        searched << dir;
-    if (dataHomeDirExists)
-        searched << dataHomeDir;
+    const QString missing = QStringLiteral(" (does not exist)");
+    const QString venvModels =
+        QDir(dataHome->path()).filePath("kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models");
+    const QString searched = QStringList{dirExists ? dir : dir + missing,
+                                         dataHomeDirExists ? dataHomeDir : dataHomeDir + missing,
+                                         venvModels + missing}.join(QStringLiteral(", "));
 
     FreshPlugin plugin;
     QString error = QStringLiteral("untouched");
-    QCOMPARE(plugin.ocr->isAvailable(&error), expected);
-    QCOMPARE(plugin.ocr->isAvailable(nullptr), expected);
-    if (expected)
+    QCOMPARE(plugin.ocr->isAvailable(&error), expectedError.isEmpty());
+    QCOMPARE(plugin.ocr->isAvailable(nullptr), expectedError.isEmpty());
+    if (expectedError.isEmpty())
         QCOMPARE(error, QStringLiteral("untouched"));
+    else if (expectedError.startsWith(QLatin1String("; needs")))
+        QCOMPARE(error, "PP-OCR models not found in: " + searched + expectedError
+                            + " KELO_PANE_OCR_MODEL_DIR names a folder to search first");
     else
-        QCOMPARE(error, QStringLiteral("PP-OCR models not found in: ") + searched.join(QStringLiteral(", ")));
+        QCOMPARE(error, expectedError);
 }
 
 void TestRapidOcrPlugin::loadOutcomeIsKept_data()

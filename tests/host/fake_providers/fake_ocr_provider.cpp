@@ -8,6 +8,8 @@ bool FakeOcrProvider::recognize(const QImage &image, QList<kelopane::plugin::Ocr
             *error = QStringLiteral("fake ocr cannot read narrow images");
         return false;
     }
+    if (image.height() < 2)
+        return true;
     // "Hello world" with a gap between the words, then two touching CJK characters.
     *tokens = {
         {QStringLiteral("Hello"), QRectF(10, 10, 50, 20), 0, 0, 0.9},
@@ -16,4 +18,13 @@ bool FakeOcrProvider::recognize(const QImage &image, QList<kelopane::plugin::Ocr
         {QStringLiteral("好"), QRectF(30, 40, 20, 20), 1, 1, 0.6},
     };
     return true;
+}
+
+bool FakeOcrProvider::isAvailable(QString *error) const
+{
+    if (!qEnvironmentVariableIsSet("FAKE_OCR_UNAVAILABLE"))
+        return true;
+    if (error)
+        *error = QStringLiteral("fake ocr has no models");
+    return false;
 }

@@ -4,7 +4,9 @@
 
 #include <QObject>
 
-// Reads two fixed lines from any image wider than 1 pixel; fails on narrower ones.
+// Reads two fixed lines from any image wider and higher than 1 pixel, nothing
+// from one 1 pixel high; fails on narrower ones. Unavailable when
+// FAKE_OCR_UNAVAILABLE is set.
 class FakeOcrProvider : public QObject, public kelopane::plugin::OcrProviderPlugin
 {
     Q_OBJECT
@@ -14,6 +16,6 @@ class FakeOcrProvider : public QObject, public kelopane::plugin::OcrProviderPlug
 public:
     QString providerId() const override { return QStringLiteral("fake-ocr"); }
     QString displayName() const override { return QStringLiteral("Fake OCR"); }
-    bool isAvailable(QString *) const override { return true; }
+    bool isAvailable(QString *error) const override;
     bool recognize(const QImage &image, QList<kelopane::plugin::OcrToken> *tokens, QString *error) override;
 };
