@@ -6,6 +6,9 @@ set -euo pipefail
 
 while [ $# -gt 0 ]; do
     case "$1" in
+        --cmake) cmake=$2 ;;
+        --cpack) cpack=$2 ;;
+        --generator) generator=$2 ;;
         --build-dir) build_dir=$2 ;;
         --source-dir) source_dir=$2 ;;
         --prefix) prefix=$2 ;;
@@ -38,7 +41,7 @@ done
 mkdir -p "$work/home"
 
 echo "== building the package"
-cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+"$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
 deb=$(ls "$work"/out/*.deb)
 echo "package: $(basename "$deb")"
@@ -104,9 +107,9 @@ grep -qF 'https://kelo-pane.example/track/2026-1187' <<<"$scan" && grep -qF '400
     pass "scan reads the QR code and the EAN-13" || fail "scan misses a code"
 
 echo "== a third-party plugin built against the unpacked package"
-cmake -S "$source_dir/examples/plugin" -B "$work/example" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+"$cmake" -S "$source_dir/examples/plugin" -B "$work/example" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$usr" >"$work/example.log" 2>&1 &&
-    cmake --build "$work/example" >>"$work/example.log" 2>&1 ||
+    "$cmake" --build "$work/example" >>"$work/example.log" 2>&1 ||
     { cat "$work/example.log"; fail "the example plugin does not build"; }
 if [ -e "$work/example/libexample-code-scan.so" ]; then
     frame=$("${clean_env[@]}" "$host" scan "$sample" --plugin-dir "$work/example" 2>&1) || fail "scan exited $?"
