@@ -76,10 +76,14 @@ while IFS= read -r -d '' file; do
         [[ "$path" == '$ORIGIN'* ]] || fail "$name has the run path $path"
     done
 done < <(find "$root" -type f -print0)
+# Global symbols, less the section bounds that the linker defines in every
+# library and, in a sanitized build, the type information of Qt's exported
+# classes that the vptr check pulls in.
+not_ours='__bss_start|_edata|_end'
+[ "$sanitized" = ON ] && not_ours="$not_ours|_ZT[IS][0-9]+Q[A-Za-z]+"
 for plugin in "$plugins"/libkelo-pane-*.so; do
-    # global symbols, less the section bounds that the linker defines in every library
     exported=$(nm -D --defined-only "$plugin" | awk '$2 ~ /[A-Z]/ {print $3}' |
-        grep -vxE '__bss_start|_edata|_end' | sort | tr '\n' ' ')
+        grep -vxE "$not_ours" | sort | tr '\n' ' ')
     [ "$exported" = "qt_plugin_instance qt_plugin_query_metadata_v2 " ] &&
         pass "$(basename "$plugin") exports only the entry points" ||
         fail "$(basename "$plugin") exports: $exported"
