@@ -38,5 +38,4 @@ function(kelo_pane_bundle_onnxruntime target)
         VERBATIM)
     install(FILES ${library} DESTINATION ${KELO_PANE_INSTALL_PLUGIN_DIR} RENAME ${soname}
         PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    set_property(GLOBAL PROPERTY KELO_PANE_BUNDLED_ONNXRUNTIME ${soname})
 endfunction()

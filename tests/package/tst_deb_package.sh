@@ -15,7 +15,6 @@ while [ $# -gt 0 ]; do
         --bindir) bindir=$2 ;;
         --plugin-dir) plugin_dir=$2 ;;
         --version) version=$2 ;;
-        --model-dir) model_dir=$2 ;;
         --sanitized) sanitized=$2 ;;
         *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
@@ -134,6 +133,10 @@ copied=$("${clean_env[@]}" "$host" list --plugin-dir "$copy" 2>&1) || fail "list
 grep -q 'cannot load' <<<"$copied" && { echo "$copied"; fail "a copied plugin does not load"; }
 grep -qF "kelo-pane-ocr-rapid $version (" <<<"$copied" && pass "the copied OCR plugin loads" ||
     fail "the copied OCR plugin is not listed"
+# the distribution's own runtime may be installed too; the copy must use its own
+"${clean_env[@]}" ldd "$copy/libkelo-pane-ocr-rapid.so" | grep -qF "libonnxruntime.so.1 => $copy/libonnxruntime.so.1" &&
+    pass "the copied OCR plugin loads the runtime beside it" || fail "the copied OCR plugin loads another runtime"
+model_dir=${KELO_PANE_TEST_MODEL_DIR:-}
 if [ -n "$model_dir" ] && [ -d "$model_dir" ]; then
     ocr=$("${clean_env[@]}" KELO_PANE_OCR_MODEL_DIR="$model_dir" "$host" ocr "$sample" --plugin-dir "$copy" 2>&1) &&
         grep -q 'Order' <<<"$ocr" && pass "the copied OCR plugin reads text" ||
