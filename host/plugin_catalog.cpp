@@ -11,12 +11,14 @@ namespace kelopane::host {
 
 namespace {
 
+// Both folders are relative to the executable, so that the binary carries no
+// path of the machine it was built on and works wherever the tree is unpacked.
 QString ownPluginDir()
 {
-    const QString binDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(binDir) == QFileInfo(QStringLiteral(KELO_PANE_BUILD_BIN_DIR)))
-        return QStringLiteral(KELO_PANE_BUILD_PLUGIN_DIR);
-    return QDir::cleanPath(QDir(binDir).filePath(QStringLiteral(KELO_PANE_PLUGIN_DIR_FROM_BIN)));
+    const QDir binDir(QCoreApplication::applicationDirPath());
+    const QString installed = QDir::cleanPath(binDir.filePath(QStringLiteral(KELO_PANE_PLUGIN_DIR_FROM_BIN)));
+    const QString buildTree = QDir::cleanPath(binDir.filePath(QStringLiteral(KELO_PANE_BUILD_PLUGIN_DIR_FROM_BIN)));
+    return QFileInfo(installed).isDir() || !QFileInfo(buildTree).isDir() ? installed : buildTree;
 }
 
 PluginInfo readPluginInfo(const QString &file, const QJsonObject &meta)
