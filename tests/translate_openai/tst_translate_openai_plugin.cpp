@@ -1,5 +1,6 @@
 #include "chat_test_server.h"
 #include "isolated_environment.h"
+#include "server_behaviours.h"
 #include "plugin/provider_interfaces.h"
 
 #include <QDir>
@@ -40,21 +41,6 @@ QByteArray configFile(const QString &apiBase, bool withKey)
     return QJsonDocument(QJsonObject{{QStringLiteral("translation"), translation}}).toJson();
 }
 
-QJsonObject userContent(const QByteArray &requestBody)
-{
-    const QJsonArray messages = QJsonDocument::fromJson(requestBody).object().value(QLatin1String("messages")).toArray();
-    const QString content = messages.at(1).toObject().value(QLatin1String("content")).toString();
-    return QJsonDocument::fromJson(content.toUtf8()).object();
-}
-
-QList<int> sentIds(const QByteArray &requestBody)
-{
-    QList<int> ids;
-    for (const QJsonValue &segment : userContent(requestBody).value(QLatin1String("segments")).toArray())
-        ids.append(segment.toObject().value(QLatin1String("id")).toInt());
-    return ids;
-}
-
 // "0-9" for a run of ids, "2,5,8" for ids apart.
 QString describeIds(const QList<int> &ids)
 {
@@ -69,59 +55,12 @@ QString describeIds(const QList<int> &ids)
     return parts.join(QLatin1Char(','));
 }
 
-QString translationsOf(const QList<int> &ids)
-{
-    QJsonArray translations;
-    for (const int id : ids)
-        translations.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("text"), QStringLiteral("T%1").arg(id)}});
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("translations"), translations}}).toJson(QJsonDocument::Compact));
-}
-
-CannedReply cutAnswer(const QList<int> &ids)
-{
-    const QString whole = translationsOf(ids);
-    return {200, chatAnswer(whole.left(whole.size() / 2), QStringLiteral("length"))};
-}
-
 Segments numberedSegments(int count)
 {
     Segments segments;
     for (int i = 0; i < count; ++i)
         segments.append({i, QStringLiteral("S%1").arg(i)});
     return segments;
-}
-
-// Server behaviours seen in the wild, answering from the ids each request carries.
-CannedReply misbehave(const QString &behaviour, const RecordedRequest &request, int index)
-{
-    const QList<int> ids = sentIds(request.body);
-    const CannedReply good{200, chatAnswer(translationsOf(ids), QStringLiteral("stop"))};
-    if (behaviour == QLatin1String("cut above 10 segments"))
-        return ids.size() > 10 ? cutAnswer(ids) : good;
-    if (behaviour == QLatin1String("always cut"))
-        return cutAnswer(ids);
-    if (behaviour == QLatin1String("skips every third once") && index == 0) {
-        QList<int> kept;
-        for (const int id : ids) {
-            if (id % 3 != 2)
-                kept.append(id);
-        }
-        return {200, chatAnswer(translationsOf(kept))};
-    }
-    if (behaviour == QLatin1String("skips every third always")) {
-        QList<int> kept;
-        for (const int id : ids) {
-            if (id % 3 != 2)
-                kept.append(id);
-        }
-        return {200, chatAnswer(translationsOf(kept))};
-    }
-    if (behaviour == QLatin1String("rate limit once") && index == 0)
-        return {429, "Rate limit reached", {{"Retry-After", "1"}}};
-    if (behaviour == QLatin1String("overloaded"))
-        return {503, "overloaded"};
-    return good;
 }
 
 } // namespace
@@ -418,7 +357,7 @@ void TranslatePluginTest::recovery()
 
     QVERIFY(configure(true));
     m_server->setResponder([behaviour](const RecordedRequest &request, int index) {
-        return misbehave(behaviour, request, index);
+        return answerLike(behaviour, request, index);
     });
     const Segments segments = numberedSegments(count);
 
