@@ -5,27 +5,24 @@
 
 namespace kelopane::translate_openai {
 
-namespace {
-
-bool fail(QString *error, const QString &message)
+void storeCurrentExceptionMessage(QString *error) noexcept
 {
-    if (error)
-        *error = message;
-    return false;
-}
-
-} // namespace
-
-bool callCatchingExceptions(const std::function<bool(QString *error)> &call, QString *error)
-{
+    if (!error)
+        return;
+    // Literals need no allocation, so they are safe to store when memory
+    // has run out.
     try {
-        return call(error);
+        throw;
     } catch (const std::bad_alloc &) {
-        return fail(error, QStringLiteral("translation failed: out of memory"));
+        *error = QStringLiteral("translation failed: out of memory");
     } catch (const std::exception &exception) {
-        return fail(error, QStringLiteral("translation failed: %1").arg(QString::fromLocal8Bit(exception.what())));
+        try {
+            *error = QStringLiteral("translation failed: %1").arg(QString::fromLocal8Bit(exception.what()));
+        } catch (...) {
+            *error = QStringLiteral("translation failed");
+        }
     } catch (...) {
-        return fail(error, QStringLiteral("translation failed: unknown error"));
+        *error = QStringLiteral("translation failed: unknown error");
     }
 }
 

@@ -8,7 +8,7 @@
 
 using namespace kelopane::translate_openai;
 
-class RetryPolicyTest : public QObject
+class FailurePolicyTest : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +23,7 @@ private slots:
     void exceptionsBecomeMessages();
 };
 
-void RetryPolicyTest::retryableStatus_data()
+void FailurePolicyTest::retryableStatus_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("retryable");
@@ -34,14 +34,14 @@ void RetryPolicyTest::retryableStatus_data()
         QTest::addRow("%d", status) << status << false;
 }
 
-void RetryPolicyTest::retryableStatus()
+void FailurePolicyTest::retryableStatus()
 {
     QFETCH(int, status);
     QFETCH(bool, retryable);
     QCOMPARE(isRetryableStatus(status), retryable);
 }
 
-void RetryPolicyTest::serverRequestedWait_data()
+void FailurePolicyTest::serverRequestedWait_data()
 {
     QTest::addColumn<QByteArray>("retryAfterMs");
     QTest::addColumn<QByteArray>("retryAfter");
@@ -61,7 +61,7 @@ void RetryPolicyTest::serverRequestedWait_data()
     QTest::newRow("not a date") << QByteArray() << QByteArray("tomorrow") << qint64(-1);
 }
 
-void RetryPolicyTest::serverRequestedWait()
+void FailurePolicyTest::serverRequestedWait()
 {
     QFETCH(QByteArray, retryAfterMs);
     QFETCH(QByteArray, retryAfter);
@@ -71,7 +71,7 @@ void RetryPolicyTest::serverRequestedWait()
     QCOMPARE(serverRequestedWaitMs(retryAfterMs, retryAfter, now), waitMs);
 }
 
-void RetryPolicyTest::backoff_data()
+void FailurePolicyTest::backoff_data()
 {
     QTest::addColumn<int>("retry");
     QTest::addColumn<double>("jitter");
@@ -85,7 +85,7 @@ void RetryPolicyTest::backoff_data()
     QTest::newRow("half jitter") << 3 << 0.5 << qint64(3500);
 }
 
-void RetryPolicyTest::backoff()
+void FailurePolicyTest::backoff()
 {
     QFETCH(int, retry);
     QFETCH(double, jitter);
@@ -93,7 +93,7 @@ void RetryPolicyTest::backoff()
     QCOMPARE(backoffWaitMs(retry, jitter), waitMs);
 }
 
-void RetryPolicyTest::exceptionsBecomeMessages_data()
+void FailurePolicyTest::exceptionsBecomeMessages_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
@@ -103,7 +103,7 @@ void RetryPolicyTest::exceptionsBecomeMessages_data()
     QTest::newRow("anything else") << 2 << "translation failed: unknown error";
 }
 
-void RetryPolicyTest::exceptionsBecomeMessages()
+void FailurePolicyTest::exceptionsBecomeMessages()
 {
     QFETCH(int, kind);
     QFETCH(QString, message);
@@ -123,5 +123,5 @@ void RetryPolicyTest::exceptionsBecomeMessages()
     QVERIFY(callCatchingExceptions([](QString *) { return true; }, &error));
 }
 
-QTEST_GUILESS_MAIN(RetryPolicyTest)
+QTEST_GUILESS_MAIN(FailurePolicyTest)
 #include "tst_translate_openai_policy.moc"
