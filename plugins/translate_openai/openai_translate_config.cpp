@@ -191,6 +191,8 @@ bool resolveOpenAiTranslateConfig(const QJsonObject &section, const QString &pat
                                   const QProcessEnvironment &environment, OpenAiTranslateConfig *config,
                                   QString *error)
 {
+    if (!config)
+        return fail(error, QStringLiteral("translation configuration target is missing"));
     const SectionReader reader(section, path);
     FileTexts file;
     OpenAiTranslateConfig resolved;
@@ -205,8 +207,8 @@ bool resolveOpenAiTranslateConfig(const QJsonObject &section, const QString &pat
         configuredBase,
         {QStringLiteral("KELO_PANE_LLM_API_BASE"), QStringLiteral("OPENAI_BASE_URL"), QStringLiteral("OPENAI_API_BASE")},
         environment, resolved.apiBase);
-    resolved.model = firstNonEmptySetting(
-        file.model, {QStringLiteral("KELO_PANE_LLM_MODEL"), QStringLiteral("OPENAI_MODEL")}, environment, resolved.model);
+    const QStringList modelVariables{QStringLiteral("KELO_PANE_LLM_MODEL"), QStringLiteral("OPENAI_MODEL")};
+    resolved.model = firstNonEmptySetting(file.model, modelVariables, environment, resolved.model);
     resolved.apiKeyEnv = firstNonEmptySetting(file.apiKeyEnv, {}, environment, resolved.apiKeyEnv);
     resolved.apiKey = firstNonEmptySetting(
         file.apiKey, {resolved.apiKeyEnv, QStringLiteral("KELO_PANE_LLM_API_KEY")}, environment, QString());

@@ -302,6 +302,9 @@ void HttpExchangeTest::retries_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("attempts");
     QTest::addColumn<int>("minimumWaitMs");
+    QTest::addColumn<int>("maximumMs");
+    // A call that must not wait at all ends well within this.
+    constexpr int noWait = 1000;
 
     const CannedReply good{200, chatAnswer(QStringLiteral("ok"))};
     const auto status = [](int code, const QByteArray &body, const HeaderList &headers = {}) {
@@ -310,33 +313,36 @@ void HttpExchangeTest::retries_data()
     const CannedReply overloaded = status(503, "overloaded");
 
     QTest::newRow("429 with Retry-After 1, then an answer")
-        << Replies{status(429, "Rate limit reached", {{"Retry-After", "1"}}), good} << 2 << 10000 << "" << 2 << 1000;
+        << Replies{status(429, "Rate limit reached", {{"Retry-After", "1"}}), good} << 2 << 10000 << "" << 2 << 1000
+        << 10000;
     QTest::newRow("retry-after-ms before Retry-After")
         << Replies{status(429, "slow down", {{"retry-after-ms", "300"}, {"Retry-After", "30"}}), good} << 2 << 10000
-        << "" << 2 << 300;
+        << "" << 2 << 300 << 10000;
     QTest::newRow("503 on every attempt")
-        << Replies{overloaded} << 2 << 10000 << "llm http 503: overloaded (after 3 attempts)" << 3 << 1125;
+        << Replies{overloaded} << 2 << 10000 << "llm http 503: overloaded (after 3 attempts)" << 3 << 1125 << 10000;
     QTest::newRow("408, 409 and 500 retried")
-        << Replies{status(408, "t"), status(409, "c"), status(500, "e"), good} << 3 << 20000 << "" << 4 << 2625;
+        << Replies{status(408, "t"), status(409, "c"), status(500, "e"), good} << 3 << 20000 << "" << 4 << 2625
+        << 20000;
     QTest::newRow("Retry-After over 60 s is not waited for")
         << Replies{status(429, "later", {{"Retry-After", "120"}}), good} << 2 << 5000 << "llm http 429: later" << 1
-        << 0;
+        << 0 << noWait;
     QTest::newRow("Retry-After past the time limit")
         << Replies{status(429, "later", {{"Retry-After", "3"}}), good} << 2 << 2000 << "llm http 429: later" << 1
-        << 0;
+        << 0 << noWait;
     QTest::newRow("backoff past the time limit")
-        << Replies{overloaded} << 10 << 2000 << "llm http 503: overloaded (after 3 attempts)" << 3 << 1125;
-    QTest::newRow("maxRetries 0") << Replies{overloaded, good} << 0 << 10000 << "llm http 503: overloaded" << 1 << 0;
+        << Replies{overloaded} << 10 << 2000 << "llm http 503: overloaded (after 3 attempts)" << 3 << 1125 << 2000;
+    QTest::newRow("maxRetries 0") << Replies{overloaded, good} << 0 << 10000 << "llm http 503: overloaded" << 1 << 0
+                                  << noWait;
     QTest::newRow("a refusal after a retry")
         << Replies{overloaded, status(401, "bad key")} << 2 << 10000 << "llm http 401: bad key (after 2 attempts)"
-        << 2 << 375;
+        << 2 << 375 << 10000;
     for (const int code : {400, 401, 403, 404, 422}) {
         QTest::addRow("%d never retried", code)
             << Replies{status(code, "no"), good} << 2 << 10000 << QStringLiteral("llm http %1: no").arg(code) << 1
-            << 0;
+            << 0 << noWait;
     }
     QTest::newRow("unusable 200 answer not retried")
-        << Replies{status(200, "{}"), good} << 2 << 10000 << "llm response missing choices" << 1 << 0;
+        << Replies{status(200, "{}"), good} << 2 << 10000 << "llm response missing choices" << 1 << 0 << noWait;
 }
 
 void HttpExchangeTest::retries()
@@ -347,6 +353,7 @@ void HttpExchangeTest::retries()
     QFETCH(QString, message);
     QFETCH(int, attempts);
     QFETCH(int, minimumWaitMs);
+    QFETCH(int, maximumMs);
 
     ChatTestServer server;
     QVERIFY(server.isListening());
@@ -367,7 +374,7 @@ void HttpExchangeTest::retries()
     for (const RecordedRequest &request : server.requests())
         QCOMPARE(request.body, kBody);
     QVERIFY2(elapsedMs >= minimumWaitMs, qPrintable(QString::number(elapsedMs)));
-    QVERIFY2(elapsedMs < timeoutMs + 500, qPrintable(QString::number(elapsedMs)));
+    QVERIFY2(elapsedMs < maximumMs, qPrintable(QString::number(elapsedMs)));
 }
 
 void HttpExchangeTest::transportFailureRetried()

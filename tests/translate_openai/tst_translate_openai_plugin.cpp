@@ -382,7 +382,8 @@ void TranslatePluginTest::recovery()
     QStringList expected;
     for (const TranslateSegment &segment : segments) {
         const bool kept = behaviour == QLatin1String("skips every third always") && segment.id % 3 == 2;
-        expected.append(QStringLiteral("%1:%2").arg(segment.id).arg(kept ? segment.text : QStringLiteral("T%1").arg(segment.id)));
+        const QString text = kept ? segment.text : QStringLiteral("T%1").arg(segment.id);
+        expected.append(QStringLiteral("%1:%2").arg(segment.id).arg(text));
     }
     QCOMPARE(describe(translated), expected);
 }
