@@ -74,19 +74,31 @@ void reportTimeLimits(QTextStream &out)
     }
 }
 
+// A sender faster than Qt's reader on an unencrypted connection is read by Qt
+// without pause, out of reach of the cap, so the unpaced server stops after
+// 256 MiB to keep the figure from costing the machine more.
 void reportEndlessBody(QTextStream &out)
 {
-    out << "endless fast body (64 KiB chunks as fast as loopback takes them)\n";
-    for (const int limitMs : {2000, 5000}) {
-        test::EndlessBodyServer endless(QByteArray(64 * 1024, ' '), 0);
-        const long rssBefore = peakRssKiB();
-        const Timed call = timedPost(endless.url(), limitMs);
-        out << QStringLiteral("  timeoutMs %1: ended after %2 ms, \"%3\", server had sent %4 MiB, peak RSS +%5 MiB\n")
-                   .arg(limitMs)
-                   .arg(call.elapsedMs)
-                   .arg(call.error)
-                   .arg(endless.bytesSent() / (1024.0 * 1024.0), 0, 'f', 1)
-                   .arg((peakRssKiB() - rssBefore) / 1024.0, 0, 'f', 1);
+    struct Sender
+    {
+        const char *name;
+        int intervalMs;
+    };
+    out << "endless body of 64 KiB chunks, server stops after 256 MiB\n";
+    for (const Sender &sender : {Sender{"one chunk per ms", 1}, Sender{"unpaced", 0}}) {
+        for (const int limitMs : {2000, 5000}) {
+            test::EndlessBodyServer endless(QByteArray(64 * 1024, ' '), sender.intervalMs, 256 * 1024 * 1024);
+            const long rssBefore = peakRssKiB();
+            const Timed call = timedPost(endless.url(), limitMs);
+            out << QStringLiteral("  %1, timeoutMs %2: ended after %3 ms, \"%4\", server had sent %5 MiB, "
+                                  "peak RSS +%6 MiB\n")
+                       .arg(QLatin1String(sender.name))
+                       .arg(limitMs)
+                       .arg(call.elapsedMs)
+                       .arg(call.error)
+                       .arg(endless.bytesSent() / (1024.0 * 1024.0), 0, 'f', 1)
+                       .arg((peakRssKiB() - rssBefore) / 1024.0, 0, 'f', 1);
+        }
     }
 }
 

@@ -218,9 +218,14 @@ private:
 
     void writeChunk()
     {
-        if (m_socket->bytesToWrite() > kEndlessWriteAhead)
+        if (m_socket->state() != QAbstractSocket::ConnectedState || m_socket->bytesToWrite() > kEndlessWriteAhead)
             return;
+        if (m_state->stopAfterBytes > 0 && m_sent >= m_state->stopAfterBytes) {
+            m_timer.stop();
+            return;
+        }
         write(QByteArray::number(m_state->chunk.size(), 16) + "\r\n" + m_state->chunk + "\r\n");
+        m_sent += m_state->chunk.size();
         m_state->bytesSent += m_state->chunk.size();
     }
 
@@ -235,6 +240,7 @@ private:
     QTimer m_timer;
     QByteArray m_request;
     bool m_streaming = false;
+    qint64 m_sent = 0;
 };
 
 class EndlessServerThread : public QThread
@@ -274,10 +280,12 @@ private:
 
 } // namespace
 
-EndlessBodyServer::EndlessBodyServer(const QByteArray &chunk, int intervalMs) : m_state(std::make_shared<State>())
+EndlessBodyServer::EndlessBodyServer(const QByteArray &chunk, int intervalMs, qint64 stopAfterBytes)
+    : m_state(std::make_shared<State>())
 {
     m_state->chunk = chunk;
     m_state->intervalMs = intervalMs;
+    m_state->stopAfterBytes = stopAfterBytes;
     auto thread = std::make_unique<EndlessServerThread>(m_state);
     thread->start();
     m_port = thread->waitForPort();

@@ -83,12 +83,13 @@ private:
 QByteArray chatAnswer(const QString &content, const QString &finishReason = QString());
 
 // A server that answers every request with an HTTP head and then a chunked
-// body that never ends: one chunk every intervalMs, or as fast as the
-// connection takes them when intervalMs is 0.
+// body that does not end: one chunk every intervalMs, or as fast as the
+// connection takes them when intervalMs is 0. It stops sending, without
+// closing, once a connection has had stopAfterBytes (0: never).
 class EndlessBodyServer
 {
 public:
-    EndlessBodyServer(const QByteArray &chunk, int intervalMs);
+    EndlessBodyServer(const QByteArray &chunk, int intervalMs, qint64 stopAfterBytes = 0);
     ~EndlessBodyServer();
     EndlessBodyServer(const EndlessBodyServer &) = delete;
     EndlessBodyServer &operator=(const EndlessBodyServer &) = delete;
@@ -101,6 +102,7 @@ public:
     {
         QByteArray chunk;
         int intervalMs = 0;
+        qint64 stopAfterBytes = 0;
         std::atomic<qint64> bytesSent{0};
     };
 
