@@ -31,11 +31,11 @@ QStringList describe(const Segments &segments)
     return lines;
 }
 
-QByteArray configFile(const QString &apiBase, bool withKey)
+QByteArray configFile(const QString &apiBase, bool withKey, int timeoutMs)
 {
     QJsonObject translation{{QStringLiteral("apiBase"), apiBase},
                             {QStringLiteral("model"), QStringLiteral("test-model")},
-                            {QStringLiteral("timeoutMs"), 10000}};
+                            {QStringLiteral("timeoutMs"), timeoutMs}};
     if (withKey)
         translation.insert(QStringLiteral("apiKey"), kApiKey);
     return QJsonDocument(QJsonObject{{QStringLiteral("translation"), translation}}).toJson();
@@ -88,9 +88,10 @@ private slots:
     void brokenConfigMakesNoRequest();
     void recovery_data();
     void recovery();
+    void recoveryWithinTheLimit();
 
 private:
-    bool configure(bool withKey);
+    bool configure(bool withKey, int timeoutMs = 10000);
 
     QPluginLoader m_loader;
     TranslateProviderPlugin *m_plugin = nullptr;
@@ -120,11 +121,11 @@ void TranslatePluginTest::cleanup()
     m_env.reset();
 }
 
-bool TranslatePluginTest::configure(bool withKey)
+bool TranslatePluginTest::configure(bool withKey, int timeoutMs)
 {
     const QString path = m_env->path(QStringLiteral("config.json"));
     m_env->set("KELO_PANE_CONFIG", path);
-    return m_env->writeFile(path, configFile(m_server->url(), withKey));
+    return m_env->writeFile(path, configFile(m_server->url(), withKey, timeoutMs));
 }
 
 void TranslatePluginTest::identity()
@@ -386,6 +387,30 @@ void TranslatePluginTest::recovery()
         expected.append(QStringLiteral("%1:%2").arg(segment.id).arg(text));
     }
     QCOMPARE(describe(translated), expected);
+}
+
+// Splitting and retrying share the call's one time limit.
+void TranslatePluginTest::recoveryWithinTheLimit()
+{
+    constexpr int limitMs = 1000;
+    QVERIFY(configure(true, limitMs));
+    m_server->setResponder([](const RecordedRequest &request, int index) {
+        CannedReply reply = answerLike(QStringLiteral("cut above 10 segments"), request, index);
+        reply.delayMs = 400;
+        return reply;
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    Segments translated;
+    QString error;
+    QVERIFY(!m_plugin->translate(numberedSegments(40), QStringLiteral("French"), &translated, &error));
+    const qint64 elapsedMs = clock.elapsed();
+
+    QCOMPARE(error, QStringLiteral("llm request timed out"));
+    QVERIFY(translated.isEmpty());
+    QVERIFY2(m_server->requests().size() < 7, qPrintable(QString::number(m_server->requests().size())));
+    QVERIFY2(elapsedMs < limitMs + 1000, qPrintable(QString::number(elapsedMs)));
 }
 
 QTEST_GUILESS_MAIN(TranslatePluginTest)
