@@ -95,19 +95,26 @@ int main(int argc, char **argv)
                                   .toJson());
 
     const QList<TranslateSegment> segments = sampleSegments();
-    const OpenAiTranslateConfig config = readOpenAiTranslateConfig();
+    OpenAiTranslateConfig config;
+    QString error;
+    if (!readOpenAiTranslateConfig(&config, &error)) {
+        out << "bench-translate: " << error << "\n";
+        return 1;
+    }
     const QByteArray body = buildChatRequestBody(config, segments, QStringLiteral("Simplified Chinese"));
     QHash<int, QString> translations;
     QList<TranslateSegment> translated;
     QString content;
-    QString error;
     if (!postChatCompletion(config, body, &content, &error) || !parseTranslationContent(content, &translations, &error)) {
         out << "bench-translate: " << error << "\n";
         return 1;
     }
 
     const QList<Figure> own = {
-        measure(QStringLiteral("read configuration"), [] { readOpenAiTranslateConfig(); }),
+        measure(QStringLiteral("read configuration"), [] {
+                    OpenAiTranslateConfig read;
+                    readOpenAiTranslateConfig(&read, nullptr);
+                }),
         measure(QStringLiteral("build request body"),
                 [&] { buildChatRequestBody(config, segments, QStringLiteral("Simplified Chinese")); }),
         measure(QStringLiteral("parse content"), [&] { parseTranslationContent(content, &translations, nullptr); }),

@@ -7,6 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTimer>
 
 namespace kelopane::translate_openai {
@@ -14,12 +16,19 @@ namespace kelopane::translate_openai {
 namespace {
 
 constexpr qsizetype kErrorBodyLimit = 500;
+// Bounds what Qt's network thread buffers ahead of the reads below.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 struct ExchangeOutcome
 {
-    bool finishedInTime = false;
+    bool timedOut = false;
+    bool tooLarge = false;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+    QString networkReason;
     int httpStatus = 0;
+    QUrl redirectTarget;
+    QByteArray retryAfter;
+    QByteArray retryAfterMs;
     QByteArray body;
 };
 
@@ -34,85 +43,204 @@ QNetworkRequest chatRequest(const OpenAiTranslateConfig &config)
     return request;
 }
 
-ExchangeOutcome exchange(const QNetworkRequest &request, const QByteArray &body, int timeoutMs)
+// Appends what has arrived, up to one byte past the cap so that an
+// oversized body shows itself.
+void readArrived(QNetworkReply *reply, ExchangeOutcome *outcome)
 {
+    if (!reply->isOpen())
+        return;
+    outcome->body += reply->read(kMaxResponseBytes + 1 - outcome->body.size());
+    if (outcome->body.size() > kMaxResponseBytes) {
+        outcome->tooLarge = true;
+        reply->abort();
+    }
+}
+
+void collectReplyState(QNetworkReply *reply, ExchangeOutcome *outcome)
+{
+    outcome->networkError = reply->error();
+    outcome->networkReason = reply->errorString();
+    outcome->httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    outcome->retryAfter = reply->rawHeader(QByteArrayLiteral("retry-after"));
+    outcome->retryAfterMs = reply->rawHeader(QByteArrayLiteral("retry-after-ms"));
+    // A refused redirect carries no target attribute, only the header.
+    const QUrl target = QUrl::fromEncoded(reply->rawHeader(QByteArrayLiteral("location")));
+    if (target.isValid())
+        outcome->redirectTarget = reply->url().resolved(target);
+}
+
+ExchangeOutcome exchange(const QNetworkRequest &request, const QByteArray &body, const QDeadlineTimer &deadline)
+{
+    ExchangeOutcome outcome;
+    if (deadline.hasExpired()) {
+        outcome.timedOut = true;
+        return outcome;
+    }
     QNetworkAccessManager manager;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     QNetworkReply *reply = manager.post(request, body);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [reply, &loop] {
+    reply->setReadBufferSize(kReadBufferBytes);
+    const auto stopForTime = [reply, &outcome, &loop] {
+        outcome.timedOut = true;
         reply->abort();
         loop.quit();
+    };
+    // Checking the clock on every arrival as well keeps a body that streams
+    // without pause from crowding out the timer.
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [reply, &outcome, &deadline, &stopForTime] {
+        if (deadline.hasExpired())
+            stopForTime();
+        else
+            readArrived(reply, &outcome);
     });
-    timer.start(timeoutMs);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, stopForTime);
+    timer.start(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
     if (!reply->isFinished())
         loop.exec();
-
-    ExchangeOutcome outcome;
-    outcome.finishedInTime = timer.isActive();
     timer.stop();
-    // An aborted reply is closed and has nothing left to read.
-    if (reply->isOpen())
-        outcome.body = reply->readAll();
-    outcome.networkError = reply->error();
-    outcome.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+
+    if (!outcome.timedOut && !outcome.tooLarge)
+        readArrived(reply, &outcome);
+    collectReplyState(reply, &outcome);
     reply->deleteLater();
     return outcome;
 }
 
-bool readMessageContent(const QByteArray &body, QString *content, QString *error)
+bool fail(QString *error, const QString &message)
 {
-    const QJsonArray choices = QJsonDocument::fromJson(body).object().value(QLatin1String("choices")).toArray();
-    if (choices.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("llm response missing choices");
-        return false;
+    if (error)
+        *error = message;
+    return false;
+}
+
+// %2 of "llm http %1: %2": what the server said when it answered with an
+// error status, otherwise why there was no usable answer.
+QString failureDetail(const ExchangeOutcome &outcome, const QString &apiKey)
+{
+    if (outcome.networkError == QNetworkReply::InsecureRedirectError && outcome.redirectTarget.isValid()) {
+        return QStringLiteral("redirect to another origin not followed: %1")
+            .arg(outcome.redirectTarget.toString(QUrl::RemoveUserInfo));
     }
-    const QString text = choices.first()
-                             .toObject()
-                             .value(QLatin1String("message"))
-                             .toObject()
-                             .value(QLatin1String("content"))
-                             .toString();
-    if (text.trimmed().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("llm response missing message content");
-        return false;
+    if (outcome.httpStatus >= 400) {
+        if (outcome.body.isEmpty())
+            return QString();
+        const QString shown = displayableBody(outcome.body, apiKey, kErrorBodyLimit);
+        if (!shown.isNull())
+            return shown;
+        return QStringLiteral("%1 bytes of compressed or binary data not shown").arg(outcome.body.size());
     }
-    if (content)
-        *content = text;
-    return true;
+    return displayableBody(outcome.networkReason.toUtf8(), apiKey, kErrorBodyLimit);
+}
+
+bool decideOutcome(const ExchangeOutcome &outcome, const QString &apiKey, ChatCompletionAnswer *answer,
+                   QString *error)
+{
+    if (outcome.timedOut)
+        return fail(error, QStringLiteral("llm request timed out"));
+    if (outcome.tooLarge)
+        return fail(error, QStringLiteral("llm response too large"));
+    if (outcome.networkError != QNetworkReply::NoError) {
+        return fail(error, QStringLiteral("llm http %1: %2")
+                               .arg(QString::number(outcome.httpStatus), failureDetail(outcome, apiKey)));
+    }
+    return readChatCompletionEnvelope(outcome.body, answer, error);
+}
+
+bool looksBinary(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
+            c != QLatin1Char('\t'))
+            return true;
+    }
+    return false;
+}
+
+QString maskSecrets(QString text, const QString &apiKey)
+{
+    static const QRegularExpression bearer(QStringLiteral("(Bearer\\s+)[^\\s\"',;]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!apiKey.trimmed().isEmpty())
+        text.replace(apiKey.trimmed(), QStringLiteral("***"));
+    return text.replace(bearer, QStringLiteral("\\1***"));
+}
+
+// The longest prefix of at most maxBytes that ends on a character boundary.
+QByteArray utf8Prefix(const QByteArray &bytes, qsizetype maxBytes)
+{
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    qsizetype end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
+        --end;
+    return bytes.left(end);
 }
 
 } // namespace
 
 QUrl chatCompletionsUrl(const QString &apiBase)
 {
-    QString base = apiBase;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return QUrl(base + QStringLiteral("/chat/completions"), QUrl::TolerantMode);
+    QUrl url(apiBase, QUrl::TolerantMode);
+    QString path = url.path(QUrl::FullyEncoded);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/chat/completions"), QUrl::TolerantMode);
+    return url;
+}
+
+bool postChatCompletion(const OpenAiTranslateConfig &config, const QByteArray &body, const QDeadlineTimer &deadline,
+                        ChatCompletionAnswer *answer, ExchangeStatus *status, QString *error)
+{
+    const ExchangeOutcome outcome = exchange(chatRequest(config), body, deadline);
+    if (status) {
+        status->httpStatus = outcome.httpStatus;
+        status->timedOut = outcome.timedOut;
+        status->retryAfter = outcome.retryAfter;
+        status->retryAfterMs = outcome.retryAfterMs;
+    }
+    return decideOutcome(outcome, config.apiKey, answer, error);
 }
 
 bool postChatCompletion(const OpenAiTranslateConfig &config, const QByteArray &body, QString *content,
                         QString *error)
 {
-    const ExchangeOutcome outcome = exchange(chatRequest(config), body, config.timeoutMs);
-    if (!outcome.finishedInTime) {
-        if (error)
-            *error = QStringLiteral("llm request timed out");
+    ChatCompletionAnswer answer;
+    if (!postChatCompletion(config, body, QDeadlineTimer(config.timeoutMs, Qt::PreciseTimer), &answer, nullptr,
+                            error))
         return false;
+    if (content)
+        *content = answer.content;
+    return true;
+}
+
+bool readChatCompletionEnvelope(const QByteArray &body, ChatCompletionAnswer *answer, QString *error)
+{
+    const QJsonArray choices = QJsonDocument::fromJson(body).object().value(QLatin1String("choices")).toArray();
+    if (choices.isEmpty())
+        return fail(error, QStringLiteral("llm response missing choices"));
+    const QJsonObject choice = choices.first().toObject();
+    const QString text =
+        choice.value(QLatin1String("message")).toObject().value(QLatin1String("content")).toString();
+    if (text.trimmed().isEmpty())
+        return fail(error, QStringLiteral("llm response missing message content"));
+    if (answer) {
+        answer->content = text;
+        answer->finishReason = choice.value(QLatin1String("finish_reason")).toString();
     }
-    if (outcome.networkError != QNetworkReply::NoError) {
-        if (error)
-            *error = QStringLiteral("llm http %1: %2")
-                         .arg(QString::number(outcome.httpStatus),
-                              QString::fromUtf8(outcome.body.left(kErrorBodyLimit)));
-        return false;
-    }
-    return readMessageContent(outcome.body, content, error);
+    return true;
+}
+
+QString displayableBody(const QByteArray &body, const QString &apiKey, qsizetype maxBytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError() || looksBinary(text))
+        return QString();
+    return QString::fromUtf8(utf8Prefix(maskSecrets(text, apiKey).toUtf8(), maxBytes));
 }
 
 } // namespace kelopane::translate_openai

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QJsonParseError>
 #include <QJsonValue>
 #include <QStandardPaths>
+
+#include <cmath>
 
 namespace kelopane::translate_openai {
 
@@ -13,6 +16,14 @@ namespace {
 
 constexpr int kMinTimeoutMs = 1000;
 constexpr int kMaxTimeoutMs = 300000;
+constexpr int kMaxRetries = 10;
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
 
 void appendCandidate(QStringList *candidates, const QString &path)
 {
@@ -21,29 +32,88 @@ void appendCandidate(QStringList *candidates, const QString &path)
         candidates->append(trimmed);
 }
 
-bool readJsonObjectFile(const QString &path, QJsonObject *object)
+bool readBoundedFile(const QString &path, QByteArray *contents, QString *error)
 {
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
-        return false;
-    *object = document.object();
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fail(error, QStringLiteral("cannot read configuration file %1: %2").arg(path, file.errorString()));
+    // Read one byte past the limit: sizes of devices and pipes cannot be trusted.
+    *contents = file.read(kMaxConfigFileBytes + 1);
+    if (contents->size() > kMaxConfigFileBytes)
+        return fail(error, QStringLiteral("configuration file %1 is larger than 1 MiB").arg(path));
     return true;
 }
 
-// The first readable JSON object among the candidates decides, even when it
-// has no "translation" member; later files are never merged in.
-QJsonObject findTranslationSection(const QProcessEnvironment &environment)
+// The first candidate that exists decides, even when it has no "translation"
+// member; later files are never merged in. Folders are passed over.
+bool findTranslationSection(const QProcessEnvironment &environment, QJsonObject *section, QString *path,
+                            QString *error)
 {
-    for (const QString &path : openAiTranslateConfigCandidates(environment)) {
-        QJsonObject root;
-        if (readJsonObjectFile(path, &root))
-            return root.value(QLatin1String("translation")).toObject();
+    for (const QString &candidate : openAiTranslateConfigCandidates(environment)) {
+        const QFileInfo info(candidate);
+        if (!info.exists() || info.isDir())
+            continue;
+        *path = candidate;
+        QByteArray contents;
+        return readBoundedFile(candidate, &contents, error) &&
+               parseOpenAiTranslateConfigFile(contents, candidate, section, error);
     }
-    return {};
+    return true;
 }
+
+class SectionReader
+{
+public:
+    SectionReader(const QJsonObject &section, const QString &path) : m_section(section), m_path(path) {}
+
+    bool has(const char *key) const { return m_section.contains(QLatin1String(key)); }
+
+    bool text(const char *key, QString *value, QString *error) const
+    {
+        const QJsonValue member = m_section.value(QLatin1String(key));
+        if (member.isUndefined())
+            return true;
+        if (!member.isString())
+            return keyError(key, QStringLiteral("must be a string"), error);
+        *value = member.toString();
+        return true;
+    }
+
+    bool number(const char *key, double *value, QString *error) const
+    {
+        const QJsonValue member = m_section.value(QLatin1String(key));
+        if (member.isUndefined())
+            return true;
+        if (!member.isDouble())
+            return keyError(key, QStringLiteral("must be a number"), error);
+        *value = member.toDouble();
+        return true;
+    }
+
+    bool wholeNumber(const char *key, int minimum, int maximum, int *value, QString *error) const
+    {
+        const QJsonValue member = m_section.value(QLatin1String(key));
+        if (member.isUndefined())
+            return true;
+        const double number = member.toDouble(std::nan(""));
+        if (!member.isDouble() || number != std::floor(number) || number < minimum || number > maximum) {
+            return keyError(key, QStringLiteral("must be a whole number from %1 to %2").arg(minimum).arg(maximum),
+                            error);
+        }
+        *value = static_cast<int>(number);
+        return true;
+    }
+
+private:
+    bool keyError(const char *key, const QString &rule, QString *error) const
+    {
+        return fail(error, QStringLiteral("configuration file %1: translation.%2 %3")
+                               .arg(m_path, QLatin1String(key), rule));
+    }
+
+    const QJsonObject &m_section;
+    const QString &m_path;
+};
 
 QString firstNonEmptySetting(const QString &configValue, const QStringList &environmentNames,
                              const QProcessEnvironment &environment, const QString &fallback)
@@ -59,22 +129,21 @@ QString firstNonEmptySetting(const QString &configValue, const QStringList &envi
     return fallback;
 }
 
-QString configuredApiBase(const QJsonObject &section)
+struct FileTexts
 {
-    // A string "apiBase", even a blank one, hides the older "baseUrl" spelling.
-    const QJsonValue apiBase = section.value(QLatin1String("apiBase"));
-    if (apiBase.isString())
-        return apiBase.toString();
-    return section.value(QLatin1String("baseUrl")).toString();
-}
+    QString apiBase;
+    QString baseUrl;
+    QString model;
+    QString apiKeyEnv;
+    QString apiKey;
+    QString systemPrompt;
+};
 
-int boundedTimeout(int timeoutMs)
+bool readFileTexts(const SectionReader &reader, FileTexts *texts, QString *error)
 {
-    if (timeoutMs > kMaxTimeoutMs)
-        return kMaxTimeoutMs;
-    if (timeoutMs < kMinTimeoutMs)
-        return kMinTimeoutMs;
-    return timeoutMs;
+    return reader.text("apiBase", &texts->apiBase, error) && reader.text("baseUrl", &texts->baseUrl, error) &&
+           reader.text("model", &texts->model, error) && reader.text("apiKeyEnv", &texts->apiKeyEnv, error) &&
+           reader.text("apiKey", &texts->apiKey, error) && reader.text("systemPrompt", &texts->systemPrompt, error);
 }
 
 } // namespace
@@ -99,29 +168,64 @@ QStringList openAiTranslateConfigCandidates(const QProcessEnvironment &environme
     return candidates;
 }
 
-OpenAiTranslateConfig readOpenAiTranslateConfig()
+bool parseOpenAiTranslateConfigFile(const QByteArray &contents, const QString &path, QJsonObject *section,
+                                    QString *error)
 {
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QJsonObject section = findTranslationSection(environment);
-    const auto text = [&section](const char *key) { return section.value(QLatin1String(key)).toString(); };
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(contents, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        return fail(error, QStringLiteral("cannot read configuration file %1: %2 at offset %3")
+                               .arg(path, parseError.errorString())
+                               .arg(parseError.offset));
+    }
+    if (!document.isObject())
+        return fail(error, QStringLiteral("configuration file %1 is not a JSON object").arg(path));
+    const QJsonValue translation = document.object().value(QLatin1String("translation"));
+    if (!translation.isUndefined() && !translation.isObject())
+        return fail(error, QStringLiteral("configuration file %1: translation must be an object").arg(path));
+    *section = translation.toObject();
+    return true;
+}
 
-    OpenAiTranslateConfig config;
-    config.apiBase = firstNonEmptySetting(
-        configuredApiBase(section),
+bool resolveOpenAiTranslateConfig(const QJsonObject &section, const QString &path,
+                                  const QProcessEnvironment &environment, OpenAiTranslateConfig *config,
+                                  QString *error)
+{
+    if (!config)
+        return fail(error, QStringLiteral("translation configuration target is missing"));
+    const SectionReader reader(section, path);
+    FileTexts file;
+    OpenAiTranslateConfig resolved;
+    if (!readFileTexts(reader, &file, error) || !reader.number("temperature", &resolved.temperature, error) ||
+        !reader.wholeNumber("timeoutMs", kMinTimeoutMs, kMaxTimeoutMs, &resolved.timeoutMs, error) ||
+        !reader.wholeNumber("maxRetries", 0, kMaxRetries, &resolved.maxRetries, error))
+        return false;
+
+    // "apiBase", even a blank one, hides the older "baseUrl" spelling.
+    const QString configuredBase = reader.has("apiBase") ? file.apiBase : file.baseUrl;
+    resolved.apiBase = firstNonEmptySetting(
+        configuredBase,
         {QStringLiteral("KELO_PANE_LLM_API_BASE"), QStringLiteral("OPENAI_BASE_URL"), QStringLiteral("OPENAI_API_BASE")},
-        environment, config.apiBase);
-    config.model = firstNonEmptySetting(text("model"),
-                                        {QStringLiteral("KELO_PANE_LLM_MODEL"), QStringLiteral("OPENAI_MODEL")},
-                                        environment, config.model);
-    config.apiKeyEnv = firstNonEmptySetting(text("apiKeyEnv"), {}, environment, config.apiKeyEnv);
-    config.apiKey = firstNonEmptySetting(text("apiKey"), {config.apiKeyEnv, QStringLiteral("KELO_PANE_LLM_API_KEY")},
-                                         environment, QString());
-    config.systemPrompt = firstNonEmptySetting(text("systemPrompt"), {}, environment, defaultSystemPrompt());
-    if (section.contains(QLatin1String("temperature")))
-        config.temperature = section.value(QLatin1String("temperature")).toDouble(config.temperature);
-    if (section.contains(QLatin1String("timeoutMs")))
-        config.timeoutMs = boundedTimeout(section.value(QLatin1String("timeoutMs")).toInt(config.timeoutMs));
-    return config;
+        environment, resolved.apiBase);
+    const QStringList modelVariables{QStringLiteral("KELO_PANE_LLM_MODEL"), QStringLiteral("OPENAI_MODEL")};
+    resolved.model = firstNonEmptySetting(file.model, modelVariables, environment, resolved.model);
+    resolved.apiKeyEnv = firstNonEmptySetting(file.apiKeyEnv, {}, environment, resolved.apiKeyEnv);
+    resolved.apiKey = firstNonEmptySetting(
+        file.apiKey, {resolved.apiKeyEnv, QStringLiteral("KELO_PANE_LLM_API_KEY")}, environment, QString());
+    resolved.systemPrompt = firstNonEmptySetting(file.systemPrompt, {}, environment, defaultSystemPrompt());
+    *config = resolved;
+    return true;
+}
+
+bool readOpenAiTranslateConfig(OpenAiTranslateConfig *config, QString *error)
+{
+    if (!config)
+        return fail(error, QStringLiteral("translation configuration target is missing"));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QJsonObject section;
+    QString path;
+    return findTranslationSection(environment, &section, &path, error) &&
+           resolveOpenAiTranslateConfig(section, path, environment, config, error);
 }
 
 bool validateOpenAiTranslateConfig(const OpenAiTranslateConfig &config, QString *error)

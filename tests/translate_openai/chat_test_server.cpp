@@ -10,7 +10,10 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSemaphore>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QThread>
 
 namespace kelopane::translate_openai::test {
@@ -31,10 +34,12 @@ QByteArray methodName(QHttpServerRequest::Method method)
 
 CannedReply recordAndPickReply(ChatTestServer::State *state, const QHttpServerRequest &request)
 {
-    RecordedRequest recorded{methodName(request.method()), request.url().path(), request.headers().toListOfPairs(),
-                             request.body()};
+    RecordedRequest recorded{methodName(request.method()), request.url().path(), request.url().query(),
+                             request.headers().toListOfPairs(), request.body()};
     QMutexLocker locker(&state->mutex);
     state->requests.append(recorded);
+    if (state->responder)
+        return state->responder(recorded, int(state->requests.size() - 1));
     return state->replies.value(recorded.path, state->defaultReply);
 }
 
@@ -130,6 +135,19 @@ void ChatTestServer::setReplyForPath(const QString &path, const CannedReply &rep
     m_state->replies.insert(path, reply);
 }
 
+void ChatTestServer::setResponder(const std::function<CannedReply(const RecordedRequest &, int)> &responder)
+{
+    QMutexLocker locker(&m_state->mutex);
+    m_state->responder = responder;
+}
+
+void ChatTestServer::setReplySequence(const QList<CannedReply> &replies)
+{
+    setResponder([replies](const RecordedRequest &, int index) {
+        return replies.value(std::min<qsizetype>(index, replies.size() - 1));
+    });
+}
+
 QList<RecordedRequest> ChatTestServer::requests() const
 {
     QMutexLocker locker(&m_state->mutex);
@@ -142,11 +160,13 @@ int ChatTestServer::connectionCount() const
     return m_state->connections;
 }
 
-QByteArray chatAnswer(const QString &content)
+QByteArray chatAnswer(const QString &content, const QString &finishReason)
 {
     const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
                               {QStringLiteral("content"), content}};
-    const QJsonObject choice{{QStringLiteral("index"), 0}, {QStringLiteral("message"), message}};
+    QJsonObject choice{{QStringLiteral("index"), 0}, {QStringLiteral("message"), message}};
+    if (!finishReason.isEmpty())
+        choice.insert(QStringLiteral("finish_reason"), finishReason);
     return QJsonDocument(QJsonObject{{QStringLiteral("choices"), QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
 }
 
@@ -158,6 +178,134 @@ quint16 closedLocalPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+namespace {
+
+constexpr qint64 kEndlessWriteAhead = 1024 * 1024;
+
+// Waits for the end of the request (head and Content-Length bytes), then
+// streams until the client goes away.
+class EndlessConnection : public QObject
+{
+public:
+    EndlessConnection(QTcpSocket *socket, EndlessBodyServer::State *state, QObject *parent)
+        : QObject(parent), m_socket(socket), m_state(state)
+    {
+        m_socket->setParent(this);
+        connect(m_socket, &QTcpSocket::readyRead, this, &EndlessConnection::readRequest);
+        connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        connect(&m_timer, &QTimer::timeout, this, &EndlessConnection::writeChunk);
+    }
+
+private:
+    void readRequest()
+    {
+        m_request += m_socket->readAll();
+        const qsizetype headEnd = m_request.indexOf("\r\n\r\n");
+        if (m_streaming || headEnd < 0)
+            return;
+        static const QRegularExpression length(QStringLiteral("content-length:\\s*(\\d+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = length.match(QString::fromLatin1(m_request.left(headEnd)));
+        const qsizetype bodyLength = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        if (m_request.size() < headEnd + 4 + bodyLength)
+            return;
+        m_streaming = true;
+        write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        m_timer.start(m_state->intervalMs);
+    }
+
+    void writeChunk()
+    {
+        if (m_socket->state() != QAbstractSocket::ConnectedState || m_socket->bytesToWrite() > kEndlessWriteAhead)
+            return;
+        if (m_state->stopAfterBytes > 0 && m_sent >= m_state->stopAfterBytes) {
+            m_timer.stop();
+            return;
+        }
+        write(QByteArray::number(m_state->chunk.size(), 16) + "\r\n" + m_state->chunk + "\r\n");
+        m_sent += m_state->chunk.size();
+        m_state->bytesSent += m_state->chunk.size();
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->write(bytes);
+    }
+
+    QTcpSocket *m_socket;
+    EndlessBodyServer::State *m_state;
+    QTimer m_timer;
+    QByteArray m_request;
+    bool m_streaming = false;
+    qint64 m_sent = 0;
+};
+
+class EndlessServerThread : public QThread
+{
+public:
+    explicit EndlessServerThread(std::shared_ptr<EndlessBodyServer::State> state) : m_state(std::move(state)) {}
+
+    quint16 waitForPort()
+    {
+        m_ready.acquire();
+        return m_port;
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0)) {
+            m_ready.release();
+            return;
+        }
+        EndlessBodyServer::State *state = m_state.get();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, state] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                new EndlessConnection(socket, state, &server);
+        });
+        m_port = server.serverPort();
+        m_ready.release();
+        exec();
+    }
+
+private:
+    std::shared_ptr<EndlessBodyServer::State> m_state;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+EndlessBodyServer::EndlessBodyServer(const QByteArray &chunk, int intervalMs, qint64 stopAfterBytes)
+    : m_state(std::make_shared<State>())
+{
+    m_state->chunk = chunk;
+    m_state->intervalMs = intervalMs;
+    m_state->stopAfterBytes = stopAfterBytes;
+    auto thread = std::make_unique<EndlessServerThread>(m_state);
+    thread->start();
+    m_port = thread->waitForPort();
+    m_thread = std::move(thread);
+}
+
+EndlessBodyServer::~EndlessBodyServer()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+QString EndlessBodyServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+}
+
+qint64 EndlessBodyServer::bytesSent() const
+{
+    return m_state->bytesSent;
 }
 
 } // namespace kelopane::translate_openai::test

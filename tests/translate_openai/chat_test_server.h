@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -20,6 +22,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QString path;
+    QString query;
     HeaderList headers;
     QByteArray body;
 
@@ -51,6 +54,11 @@ public:
 
     void setReply(const CannedReply &reply);
     void setReplyForPath(const QString &path, const CannedReply &reply);
+    // Answers every request through responder (on the server's thread), with
+    // the request's position counted from 0; replaces the canned replies.
+    void setResponder(const std::function<CannedReply(const RecordedRequest &, int)> &responder);
+    // The replies in this order, the last one for every later request.
+    void setReplySequence(const QList<CannedReply> &replies);
 
     QList<RecordedRequest> requests() const;
     int connectionCount() const;
@@ -60,6 +68,7 @@ public:
         mutable QMutex mutex;
         CannedReply defaultReply;
         QHash<QString, CannedReply> replies;
+        std::function<CannedReply(const RecordedRequest &, int)> responder;
         QList<RecordedRequest> requests;
         int connections = 0;
     };
@@ -71,7 +80,37 @@ private:
 };
 
 // The envelope a chat-completions server answers with.
-QByteArray chatAnswer(const QString &content);
+QByteArray chatAnswer(const QString &content, const QString &finishReason = QString());
+
+// A server that answers every request with an HTTP head and then a chunked
+// body that does not end: one chunk every intervalMs, or as fast as the
+// connection takes them when intervalMs is 0. It stops sending, without
+// closing, once a connection has had stopAfterBytes (0: never).
+class EndlessBodyServer
+{
+public:
+    EndlessBodyServer(const QByteArray &chunk, int intervalMs, qint64 stopAfterBytes = 0);
+    ~EndlessBodyServer();
+    EndlessBodyServer(const EndlessBodyServer &) = delete;
+    EndlessBodyServer &operator=(const EndlessBodyServer &) = delete;
+
+    bool isListening() const { return m_port != 0; }
+    QString url(const QString &path = QStringLiteral("/v1")) const;
+    qint64 bytesSent() const;
+
+    struct State
+    {
+        QByteArray chunk;
+        int intervalMs = 0;
+        qint64 stopAfterBytes = 0;
+        std::atomic<qint64> bytesSent{0};
+    };
+
+private:
+    std::shared_ptr<State> m_state;
+    std::unique_ptr<QThread> m_thread;
+    quint16 m_port = 0;
+};
 
 // A port on 127.0.0.1 on which nothing listens any more.
 quint16 closedLocalPort();

@@ -34,6 +34,15 @@ QString fieldValue(const OpenAiTranslateConfig &config, const QString &field)
     return QStringLiteral("<unknown field %1>").arg(field);
 }
 
+OpenAiTranslateConfig readConfig()
+{
+    OpenAiTranslateConfig config;
+    QString error;
+    if (!readOpenAiTranslateConfig(&config, &error))
+        qWarning("unexpected failure: %s", qPrintable(error));
+    return config;
+}
+
 } // namespace
 
 class TranslateConfigTest : public QObject
@@ -48,10 +57,14 @@ private slots:
     void candidatePaths();
     void chosenFile_data();
     void chosenFile();
+    void refusedFile_data();
+    void refusedFile();
     void textFields_data();
     void textFields();
     void numericFields_data();
     void numericFields();
+    void invalidValues_data();
+    void invalidValues();
     void validation_data();
     void validation();
 
@@ -80,7 +93,10 @@ void TranslateConfigTest::defaults()
     IsolatedEnvironment env;
     QVERIFY(env.isValid());
 
-    const OpenAiTranslateConfig config = readOpenAiTranslateConfig();
+    OpenAiTranslateConfig config;
+    QString error = QStringLiteral("untouched");
+    QVERIFY(readOpenAiTranslateConfig(&config, &error));
+    QCOMPARE(error, QStringLiteral("untouched"));
     QCOMPARE(config.apiBase, QStringLiteral("https://api.openai.com/v1"));
     QCOMPARE(config.model, QStringLiteral("gpt-4o-mini"));
     QCOMPARE(config.apiKeyEnv, QStringLiteral("OPENAI_API_KEY"));
@@ -89,8 +105,8 @@ void TranslateConfigTest::defaults()
                                                  "count and ids unchanged, and return only valid JSON."));
     QCOMPARE(config.temperature, 0.2);
     QCOMPARE(config.timeoutMs, 60000);
+    QCOMPARE(config.maxRetries, 2);
 
-    QString error;
     QVERIFY(!validateOpenAiTranslateConfig(config, &error));
     QCOMPARE(error, QStringLiteral("missing api key: set OPENAI_API_KEY or translation.apiKey"));
 }
@@ -153,17 +169,10 @@ void TranslateConfigTest::chosenFile_data()
     QTest::newRow("custom file first") << custom << app << generic << home << "from-custom";
     QTest::newRow("custom file missing") << kAbsent << kAbsent << kAbsent << home << "from-home";
     QTest::newRow("custom path is a directory") << kDirectory << kAbsent << kAbsent << home << "from-home";
-    QTest::newRow("custom file invalid JSON") << QByteArray(R"({"translation":)") << kAbsent << kAbsent << home
-                                              << "from-home";
-    QTest::newRow("custom file empty") << QByteArray("") << kAbsent << kAbsent << home << "from-home";
-    QTest::newRow("custom file top-level array")
-        << QByteArray(R"([{"translation":{"model":"from-array"}}])") << kAbsent << kAbsent << home << "from-home";
     QTest::newRow("application location before generic") << kAbsent << app << generic << home << "from-app";
     QTest::newRow("generic location before home") << kAbsent << kAbsent << generic << home << "from-generic";
     QTest::newRow("object without translation ends the search")
         << QByteArray(R"({"other":{"model":"x"}})") << kAbsent << kAbsent << home << fallback;
-    QTest::newRow("translation not an object ends the search")
-        << translationFile(R"(["model"])") << kAbsent << kAbsent << home << fallback;
     QTest::newRow("missing members are not taken from later files")
         << translationFile(R"({"apiKey":"k"})") << kAbsent << kAbsent << home << fallback;
     QTest::newRow("no file anywhere") << kAbsent << kAbsent << kAbsent << kAbsent << fallback;
@@ -184,7 +193,59 @@ void TranslateConfigTest::chosenFile()
     placeFile(env, env.path(QStringLiteral("xdg/kelo-pane/config.json")), genericFile);
     placeFile(env, env.path(QStringLiteral("home/.config/kelo-pane/config.json")), homeFile);
 
-    QCOMPARE(readOpenAiTranslateConfig().model, expectedModel);
+    OpenAiTranslateConfig config;
+    QString error;
+    QVERIFY2(readOpenAiTranslateConfig(&config, &error), qPrintable(error));
+    QCOMPARE(config.model, expectedModel);
+}
+
+void TranslateConfigTest::refusedFile_data()
+{
+    QTest::addColumn<QString>("configPath");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    const QString custom = QStringLiteral("<tmp>/custom/config.json");
+    QTest::newRow("invalid JSON") << custom << QByteArray(R"({"translation":)")
+                                  << "cannot read configuration file <tmp>/custom/config.json: ";
+    QTest::newRow("empty file") << custom << QByteArray("")
+                                << "cannot read configuration file <tmp>/custom/config.json: ";
+    QTest::newRow("number JSON cannot hold") << custom << translationFile(R"({"timeoutMs":1e309})")
+                                             << "cannot read configuration file <tmp>/custom/config.json: ";
+    QTest::newRow("top-level array") << custom << QByteArray(R"([{"translation":{"model":"from-array"}}])")
+                                     << "configuration file <tmp>/custom/config.json is not a JSON object";
+    QTest::newRow("translation not an object")
+        << custom << translationFile(R"(["model"])")
+        << "configuration file <tmp>/custom/config.json: translation must be an object";
+    QTest::newRow("over 1 MiB") << custom
+                                << translationFile("{}" + QByteArray(kMaxConfigFileBytes, ' '))
+                                << "configuration file <tmp>/custom/config.json is larger than 1 MiB";
+    QTest::newRow("endless device") << "/dev/zero" << kAbsent << "configuration file /dev/zero is larger than 1 MiB";
+}
+
+// A file that exists but cannot be used stops the search: falling through to
+// a later file, the environment or the defaults could send the key elsewhere.
+void TranslateConfigTest::refusedFile()
+{
+    QFETCH(QString, configPath);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    IsolatedEnvironment env;
+    configPath.replace(QLatin1String("<tmp>"), env.root());
+    message.replace(QLatin1String("<tmp>"), env.root());
+    env.set("KELO_PANE_CONFIG", configPath);
+    placeFile(env, configPath, content);
+    placeFile(env, env.path(QStringLiteral("home/.config/kelo-pane/config.json")),
+              translationFile(R"({"model":"from-home","apiKey":"k"})"));
+
+    OpenAiTranslateConfig config;
+    QString error;
+    QVERIFY(!readOpenAiTranslateConfig(&config, &error));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QVERIFY2(error.size() > message.size() || !message.endsWith(QLatin1String(": ")), qPrintable(error));
+    QCOMPARE(config.model, OpenAiTranslateConfig().model);
+    QVERIFY(!readOpenAiTranslateConfig(&config, nullptr));
 }
 
 void TranslateConfigTest::textFields_data()
@@ -204,8 +265,6 @@ void TranslateConfigTest::textFields_data()
     QTest::newRow("apiBase: baseUrl when apiBase missing")
         << QByteArray(R"({"baseUrl":"http://base/v1"})") << "KELO_PANE_LLM_API_BASE=http://env/v1" << "apiBase"
         << "http://base/v1";
-    QTest::newRow("apiBase: baseUrl when apiBase not a string")
-        << QByteArray(R"({"apiBase":7,"baseUrl":"http://base/v1"})") << "" << "apiBase" << "http://base/v1";
     QTest::newRow("apiBase: blank apiBase hides baseUrl")
         << QByteArray(R"({"apiBase":"   ","baseUrl":"http://base/v1"})") << "OPENAI_BASE_URL=http://env/v1"
         << "apiBase" << "http://env/v1";
@@ -221,8 +280,6 @@ void TranslateConfigTest::textFields_data()
         << QByteArray(R"({"model":"file-model"})") << "KELO_PANE_LLM_MODEL=env-model" << "model" << "file-model";
     QTest::newRow("model: KELO_PANE_LLM_MODEL before OPENAI_MODEL")
         << QByteArray() << "OPENAI_MODEL=openai;KELO_PANE_LLM_MODEL= kelo " << "model" << "kelo";
-    QTest::newRow("model: non-string member falls through")
-        << QByteArray(R"({"model":4})") << "OPENAI_MODEL=openai" << "model" << "openai";
     QTest::newRow("apiKeyEnv: trimmed")
         << QByteArray(R"({"apiKeyEnv":" MY_KEY "})") << "" << "apiKeyEnv" << "MY_KEY";
     QTest::newRow("apiKey: file over environment")
@@ -260,7 +317,7 @@ void TranslateConfigTest::textFields()
         QVERIFY(env.writeFile(QStringLiteral("home/.config/kelo-pane/config.json"), translationFile(translation)));
     env.setAll(environment);
 
-    QCOMPARE(fieldValue(readOpenAiTranslateConfig(), field), expected);
+    QCOMPARE(fieldValue(readConfig(), field), expected);
 }
 
 void TranslateConfigTest::numericFields_data()
@@ -268,22 +325,18 @@ void TranslateConfigTest::numericFields_data()
     QTest::addColumn<QByteArray>("translation");
     QTest::addColumn<double>("temperature");
     QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("maxRetries");
 
-    QTest::newRow("not given") << QByteArray("{}") << 0.2 << 60000;
-    QTest::newRow("in range") << QByteArray(R"({"temperature":0.7,"timeoutMs":20000})") << 0.7 << 20000;
-    QTest::newRow("whole-number temperature") << QByteArray(R"({"temperature":1})") << 1.0 << 60000;
-    QTest::newRow("negative temperature passes") << QByteArray(R"({"temperature":-1})") << -1.0 << 60000;
-    QTest::newRow("string temperature") << QByteArray(R"({"temperature":"0.9"})") << 0.2 << 60000;
-    QTest::newRow("null temperature") << QByteArray(R"({"temperature":null})") << 0.2 << 60000;
-    QTest::newRow("timeout below minimum") << QByteArray(R"({"timeoutMs":500})") << 0.2 << 1000;
-    QTest::newRow("negative timeout") << QByteArray(R"({"timeoutMs":-20})") << 0.2 << 1000;
-    QTest::newRow("timeout at minimum") << QByteArray(R"({"timeoutMs":1000})") << 0.2 << 1000;
-    QTest::newRow("timeout at maximum") << QByteArray(R"({"timeoutMs":300000})") << 0.2 << 300000;
-    QTest::newRow("timeout above maximum") << QByteArray(R"({"timeoutMs":999999})") << 0.2 << 300000;
-    QTest::newRow("fractional timeout") << QByteArray(R"({"timeoutMs":1500.5})") << 0.2 << 60000;
-    QTest::newRow("exponent timeout") << QByteArray(R"({"timeoutMs":2e4})") << 0.2 << 20000;
-    QTest::newRow("string timeout") << QByteArray(R"({"timeoutMs":"20000"})") << 0.2 << 60000;
-    QTest::newRow("timeout beyond int") << QByteArray(R"({"timeoutMs":10000000000})") << 0.2 << 60000;
+    QTest::newRow("not given") << QByteArray("{}") << 0.2 << 60000 << 2;
+    QTest::newRow("in range") << QByteArray(R"({"temperature":0.7,"timeoutMs":20000,"maxRetries":5})") << 0.7
+                              << 20000 << 5;
+    QTest::newRow("whole-number temperature") << QByteArray(R"({"temperature":1})") << 1.0 << 60000 << 2;
+    QTest::newRow("negative temperature passes") << QByteArray(R"({"temperature":-1})") << -1.0 << 60000 << 2;
+    QTest::newRow("timeout at minimum") << QByteArray(R"({"timeoutMs":1000})") << 0.2 << 1000 << 2;
+    QTest::newRow("timeout at maximum") << QByteArray(R"({"timeoutMs":300000})") << 0.2 << 300000 << 2;
+    QTest::newRow("exponent timeout") << QByteArray(R"({"timeoutMs":2e4})") << 0.2 << 20000 << 2;
+    QTest::newRow("no retries") << QByteArray(R"({"maxRetries":0})") << 0.2 << 60000 << 0;
+    QTest::newRow("most retries") << QByteArray(R"({"maxRetries":10})") << 0.2 << 60000 << 10;
 }
 
 void TranslateConfigTest::numericFields()
@@ -291,13 +344,66 @@ void TranslateConfigTest::numericFields()
     QFETCH(QByteArray, translation);
     QFETCH(double, temperature);
     QFETCH(int, timeoutMs);
+    QFETCH(int, maxRetries);
 
     IsolatedEnvironment env;
     QVERIFY(env.writeFile(QStringLiteral("home/.config/kelo-pane/config.json"), translationFile(translation)));
 
-    const OpenAiTranslateConfig config = readOpenAiTranslateConfig();
+    OpenAiTranslateConfig config;
+    QString error;
+    QVERIFY2(readOpenAiTranslateConfig(&config, &error), qPrintable(error));
     QCOMPARE(config.temperature, temperature);
     QCOMPARE(config.timeoutMs, timeoutMs);
+    QCOMPARE(config.maxRetries, maxRetries);
+}
+
+void TranslateConfigTest::invalidValues_data()
+{
+    QTest::addColumn<QByteArray>("translation");
+    QTest::addColumn<QString>("message");
+
+    const QString timeoutRule = QStringLiteral("translation.timeoutMs must be a whole number from 1000 to 300000");
+    const QString retriesRule = QStringLiteral("translation.maxRetries must be a whole number from 0 to 10");
+
+    QTest::newRow("apiBase a number") << QByteArray(R"({"apiBase":7,"baseUrl":"http://base/v1"})")
+                                      << "translation.apiBase must be a string";
+    QTest::newRow("baseUrl an object") << QByteArray(R"({"baseUrl":{}})") << "translation.baseUrl must be a string";
+    QTest::newRow("model a number") << QByteArray(R"({"model":4})") << "translation.model must be a string";
+    QTest::newRow("apiKeyEnv an array") << QByteArray(R"({"apiKeyEnv":["K"]})")
+                                        << "translation.apiKeyEnv must be a string";
+    QTest::newRow("apiKey null") << QByteArray(R"({"apiKey":null})") << "translation.apiKey must be a string";
+    QTest::newRow("systemPrompt true") << QByteArray(R"({"systemPrompt":true})")
+                                       << "translation.systemPrompt must be a string";
+    QTest::newRow("string temperature") << QByteArray(R"({"temperature":"0.9"})")
+                                        << "translation.temperature must be a number";
+    QTest::newRow("null temperature") << QByteArray(R"({"temperature":null})")
+                                      << "translation.temperature must be a number";
+    QTest::newRow("timeout below minimum") << QByteArray(R"({"timeoutMs":500})") << timeoutRule;
+    QTest::newRow("negative timeout") << QByteArray(R"({"timeoutMs":-20})") << timeoutRule;
+    QTest::newRow("timeout above maximum") << QByteArray(R"({"timeoutMs":999999})") << timeoutRule;
+    QTest::newRow("fractional timeout") << QByteArray(R"({"timeoutMs":1500.5})") << timeoutRule;
+    QTest::newRow("string timeout") << QByteArray(R"({"timeoutMs":"20000"})") << timeoutRule;
+    QTest::newRow("timeout beyond int") << QByteArray(R"({"timeoutMs":1e10})") << timeoutRule;
+    QTest::newRow("negative retries") << QByteArray(R"({"maxRetries":-1})") << retriesRule;
+    QTest::newRow("too many retries") << QByteArray(R"({"maxRetries":11})") << retriesRule;
+    QTest::newRow("fractional retries") << QByteArray(R"({"maxRetries":1.5})") << retriesRule;
+    QTest::newRow("string retries") << QByteArray(R"({"maxRetries":"2"})") << retriesRule;
+}
+
+void TranslateConfigTest::invalidValues()
+{
+    QFETCH(QByteArray, translation);
+    QFETCH(QString, message);
+
+    IsolatedEnvironment env;
+    const QString path = env.path(QStringLiteral("home/.config/kelo-pane/config.json"));
+    QVERIFY(env.writeFile(path, translationFile(translation)));
+    env.set("OPENAI_API_KEY", QStringLiteral("k"));
+
+    OpenAiTranslateConfig config;
+    QString error;
+    QVERIFY(!readOpenAiTranslateConfig(&config, &error));
+    QCOMPARE(error, QStringLiteral("configuration file %1: %2").arg(path, message));
 }
 
 void TranslateConfigTest::validation_data()

@@ -1,6 +1,7 @@
 #include "chat_test_server.h"
 #include "http_exchange.h"
 #include "openai_translate_config.h"
+#include "retrying_exchange.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -11,6 +12,9 @@
 
 using namespace kelopane::translate_openai;
 using namespace kelopane::translate_openai::test;
+
+using Replies = QList<CannedReply>;
+Q_DECLARE_METATYPE(Replies)
 
 namespace {
 
@@ -33,6 +37,11 @@ struct Outcome
     QString error;
 };
 
+QByteArray atCap(QByteArray answer)
+{
+    return answer.append(QByteArray(kMaxResponseBytes - answer.size(), ' '));
+}
+
 Outcome post(const OpenAiTranslateConfig &config)
 {
     Outcome outcome;
@@ -49,25 +58,68 @@ class HttpExchangeTest : public QObject
     Q_OBJECT
 
 private slots:
+    void url_data();
+    void url();
+    void requestAsSent_data();
     void requestAsSent();
     void outcome_data();
     void outcome();
     void transportFailure_data();
     void transportFailure();
+    void timeout_data();
     void timeout();
+    void endlessBody();
+    void retries_data();
+    void retries();
+    void transportFailureRetried();
     void redirect_data();
     void redirect();
     void concurrentQtThreads();
     void plainStdThread();
 };
 
+void HttpExchangeTest::url_data()
+{
+    QTest::addColumn<QString>("apiBase");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << "http://h/v1" << "http://h/v1/chat/completions";
+    QTest::newRow("trailing slashes") << "http://h/v1///" << "http://h/v1/chat/completions";
+    QTest::newRow("no path") << "http://h:8080" << "http://h:8080/chat/completions";
+    QTest::newRow("query stays a query") << "http://h/v1?x=1" << "http://h/v1/chat/completions?x=1";
+    QTest::newRow("query and fragment after a slash")
+        << "https://h/openai/v1/?api-version=2024-06-01#part"
+        << "https://h/openai/v1/chat/completions?api-version=2024-06-01#part";
+    QTest::newRow("encoded path kept") << "http://h/a%20b%3F/" << "http://h/a%20b%3F/chat/completions";
+}
+
+void HttpExchangeTest::url()
+{
+    QFETCH(QString, apiBase);
+    QFETCH(QString, expected);
+
+    QCOMPARE(chatCompletionsUrl(apiBase).toString(QUrl::FullyEncoded), expected);
+}
+
+void HttpExchangeTest::requestAsSent_data()
+{
+    QTest::addColumn<QString>("apiBasePath");
+    QTest::addColumn<QString>("query");
+
+    QTest::newRow("trailing slashes") << "/v1///" << "";
+    QTest::newRow("query string") << "/v1?x=1&y=two" << "x=1&y=two";
+}
+
 void HttpExchangeTest::requestAsSent()
 {
+    QFETCH(QString, apiBasePath);
+    QFETCH(QString, query);
+
     ChatTestServer server;
     QVERIFY(server.isListening());
     server.setReply({200, chatAnswer(QStringLiteral("ok"))});
 
-    const Outcome outcome = post(configFor(server.url(QStringLiteral("/v1///"))));
+    const Outcome outcome = post(configFor(server.url(apiBasePath)));
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
     QCOMPARE(outcome.error, QStringLiteral("untouched"));
 
@@ -76,6 +128,7 @@ void HttpExchangeTest::requestAsSent()
     const RecordedRequest &request = requests.first();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path, QStringLiteral("/v1/chat/completions"));
+    QCOMPARE(request.query, query);
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(request.header("Authorization"), "Bearer " + kApiKey.toUtf8());
     QCOMPARE(request.body, kBody);
@@ -85,6 +138,7 @@ void HttpExchangeTest::outcome_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<HeaderList>("headers");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("expected");
 
@@ -93,48 +147,82 @@ void HttpExchangeTest::outcome_data()
     const QString missingChoices = QStringLiteral("llm response missing choices");
     const QString missingContent = QStringLiteral("llm response missing message content");
 
-    QTest::newRow("200 with content") << 200 << chatAnswer(QStringLiteral("Bonjour")) << true << "Bonjour";
-    QTest::newRow("fenced content returned unchanged") << 200 << chatAnswer(fenced) << true << fenced;
+    const HeaderList json = {{"Content-Type", "application/json"}};
+    const QByteArray key = kApiKey.toUtf8();
+
+    QTest::newRow("200 with content") << 200 << chatAnswer(QStringLiteral("Bonjour")) << json << true << "Bonjour";
+    QTest::newRow("fenced content returned unchanged") << 200 << chatAnswer(fenced) << json << true << fenced;
     QTest::newRow("first of several choices")
         << 200
         << QByteArray(R"({"choices":[{"message":{"content":"first"}},{"message":{"content":"second"}}]})")
-        << true << "first";
+        << json << true << "first";
     QTest::newRow("401 with JSON body")
-        << 401 << QByteArray(R"({"error":{"message":"invalid key"}})") << false
+        << 401 << QByteArray(R"({"error":{"message":"invalid key"}})") << json << false
         << R"(llm http 401: {"error":{"message":"invalid key"}})";
-    QTest::newRow("500 with empty body") << 500 << QByteArray() << false << "llm http 500: ";
-    QTest::newRow("404 body cut at byte 500 inside a character")
-        << 404 << longBody << false << QStringLiteral("llm http 404: ") + QString(499, 'a') + QChar(0xfffd);
-    QTest::newRow("body not JSON") << 200 << QByteArray("Bonjour") << false << missingChoices;
-    QTest::newRow("JSON array") << 200 << QByteArray(R"([{"choices":[]}])") << false << missingChoices;
-    QTest::newRow("choices empty") << 200 << QByteArray(R"({"choices":[]})") << false << missingChoices;
-    QTest::newRow("choices not an array") << 200 << QByteArray(R"({"choices":{"message":{}}})") << false
+    QTest::newRow("500 with empty body") << 500 << QByteArray() << json << false << "llm http 500: ";
+    QTest::newRow("404 body cut before a character that does not fit")
+        << 404 << longBody << json << false << QStringLiteral("llm http 404: ") + QString(499, 'a');
+    QTest::newRow("400 echoing the request headers")
+        << 400 << "authorization: Bearer " + key + "\r\nx-api-key: " + key << HeaderList{} << false
+        << "llm http 400: authorization: Bearer ***\r\nx-api-key: ***";
+    QTest::newRow("any bearer value masked")
+        << 401 << QByteArray(R"({"seen":"bearer abc.DEF-123=="})") << json << false
+        << R"(llm http 401: {"seen":"bearer ***"})";
+    QTest::newRow("key masked before the cut")
+        << 403 << QByteArray(495, 'a') + key << json << false << "llm http 403: " + QString(495, 'a') + "***";
+    QTest::newRow("binary body not shown")
+        << 500 << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << HeaderList{{"Content-Type", "image/png"}} << false
+        << "llm http 500: 10 bytes of compressed or binary data not shown";
+    QTest::newRow("body past the cap") << 200 << QByteArray(kMaxResponseBytes + 1, ' ') << json << false
+                                       << "llm response too large";
+    QTest::newRow("body at the cap")
+        << 200 << atCap(chatAnswer(QStringLiteral("ok"))) << json << true << "ok";
+    QTest::newRow("compression bomb")
+        << 200 << qCompress(QByteArray(64 * 1024 * 1024, '{'), 9).mid(4)
+        << HeaderList{{"Content-Type", "application/json"}, {"Content-Encoding", "deflate"}} << false
+        << "llm http 200: Decompression failed: The decompressed output exceeds the limits specified by "
+           "QNetworkRequest::decompressedSafetyCheckThreshold()";
+    QTest::newRow("broken compressed error body")
+        << 503 << QByteArray("\x1f\x8b\x08\x00garbage\xff\xfe", 13)
+        << HeaderList{{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}} << false
+        << "<not raw>";
+    QTest::newRow("body not JSON") << 200 << QByteArray("Bonjour") << json << false << missingChoices;
+    QTest::newRow("JSON array") << 200 << QByteArray(R"([{"choices":[]}])") << json << false << missingChoices;
+    QTest::newRow("choices empty") << 200 << QByteArray(R"({"choices":[]})") << json << false << missingChoices;
+    QTest::newRow("choices not an array") << 200 << QByteArray(R"({"choices":{"message":{}}})") << json << false
                                           << missingChoices;
-    QTest::newRow("choice without message") << 200 << QByteArray(R"({"choices":[{"index":0}]})") << false
+    QTest::newRow("choice without message") << 200 << QByteArray(R"({"choices":[{"index":0}]})") << json << false
                                             << missingContent;
     QTest::newRow("content missing") << 200 << QByteArray(R"({"choices":[{"message":{"role":"assistant"}}]})")
-                                     << false << missingContent;
-    QTest::newRow("content null") << 200 << QByteArray(R"({"choices":[{"message":{"content":null}}]})") << false
-                                  << missingContent;
-    QTest::newRow("content a number") << 200 << QByteArray(R"({"choices":[{"message":{"content":42}}]})")
+                                     << json << false << missingContent;
+    QTest::newRow("content null") << 200 << QByteArray(R"({"choices":[{"message":{"content":null}}]})") << json
+                                  << false << missingContent;
+    QTest::newRow("content a number") << 200 << QByteArray(R"({"choices":[{"message":{"content":42}}]})") << json
                                       << false << missingContent;
-    QTest::newRow("content blank") << 200 << chatAnswer(QStringLiteral(" \n\t ")) << false << missingContent;
+    QTest::newRow("content blank") << 200 << chatAnswer(QStringLiteral(" \n\t ")) << json << false
+                                   << missingContent;
 }
 
 void HttpExchangeTest::outcome()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
+    QFETCH(HeaderList, headers);
     QFETCH(bool, ok);
     QFETCH(QString, expected);
 
     ChatTestServer server;
     QVERIFY(server.isListening());
-    server.setReply({status, body});
+    server.setReply({status, body, headers});
 
     const Outcome outcome = post(configFor(server.url()));
     QCOMPARE(outcome.ok, ok);
-    QCOMPARE(ok ? outcome.content : outcome.error, expected);
+    if (expected == QLatin1String("<not raw>")) {
+        QVERIFY2(outcome.error.startsWith(QStringLiteral("llm http %1: ").arg(status)), qPrintable(outcome.error));
+        QVERIFY2(!outcome.error.contains(QLatin1String("garbage")), qPrintable(outcome.error));
+    } else {
+        QCOMPARE(ok ? outcome.content : outcome.error, expected);
+    }
     QCOMPARE(ok ? outcome.error : outcome.content, QStringLiteral("untouched"));
     QVERIFY(!outcome.error.contains(kApiKey));
 }
@@ -142,33 +230,48 @@ void HttpExchangeTest::outcome()
 void HttpExchangeTest::transportFailure_data()
 {
     QTest::addColumn<QString>("apiBase");
+    QTest::addColumn<QString>("message");
 
     const quint16 port = closedLocalPort();
     QVERIFY(port != 0);
-    QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
-    QTest::newRow("no scheme") << QStringLiteral("not a url");
+    QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/v1").arg(port)
+                                 << "llm http 0: Connection refused";
+    QTest::newRow("no scheme") << QStringLiteral("not a url") << R"(llm http 0: Protocol "" is unknown)";
+    QTest::newRow("unsupported scheme") << QStringLiteral("gopher://127.0.0.1/v1")
+                                        << R"(llm http 0: Protocol "gopher" is unknown)";
 }
 
 void HttpExchangeTest::transportFailure()
 {
     QFETCH(QString, apiBase);
+    QFETCH(QString, message);
 
     const Outcome outcome = post(configFor(apiBase));
     QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.error, QStringLiteral("llm http 0: "));
+    QCOMPARE(outcome.error, message);
     QCOMPARE(outcome.content, QStringLiteral("untouched"));
+}
+
+void HttpExchangeTest::timeout_data()
+{
+    QTest::addColumn<bool>("trickle");
+    QTest::newRow("server answers late") << false;
+    QTest::newRow("body that never ends") << true;
 }
 
 void HttpExchangeTest::timeout()
 {
+    QFETCH(bool, trickle);
+
     constexpr int limitMs = 1000;
-    ChatTestServer server;
-    QVERIFY(server.isListening());
-    server.setReply({200, chatAnswer(QStringLiteral("late")), {}, limitMs + 1500});
+    ChatTestServer late;
+    EndlessBodyServer endless(QByteArray(16, ' '), 20);
+    QVERIFY(late.isListening() && endless.isListening());
+    late.setReply({200, chatAnswer(QStringLiteral("late")), {}, limitMs + 1500});
 
     QElapsedTimer clock;
     clock.start();
-    const Outcome outcome = post(configFor(server.url(), limitMs));
+    const Outcome outcome = post(configFor(trickle ? endless.url() : late.url(), limitMs));
     const qint64 elapsedMs = clock.elapsed();
 
     QVERIFY(!outcome.ok);
@@ -176,6 +279,117 @@ void HttpExchangeTest::timeout()
     // Generous margin: this only tells an aborted wait from one that waited
     // for the server.
     QVERIFY2(elapsedMs < limitMs + 1000, qPrintable(QString::number(elapsedMs)));
+}
+
+// 64 KiB per millisecond at most: faster than most links. A sender that
+// outruns Qt's own reader on an unencrypted connection is beyond reach here
+// (Qt reads a chunked body without pause while data keeps coming), so the
+// server also stops after 256 MiB to keep a failing run from eating memory.
+void HttpExchangeTest::endlessBody()
+{
+    EndlessBodyServer server(QByteArray(64 * 1024, ' '), 1, 256 * 1024 * 1024);
+    QVERIFY(server.isListening());
+
+    const Outcome outcome = post(configFor(server.url(), 20000));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, QStringLiteral("llm response too large"));
+    // The server may have a few buffers in flight when the client goes away.
+    QTest::qWait(100);
+    QVERIFY2(server.bytesSent() < 4 * kMaxResponseBytes, qPrintable(QString::number(server.bytesSent())));
+}
+
+void HttpExchangeTest::retries_data()
+{
+    QTest::addColumn<Replies>("replies");
+    QTest::addColumn<int>("maxRetries");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("minimumWaitMs");
+    QTest::addColumn<int>("maximumMs");
+    // A call that must not wait at all ends well within this.
+    constexpr int noWait = 1000;
+
+    const CannedReply good{200, chatAnswer(QStringLiteral("ok"))};
+    const auto status = [](int code, const QByteArray &body, const HeaderList &headers = {}) {
+        return CannedReply{code, body, headers};
+    };
+    const CannedReply overloaded = status(503, "overloaded");
+
+    QTest::newRow("429 with Retry-After 1, then an answer")
+        << Replies{status(429, "Rate limit reached", {{"Retry-After", "1"}}), good} << 2 << 10000 << "" << 2 << 1000
+        << 10000;
+    QTest::newRow("retry-after-ms before Retry-After")
+        << Replies{status(429, "slow down", {{"retry-after-ms", "300"}, {"Retry-After", "30"}}), good} << 2 << 10000
+        << "" << 2 << 300 << 10000;
+    QTest::newRow("503 on every attempt")
+        << Replies{overloaded} << 2 << 10000 << "llm http 503: overloaded (after 3 attempts)" << 3 << 1125 << 10000;
+    QTest::newRow("408, 409 and 500 retried")
+        << Replies{status(408, "t"), status(409, "c"), status(500, "e"), good} << 3 << 20000 << "" << 4 << 2625
+        << 20000;
+    QTest::newRow("Retry-After over 60 s is not waited for")
+        << Replies{status(429, "later", {{"Retry-After", "120"}}), good} << 2 << 5000 << "llm http 429: later" << 1
+        << 0 << noWait;
+    QTest::newRow("Retry-After past the time limit")
+        << Replies{status(429, "later", {{"Retry-After", "3"}}), good} << 2 << 2000 << "llm http 429: later" << 1
+        << 0 << noWait;
+    QTest::newRow("backoff past the time limit")
+        << Replies{overloaded} << 10 << 2000 << "llm http 503: overloaded (after 3 attempts)" << 3 << 1125 << 2000;
+    QTest::newRow("maxRetries 0") << Replies{overloaded, good} << 0 << 10000 << "llm http 503: overloaded" << 1 << 0
+                                  << noWait;
+    QTest::newRow("a refusal after a retry")
+        << Replies{overloaded, status(401, "bad key")} << 2 << 10000 << "llm http 401: bad key (after 2 attempts)"
+        << 2 << 375 << 10000;
+    for (const int code : {400, 401, 403, 404, 422}) {
+        QTest::addRow("%d never retried", code)
+            << Replies{status(code, "no"), good} << 2 << 10000 << QStringLiteral("llm http %1: no").arg(code) << 1
+            << 0 << noWait;
+    }
+    QTest::newRow("unusable 200 answer not retried")
+        << Replies{status(200, "{}"), good} << 2 << 10000 << "llm response missing choices" << 1 << 0 << noWait;
+}
+
+void HttpExchangeTest::retries()
+{
+    QFETCH(Replies, replies);
+    QFETCH(int, maxRetries);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, message);
+    QFETCH(int, attempts);
+    QFETCH(int, minimumWaitMs);
+    QFETCH(int, maximumMs);
+
+    ChatTestServer server;
+    QVERIFY(server.isListening());
+    server.setReplySequence(replies);
+    OpenAiTranslateConfig config = configFor(server.url(), timeoutMs);
+    config.maxRetries = maxRetries;
+
+    QElapsedTimer clock;
+    clock.start();
+    ChatCompletionAnswer answer;
+    QString error;
+    const bool ok = postChatCompletionWithRetries(config, kBody, QDeadlineTimer(timeoutMs), &answer, &error);
+    const qint64 elapsedMs = clock.elapsed();
+
+    QCOMPARE(ok, message.isEmpty());
+    QCOMPARE(ok ? answer.content : error, ok ? QStringLiteral("ok") : message);
+    QCOMPARE(server.requests().size(), attempts);
+    for (const RecordedRequest &request : server.requests())
+        QCOMPARE(request.body, kBody);
+    QVERIFY2(elapsedMs >= minimumWaitMs, qPrintable(QString::number(elapsedMs)));
+    QVERIFY2(elapsedMs < maximumMs, qPrintable(QString::number(elapsedMs)));
+}
+
+void HttpExchangeTest::transportFailureRetried()
+{
+    const quint16 port = closedLocalPort();
+    QVERIFY(port != 0);
+    OpenAiTranslateConfig config = configFor(QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
+
+    QString error;
+    QVERIFY(!postChatCompletionWithRetries(config, kBody, QDeadlineTimer(config.timeoutMs), nullptr, &error));
+    QCOMPARE(error, QStringLiteral("llm http 0: Connection refused (after 3 attempts)"));
 }
 
 void HttpExchangeTest::redirect_data()
@@ -220,7 +434,8 @@ void HttpExchangeTest::redirect()
         QCOMPARE(first.requests().size(), 2);
     } else {
         QVERIFY(!outcome.ok);
-        QCOMPARE(outcome.error, QStringLiteral("llm http %1: ").arg(status));
+        QCOMPARE(outcome.error, QStringLiteral("llm http %1: redirect to another origin not followed: %2")
+                                    .arg(QString::number(status), location));
         QCOMPARE(first.requests().size(), 1);
     }
 }

@@ -1,8 +1,10 @@
 #include "chat_test_server.h"
 #include "isolated_environment.h"
+#include "server_behaviours.h"
 #include "plugin/provider_interfaces.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,7 @@ using kelopane::plugin::TranslateSegment;
 
 using Segments = QList<TranslateSegment>;
 Q_DECLARE_METATYPE(Segments)
+using IdList = QList<int>;
 
 namespace {
 
@@ -28,21 +31,36 @@ QStringList describe(const Segments &segments)
     return lines;
 }
 
-QByteArray configFile(const QString &apiBase, bool withKey)
+QByteArray configFile(const QString &apiBase, bool withKey, int timeoutMs)
 {
     QJsonObject translation{{QStringLiteral("apiBase"), apiBase},
                             {QStringLiteral("model"), QStringLiteral("test-model")},
-                            {QStringLiteral("timeoutMs"), 10000}};
+                            {QStringLiteral("timeoutMs"), timeoutMs}};
     if (withKey)
         translation.insert(QStringLiteral("apiKey"), kApiKey);
     return QJsonDocument(QJsonObject{{QStringLiteral("translation"), translation}}).toJson();
 }
 
-QJsonObject userContent(const QByteArray &requestBody)
+// "0-9" for a run of ids, "2,5,8" for ids apart.
+QString describeIds(const QList<int> &ids)
 {
-    const QJsonArray messages = QJsonDocument::fromJson(requestBody).object().value(QLatin1String("messages")).toArray();
-    const QString content = messages.at(1).toObject().value(QLatin1String("content")).toString();
-    return QJsonDocument::fromJson(content.toUtf8()).object();
+    QStringList parts;
+    for (qsizetype i = 0; i < ids.size();) {
+        qsizetype end = i;
+        while (end + 1 < ids.size() && ids.at(end + 1) == ids.at(end) + 1)
+            ++end;
+        parts.append(end > i ? QStringLiteral("%1-%2").arg(ids.at(i)).arg(ids.at(end)) : QString::number(ids.at(i)));
+        i = end + 1;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+Segments numberedSegments(int count)
+{
+    Segments segments;
+    for (int i = 0; i < count; ++i)
+        segments.append({i, QStringLiteral("S%1").arg(i)});
+    return segments;
 }
 
 } // namespace
@@ -67,9 +85,13 @@ private slots:
     void matching();
     void failures_data();
     void failures();
+    void brokenConfigMakesNoRequest();
+    void recovery_data();
+    void recovery();
+    void recoveryWithinTheLimit();
 
 private:
-    bool configure(bool withKey);
+    bool configure(bool withKey, int timeoutMs = 10000);
 
     QPluginLoader m_loader;
     TranslateProviderPlugin *m_plugin = nullptr;
@@ -99,11 +121,11 @@ void TranslatePluginTest::cleanup()
     m_env.reset();
 }
 
-bool TranslatePluginTest::configure(bool withKey)
+bool TranslatePluginTest::configure(bool withKey, int timeoutMs)
 {
     const QString path = m_env->path(QStringLiteral("config.json"));
     m_env->set("KELO_PANE_CONFIG", path);
-    return m_env->writeFile(path, configFile(m_server->url(), withKey));
+    return m_env->writeFile(path, configFile(m_server->url(), withKey, timeoutMs));
 }
 
 void TranslatePluginTest::identity()
@@ -190,29 +212,30 @@ void TranslatePluginTest::matching_data()
     QTest::addColumn<Segments>("segments");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<Segments>("expected");
+    QTest::addColumn<IdList>("askedAgain");
 
     QTest::newRow("every segment answered")
         << Segments{{0, "Hello"}, {1, "World"}}
         << R"({"translations":[{"id":1,"text":"Monde"},{"id":0,"text":"Bonjour"}]})"
-        << Segments{{0, "Bonjour"}, {1, "Monde"}};
+        << Segments{{0, "Bonjour"}, {1, "Monde"}} << IdList{};
     QTest::newRow("left-out segment keeps its source")
         << Segments{{0, "a"}, {1, "b"}, {2, "c"}} << R"({"translations":[{"id":0,"text":"A"},{"id":2,"text":"C"}]})"
-        << Segments{{0, "A"}, {1, "b"}, {2, "C"}};
+        << Segments{{0, "A"}, {1, "b"}, {2, "C"}} << IdList{1};
     QTest::newRow("blank answer keeps the source")
         << Segments{{0, " a "}, {1, "b"}} << R"({"translations":[{"id":0,"text":"   "},{"id":1,"text":" B "}]})"
-        << Segments{{0, " a "}, {1, "B"}};
+        << Segments{{0, " a "}, {1, "B"}} << IdList{};
     QTest::newRow("ids without input dropped")
         << Segments{{0, "a"}} << R"({"translations":[{"id":0,"text":"A"},{"id":9,"text":"nine"}]})"
-        << Segments{{0, "A"}};
+        << Segments{{0, "A"}} << IdList{};
     QTest::newRow("shared ids share the text")
         << Segments{{1, "a"}, {1, "b"}} << R"({"translations":[{"id":1,"text":"X"}]})"
-        << Segments{{1, "X"}, {1, "X"}};
+        << Segments{{1, "X"}, {1, "X"}} << IdList{};
     QTest::newRow("input order and ids kept")
         << Segments{{7, "seven"}, {3, "three"}}
         << "```json\n{\"translations\":[{\"id\":3,\"text\":\"drei\"},{\"id\":7,\"text\":\"sieben\"}]}\n```"
-        << Segments{{7, "sieben"}, {3, "drei"}};
+        << Segments{{7, "sieben"}, {3, "drei"}} << IdList{};
     QTest::newRow("empty translations array")
-        << Segments{{0, "a"}} << R"({"translations":[]})" << Segments{{0, "a"}};
+        << Segments{{0, "a"}} << R"({"translations":[]})" << Segments{{0, "a"}} << IdList{0};
 }
 
 void TranslatePluginTest::matching()
@@ -220,6 +243,7 @@ void TranslatePluginTest::matching()
     QFETCH(Segments, segments);
     QFETCH(QString, answer);
     QFETCH(Segments, expected);
+    QFETCH(IdList, askedAgain);
 
     QVERIFY(configure(true));
     m_server->setReply({200, chatAnswer(answer)});
@@ -231,7 +255,9 @@ void TranslatePluginTest::matching()
     QCOMPARE(error, QStringLiteral("untouched"));
 
     const QList<RecordedRequest> requests = m_server->requests();
-    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.size(), askedAgain.isEmpty() ? 1 : 2);
+    if (!askedAgain.isEmpty())
+        QCOMPARE(sentIds(requests.last().body), askedAgain);
     QCOMPARE(requests.first().header("Authorization"), "Bearer " + kApiKey.toUtf8());
     const QJsonObject sent = userContent(requests.first().body);
     QCOMPARE(sent.value(QLatin1String("target_language")).toString(), QStringLiteral("German"));
@@ -243,15 +269,19 @@ void TranslatePluginTest::failures_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("attempts");
 
     QTest::newRow("server refuses") << 401 << QByteArray(R"({"error":"bad key"})")
-                                    << R"(llm http 401: {"error":"bad key"})";
-    QTest::newRow("server error") << 500 << QByteArray() << "llm http 500: ";
-    QTest::newRow("no choices") << 200 << QByteArray(R"({"choices":[]})") << "llm response missing choices";
+                                    << R"(llm http 401: {"error":"bad key"})" << 1;
+    QTest::newRow("server error") << 500 << QByteArray() << "llm http 500: (after 3 attempts)" << 3;
+    QTest::newRow("no choices") << 200 << QByteArray(R"({"choices":[]})") << "llm response missing choices" << 1;
     QTest::newRow("content not JSON") << 200 << chatAnswer(QStringLiteral("Sorry, I can't."))
-                                      << "llm response is not valid JSON";
+                                      << "llm response is not valid JSON" << 1;
     QTest::newRow("content without translations")
-        << 200 << chatAnswer(QStringLiteral(R"({"segments":[]})")) << "llm response missing translations array";
+        << 200 << chatAnswer(QStringLiteral(R"({"segments":[]})")) << "llm response missing translations array" << 1;
+    QTest::newRow("key echoed back")
+        << 403 << QByteArray("authorization: Bearer " + kApiKey.toUtf8()) << "llm http 403: authorization: Bearer ***"
+        << 1;
 }
 
 void TranslatePluginTest::failures()
@@ -259,6 +289,7 @@ void TranslatePluginTest::failures()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
+    QFETCH(int, attempts);
 
     QVERIFY(configure(true));
     m_server->setReply({status, body});
@@ -269,7 +300,117 @@ void TranslatePluginTest::failures()
     QVERIFY(translated.isEmpty());
     QCOMPARE(error, message);
     QVERIFY(!error.contains(kApiKey));
-    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->requests().size(), attempts);
+}
+
+void TranslatePluginTest::brokenConfigMakesNoRequest()
+{
+    const QString path = m_env->path(QStringLiteral("config.json"));
+    m_env->set("KELO_PANE_CONFIG", path);
+    m_env->set("OPENAI_API_KEY", kApiKey);
+    m_env->set("OPENAI_BASE_URL", m_server->url());
+    QVERIFY(m_env->writeFile(path, R"({"translation":{"apiBase":")" + m_server->url().toUtf8() + R"(",})"));
+
+    const QString prefix = QStringLiteral("cannot read configuration file %1: ").arg(path);
+    QString error;
+    QVERIFY(!m_plugin->isAvailable(&error));
+    QVERIFY2(error.startsWith(prefix), qPrintable(error));
+    Segments translated{{42, "stale"}};
+    QVERIFY(!m_plugin->translate({{0, "Hello"}}, QStringLiteral("French"), &translated, &error));
+    QVERIFY2(error.startsWith(prefix), qPrintable(error));
+    QVERIFY(translated.isEmpty());
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TranslatePluginTest::recovery_data()
+{
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<int>("minimumMs");
+
+    QTest::newRow("answer cut on 40 segments")
+        << "cut above 10 segments" << 40 << ""
+        << QStringList{"0-39", "0-19", "0-9", "10-19", "20-39", "20-29", "30-39"} << 0;
+    QTest::newRow("single segment still cut")
+        << "always cut" << 1 << "llm answer cut at the output limit" << QStringList{"0"} << 0;
+    QTest::newRow("cut down to a single segment")
+        << "always cut" << 3 << "llm answer cut at the output limit" << QStringList{"0-2", "0"} << 0;
+    QTest::newRow("skipped ids asked for once")
+        << "skips every third once" << 40 << "" << QStringList{"0-39", "2,5,8,11,14,17,20,23,26,29,32,35,38"} << 0;
+    QTest::newRow("ids skipped again keep their source")
+        << "skips every third always" << 6 << "" << QStringList{"0-5", "2,5"} << 0;
+    QTest::newRow("rate limited once on 40 segments")
+        << "rate limit once" << 40 << "" << QStringList{"0-39", "0-39"} << 1000;
+    QTest::newRow("overloaded on every attempt")
+        << "overloaded" << 2 << "llm http 503: overloaded (after 3 attempts)" << QStringList{"0-1", "0-1", "0-1"}
+        << 1125;
+}
+
+void TranslatePluginTest::recovery()
+{
+    QFETCH(QString, behaviour);
+    QFETCH(int, count);
+    QFETCH(QString, message);
+    QFETCH(QStringList, requests);
+    QFETCH(int, minimumMs);
+
+    QVERIFY(configure(true));
+    m_server->setResponder([behaviour](const RecordedRequest &request, int index) {
+        return answerLike(behaviour, request, index);
+    });
+    const Segments segments = numberedSegments(count);
+
+    QElapsedTimer clock;
+    clock.start();
+    Segments translated;
+    QString error;
+    const bool ok = m_plugin->translate(segments, QStringLiteral("French"), &translated, &error);
+    const qint64 elapsedMs = clock.elapsed();
+
+    QCOMPARE(error, message);
+    QCOMPARE(ok, message.isEmpty());
+    QStringList sent;
+    for (const RecordedRequest &request : m_server->requests())
+        sent.append(describeIds(sentIds(request.body)));
+    QCOMPARE(sent, requests);
+    QVERIFY2(elapsedMs >= minimumMs, qPrintable(QString::number(elapsedMs)));
+    if (!ok) {
+        QVERIFY(translated.isEmpty());
+        return;
+    }
+    QStringList expected;
+    for (const TranslateSegment &segment : segments) {
+        const bool kept = behaviour == QLatin1String("skips every third always") && segment.id % 3 == 2;
+        const QString text = kept ? segment.text : QStringLiteral("T%1").arg(segment.id);
+        expected.append(QStringLiteral("%1:%2").arg(segment.id).arg(text));
+    }
+    QCOMPARE(describe(translated), expected);
+}
+
+// Splitting and retrying share the call's one time limit.
+void TranslatePluginTest::recoveryWithinTheLimit()
+{
+    constexpr int limitMs = 1000;
+    QVERIFY(configure(true, limitMs));
+    m_server->setResponder([](const RecordedRequest &request, int index) {
+        CannedReply reply = answerLike(QStringLiteral("cut above 10 segments"), request, index);
+        reply.delayMs = 400;
+        return reply;
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    Segments translated;
+    QString error;
+    QVERIFY(!m_plugin->translate(numberedSegments(40), QStringLiteral("French"), &translated, &error));
+    const qint64 elapsedMs = clock.elapsed();
+
+    QCOMPARE(error, QStringLiteral("llm request timed out"));
+    QVERIFY(translated.isEmpty());
+    QVERIFY2(m_server->requests().size() < 7, qPrintable(QString::number(m_server->requests().size())));
+    QVERIFY2(elapsedMs < limitMs + 1000, qPrintable(QString::number(elapsedMs)));
 }
 
 QTEST_GUILESS_MAIN(TranslatePluginTest)
