@@ -1,5 +1,8 @@
 #include "rapid_line_pieces.h"
 
+#include <QColor>
+#include <QPainter>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +20,9 @@ constexpr int kInkContrast = 64;
 // A space between words is wider than this share of the ink height; the gaps
 // between letters of a word are narrower.
 constexpr double kWordGapShare = 0.3;
+// Each piece is read with a blank margin of this share of the crop height on
+// both sides, as a detected box has around its text.
+constexpr double kPieceMarginShare = 0.25;
 
 // Crop columns of one recognised character.
 struct PlacedChar
@@ -27,6 +33,17 @@ struct PlacedChar
     double center() const { return (x0 + x1) / 2.0; }
 };
 
+int medianLevel(const std::array<qint64, 256> &histogram, qint64 count)
+{
+    qint64 seen = 0;
+    for (int level = 0; level < 256; ++level) {
+        seen += histogram[level];
+        if (2 * seen >= count)
+            return level;
+    }
+    return 255;
+}
+
 int medianGrey(const QImage &grey)
 {
     std::array<qint64, 256> histogram{};
@@ -35,14 +52,35 @@ int medianGrey(const QImage &grey)
         for (int x = 0; x < grey.width(); ++x)
             ++histogram[row[x]];
     }
-    const qint64 half = (qint64(grey.width()) * grey.height() + 1) / 2;
-    qint64 seen = 0;
-    for (int level = 0; level < 256; ++level) {
-        seen += histogram[level];
-        if (seen >= half)
-            return level;
+    return medianLevel(histogram, qint64(grey.width()) * grey.height());
+}
+
+// Per channel median of the crop, its background where text covers less than half.
+QColor backgroundColor(const QImage &crop)
+{
+    const QImage argb = crop.convertToFormat(QImage::Format_ARGB32);
+    std::array<qint64, 256> red{};
+    std::array<qint64, 256> green{};
+    std::array<qint64, 256> blue{};
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            ++red[qRed(row[x])];
+            ++green[qGreen(row[x])];
+            ++blue[qBlue(row[x])];
+        }
     }
-    return 255;
+    const qint64 count = qint64(argb.width()) * argb.height();
+    return QColor(medianLevel(red, count), medianLevel(green, count), medianLevel(blue, count));
+}
+
+QImage paddedPiece(const QImage &crop, const RapidLinePiece &piece, int margin, const QColor &background)
+{
+    QImage image(piece.width + 2 * margin, crop.height(), QImage::Format_ARGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.drawImage(QPoint(margin, 0), crop, QRect(piece.left, 0, piece.width, crop.height()));
+    return image;
 }
 
 // Calls visit(x, y) for every ink pixel of the crop.
@@ -222,14 +260,20 @@ bool recognizeRapidLine(const QImage &crop, const RapidPieceRecognizer &recogniz
     if (crop.width() <= maxWidth)
         return recognizePiece(crop, rec);
 
+    const int margin = std::max(2, int(std::lround(kPieceMarginShare * crop.height())));
     const int minWordGap = std::max(2, int(std::ceil(kWordGapShare * rapidInkHeight(crop))));
-    const QList<RapidLinePiece> pieces = planRapidLinePieces(rapidInkColumns(crop), maxWidth, minWordGap);
+    QList<RapidLinePiece> pieces
+        = planRapidLinePieces(rapidInkColumns(crop), std::max(1, maxWidth - 2 * margin), minWordGap);
+    const QColor background = backgroundColor(crop);
     QList<RapidRecResult> results;
-    for (const RapidLinePiece &piece : pieces) {
+    for (RapidLinePiece &piece : pieces) {
         RapidRecResult part;
-        if (!recognizePiece(crop.copy(piece.left, 0, piece.width, crop.height()), &part))
+        if (!recognizePiece(paddedPiece(crop, piece, margin, background), &part))
             return false;
         results.append(part);
+        // The result spans the margins too.
+        piece.left -= margin;
+        piece.width += 2 * margin;
     }
     *rec = joinRapidLinePieces(pieces, results, crop.width());
     return true;
