@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace kelopane::ocr_rapid {
 
@@ -18,6 +19,8 @@ constexpr double kAlignedShare = 0.75;
 constexpr double kLongLineShare = 8.0;
 constexpr int kStrokeContrast = 40;
 constexpr int kStrokeOffset = 2;
+// Rows sampled apart, and sampled rows a line may miss before it ends.
+constexpr int kStrokeRowStep = 2;
 constexpr int kStrokeBreak = 2;
 constexpr int kMinDividerLength = 48;
 
@@ -189,10 +192,10 @@ void splitBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers, int li
         splitBlocks(*part, dividers, lineHeight, blocks);
 }
 
-bool isStroke(const uchar *row, int x)
+bool isStroke(const uchar *grey, int x)
 {
-    const int d1 = int(row[x]) - row[x - kStrokeOffset];
-    const int d2 = int(row[x]) - row[x + kStrokeOffset];
+    const int d1 = int(grey[x]) - grey[x - kStrokeOffset];
+    const int d2 = int(grey[x]) - grey[x + kStrokeOffset];
     return (d1 > kStrokeContrast && d2 > kStrokeContrast) || (d1 < -kStrokeContrast && d2 < -kStrokeContrast);
 }
 
@@ -220,30 +223,36 @@ QList<QRect> findRapidDividers(const QImage &page)
     QList<QRect> dividers;
     if (page.width() <= 2 * kStrokeOffset || page.height() <= 0)
         return dividers;
-    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
-    const int minLength = std::max(kMinDividerLength, grey.height() / 8);
-    const int columns = grey.width() - kStrokeOffset;
-    QList<int> runStart(columns, -1);
-    QList<int> lastStroke(columns, -1);
+    const bool direct = page.format() == QImage::Format_ARGB32 || page.format() == QImage::Format_RGB32;
+    const QImage argb = direct ? page : page.convertToFormat(QImage::Format_ARGB32);
+    const int width = argb.width();
+    const int height = argb.height();
+    const int minLength = std::max(kMinDividerLength, height / 8);
+    // Lines run down the page, so every other row shows them as well.
+    std::vector<int> runStart(static_cast<size_t>(width), -1);
+    std::vector<int> lastStroke(static_cast<size_t>(width), -1);
+    std::vector<uchar> grey(static_cast<size_t>(width));
     const auto closeRun = [&](int x) {
-        const int length = lastStroke[x] - runStart[x] + 1;
+        const int length = std::min(lastStroke[x] + kStrokeRowStep, height) - runStart[x];
         if (runStart[x] >= 0 && length >= minLength)
             dividers.append(QRect(x, runStart[x], 1, length));
         runStart[x] = -1;
     };
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *row = grey.constScanLine(y);
-        for (int x = kStrokeOffset; x < columns; ++x) {
-            if (!isStroke(row, x))
+    for (int y = 0; y < height; y += kStrokeRowStep) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            grey[x] = uchar(qGray(row[x]));
+        for (int x = kStrokeOffset; x < width - kStrokeOffset; ++x) {
+            if (!isStroke(grey.data(), x))
                 continue;
-            if (runStart[x] >= 0 && y - lastStroke[x] > kStrokeBreak + 1)
+            if (runStart[x] >= 0 && y - lastStroke[x] > kStrokeRowStep * kStrokeBreak)
                 closeRun(x);
             if (runStart[x] < 0)
                 runStart[x] = y;
             lastStroke[x] = y;
         }
     }
-    for (int x = kStrokeOffset; x < columns; ++x)
+    for (int x = kStrokeOffset; x < width - kStrokeOffset; ++x)
         closeRun(x);
     return dividers;
 }
