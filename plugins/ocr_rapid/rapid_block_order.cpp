@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace kelopane::ocr_rapid {
@@ -13,6 +14,8 @@ namespace {
 constexpr double kMinGutterShare = 0.5;
 constexpr int kMinGutterRows = 3;
 constexpr int kMinSideRows = 2;
+// Height, in lines, over which text must stand on both sides of a gutter.
+constexpr int kSideBySideLines = 3;
 // Rows a table fills on both sides, as a share of the rows each side fills.
 constexpr double kAlignedShare = 0.75;
 // A line of prose is at least this many times as wide as it is high.
@@ -105,6 +108,37 @@ bool crossesDivider(const Gutter &g, const Rows &rows, const QList<QRect> &divid
     });
 }
 
+using Spans = QList<std::pair<int, int>>;
+
+// The union of [first, second) spans, as disjoint spans top to bottom.
+Spans mergedSpans(Spans spans)
+{
+    std::sort(spans.begin(), spans.end());
+    Spans merged;
+    for (const auto &span : std::as_const(spans)) {
+        if (!merged.isEmpty() && span.first <= merged.last().second)
+            merged.last().second = std::max(merged.last().second, span.second);
+        else
+            merged.append(span);
+    }
+    return merged;
+}
+
+int overlapLength(const Spans &a, const Spans &b)
+{
+    int length = 0;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        length += std::max(0, std::min(a[i].second, b[j].second) - std::max(a[i].first, b[j].first));
+        if (a[i].second < b[j].second)
+            ++i;
+        else
+            ++j;
+    }
+    return length;
+}
+
 // True when the gutter divides the rows into blocks rather than cells.
 bool separatesBlocks(const Gutter &g, const Rows &rows, const QList<QRect> &dividers, int lineHeight)
 {
@@ -113,12 +147,17 @@ bool separatesBlocks(const Gutter &g, const Rows &rows, const QList<QRect> &divi
     int bothRows = 0;
     QList<int> leftWidths;
     QList<int> rightWidths;
+    // Lines of one side closer than a line height make one stretch of text.
+    Spans leftSpans;
+    Spans rightSpans;
+    const int reach = lineHeight / 2;
     for (qsizetype r = g.first; r <= g.last; ++r) {
         bool left = false;
         bool right = false;
         for (const QRect &box : rows.at(r)) {
             const bool isLeft = box.right() < g.start;
             (isLeft ? leftWidths : rightWidths) << box.width();
+            (isLeft ? leftSpans : rightSpans) << std::pair(box.top() - reach, box.bottom() + 1 + reach);
             left = left || isLeft;
             right = right || !isLeft;
         }
@@ -129,6 +168,9 @@ bool separatesBlocks(const Gutter &g, const Rows &rows, const QList<QRect> &divi
     const bool divided = crossesDivider(g, rows, dividers);
     const int minSideRows = divided ? 1 : kMinSideRows;
     if (leftRows < minSideRows || rightRows < minSideRows || (!divided && g.rows() < kMinGutterRows))
+        return false;
+    // Text that takes turns on the two sides, like the messages of a chat, reads down the page.
+    if (!divided && overlapLength(mergedSpans(leftSpans), mergedSpans(rightSpans)) < kSideBySideLines * lineHeight)
         return false;
     const bool aligned = bothRows >= kAlignedShare * leftRows && bothRows >= kAlignedShare * rightRows;
     const double longLine = kLongLineShare * lineHeight;

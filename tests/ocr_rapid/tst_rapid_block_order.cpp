@@ -118,6 +118,10 @@ void TestRapidBlockOrder::blocks_data()
         << Layout{{'a', 10, 4, 0, 1, 40}, {'b', 80, 4, 0, 1, 40}, {'c', 150, 4, 0, 1, 60}} << none << "a0 b0 c0";
     QTest::newRow("gutter over two rows only")
         << Layout{{'a', 30, 20, 20, 2, 330}, {'b', 392, 20, 20, 2, 330}} << none << byRows("ab", 2);
+    QTest::newRow("chat messages taking turns")
+        << Layout{{'a', 20, 20, 22, 2, 300}, {'b', 500, 42, 22, 3, 300}, {'c', 20, 130, 22, 2, 300},
+                  {'d', 500, 190, 22, 2, 300}}
+        << none << "a0 a1 b0 b1 b2 c0 c1 d0 d1";
     QTest::newRow("one row beside a pane, no divider")
         << Layout{{'l', 20, 20, 0, 1, 60}, {'r', 300, 20, 30, 6, 400}} << none << "l0 " + names('r', 6);
     QTest::newRow("one row beside a pane, divided")
