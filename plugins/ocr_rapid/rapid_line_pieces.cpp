@@ -13,6 +13,7 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// The height recognition scales a crop to and the widest input it accepts.
 constexpr int kRecInputHeight = 48;
 constexpr int kRecMaxInputWidth = 1280;
 // Anti-aliased edges between glyphs stay below this difference from the background.
