@@ -99,6 +99,15 @@ void forEachInkPixel(const QImage &crop, Visit visit)
     }
 }
 
+// Chinese and Japanese put no spaces between their words, however wide the gap.
+bool writesNoSpaces(const RapidRecChar &c)
+{
+    return std::any_of(c.text.cbegin(), c.text.cend(), [](QChar u) {
+        const QChar::Script script = u.script();
+        return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
+    });
+}
+
 bool isBlank(const RapidRecChar &c)
 {
     return std::all_of(c.text.cbegin(), c.text.cend(), [](QChar u) { return u.isSpace(); });
@@ -233,7 +242,8 @@ RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QL
         const QList<PlacedChar> placed = placePieceChars(piece, results.at(i), from, to);
         if (placed.isEmpty())
             continue;
-        if (spacePending && !line.chars.isEmpty()) {
+        if (spacePending && !line.chars.isEmpty()
+            && !(writesNoSpaces(line.chars.last()) && writesNoSpaces(placed.first().c))) {
             const double confidence = std::min(line.chars.last().confidence, placed.first().c.confidence);
             const double x = std::max(double(piece.left), line.chars.last().endStep + 1.0);
             appendOnColumns({{QStringLiteral(" "), 0, 0, confidence}, x, x + 1.0}, cropWidth, &line);

@@ -145,6 +145,9 @@ void TestRapidLinePieces::joinPieces_data()
     QTest::newRow("empty piece keeps the word gap")
         << "0+50 ~50+20 70+50" << QStringList{"a@1-1", "", "b@1-1"} << 120 << "a b"
         << "a@5-9 _@70-70 b@75-79";
+    QTest::newRow("no space put between Chinese characters")
+        << "0+100 ~100+100 ~200+100" << QStringList{"a@2-3 天@6-7", "气@1-2", "b@1-2"} << 300 << "a天气 b"
+        << "a@20-39 天@60-79 气@110-129 _@200-200 b@210-229";
     QTest::newRow("space inside a piece kept") << "0+40 40+40" << QStringList{"a@0-0 _@1-1 b@2-2", "c@3-3"}
                                                << 80 << "a bc" << "a@0-3 _@4-7 b@8-11 c@52-55";
 }
