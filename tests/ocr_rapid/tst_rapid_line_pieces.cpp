@@ -240,25 +240,30 @@ void TestRapidLinePieces::fittingCropIsReadOnce()
 void TestRapidLinePieces::wholeOrInPieces_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
     QTest::addColumn<int>("maxWidth");
 
     const QString prose = QStringLiteral("The morning train brings visitors from the coast to see the gardens and bridges");
     const QString figures
         = QStringLiteral("Invoice 2026-0412: 3 items, total 148.90 EUR, due on 15 January (net 30 days)");
-    QTest::newRow("prose in halves") << prose << 360;
-    QTest::newRow("prose in thirds") << prose << 240;
-    QTest::newRow("prose in short pieces") << prose << 150;
-    QTest::newRow("figures in thirds") << figures << 240;
-    QTest::newRow("figures in short pieces") << figures << 160;
+    const QString mixed = QStringLiteral("今天下午天气很好 sunny day 我们一起去公园散步 the park is near 晚上见");
+    const QString dejaVu = QStringLiteral("DejaVu Sans");
+    QTest::newRow("prose in halves") << prose << dejaVu << 360;
+    QTest::newRow("prose in thirds") << prose << dejaVu << 240;
+    QTest::newRow("prose in short pieces") << prose << dejaVu << 150;
+    QTest::newRow("figures in thirds") << figures << dejaVu << 240;
+    QTest::newRow("figures in short pieces") << figures << dejaVu << 160;
+    QTest::newRow("Chinese and Latin in thirds") << mixed << QStringLiteral("WenQuanYi Micro Hei") << 200;
 }
 
 // The same text and the same word boxes, give or take a recognition step.
 void TestRapidLinePieces::wholeOrInPieces()
 {
     QFETCH(QString, text);
+    QFETCH(QString, family);
     QFETCH(int, maxWidth);
 
-    const QImage crop = rendered_text::line(text, rendered_text::font(QStringLiteral("DejaVu Sans"), 14));
+    const QImage crop = rendered_text::line(text, rendered_text::font(family, 14));
     QVERIFY(crop.width() > maxWidth);
     RapidRecResult whole;
     RapidRecResult pieces;
