@@ -124,9 +124,8 @@ LayoutPage threeColumns()
     const int third = second + textWidth(b, 14) + kGutter;
     PageCanvas canvas(QSize(third + textWidth(c, 14) + 30, 330), 14);
     {
-        PageCanvas head(QSize(1, 1), 26);
         QPainter painter(&canvas.image);
-        painter.setFont(head.font);
+        painter.setFont(dejaVu(26));
         painter.setPen(kInk);
         painter.drawText(30, 50, headline);
     }
