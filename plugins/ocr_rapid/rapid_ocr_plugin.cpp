@@ -1,6 +1,8 @@
 #include "rapid_ocr_plugin.h"
 
+#include "rapid_block_order.h"
 #include "rapid_error.h"
+#include "rapid_line_pieces.h"
 #include "rapid_model_paths.h"
 #include "rapid_page_pipeline.h"
 
@@ -67,11 +69,14 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
     if (boxes.isEmpty())
         return true;
 
-    const auto recognizeBox = [this, &page](const QRect &box, RapidRecResult *rec) {
+    const auto recognizePiece = [this](const QImage &piece, RapidRecResult *rec) {
         QString recError;
-        return recognizer.recognize(page.copy(box), rec, &recError);
+        return recognizer.recognize(piece, rec, &recError);
     };
-    assembleRapidTokens(orderRapidBoxes(boxes), recognizeBox, tokens);
+    const auto recognizeBox = [&page, &recognizePiece](const QRect &box, RapidRecResult *rec) {
+        return recognizeRapidLine(page.copy(box), recognizePiece, rec);
+    };
+    assembleRapidTokens(orderRapidBlocks(boxes, findRapidDividers(page)), recognizeBox, tokens);
     return true;
 }
 

@@ -1,0 +1,243 @@
+// Character accuracy (reading order included) and time per page of the
+// layout page families, read by this plugin and by tesseract on the same
+// pages in the same run, and the cost of the block reading order step.
+#include "layout_pages.h"
+#include "layout_score.h"
+#include "plugin/provider_interfaces.h"
+#include "rapid_block_order.h"
+#include "rapid_det_model.h"
+#include "rapid_line_pieces.h"
+#include "rapid_page_pipeline.h"
+#include "rapid_rec_model.h"
+#include "tesseract_runner.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPluginLoader>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace kelopane::ocr_rapid;
+using kelopane::plugin::OcrProviderPlugin;
+using kelopane::plugin::OcrToken;
+using layout_pages::LayoutPage;
+
+namespace {
+
+const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
+constexpr int kPageRounds = 3;
+constexpr int kOrderRounds = 500;
+constexpr int kDividerRounds = 20;
+
+double medianMs(QList<qint64> nanoseconds)
+{
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    return nanoseconds.isEmpty() ? 0.0 : double(nanoseconds[nanoseconds.size() / 2]) / 1e6;
+}
+
+double timedMs(const std::function<void()> &step, int rounds)
+{
+    QList<qint64> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        times << timer.nsecsElapsed();
+    }
+    return medianMs(times);
+}
+
+QString tokenText(const QList<OcrToken> &tokens)
+{
+    QStringList words;
+    for (const OcrToken &t : tokens)
+        words << t.text;
+    return words.join(' ');
+}
+
+// The page pipeline as it read before blocks and pieces: rows across the
+// whole page, every crop recognised whole.
+struct RowsPipeline
+{
+    RapidDetModel detector;
+    RapidRecModel recognizer;
+
+    QString read(const QImage &image)
+    {
+        const QImage page = image.convertToFormat(QImage::Format_ARGB32);
+        QList<QRect> boxes;
+        if (!detector.detect(page, &boxes, nullptr))
+            return {};
+        QList<OcrToken> tokens;
+        assembleRapidTokens(
+            orderRapidBoxes(boxes),
+            [&](const QRect &box, RapidRecResult *rec) { return recognizer.recognize(page.copy(box), rec, nullptr); },
+            &tokens);
+        return tokenText(tokens);
+    }
+};
+
+struct Reading
+{
+    double accuracy = 0.0;
+    double ms = 0.0;
+};
+
+Reading readWith(const std::function<QString()> &read, const QString &expected, qint64 *firstNs = nullptr)
+{
+    QList<qint64> times;
+    QString text;
+    for (int i = 0; i < kPageRounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        text = read();
+        times << timer.nsecsElapsed();
+    }
+    if (firstNs)
+        *firstNs = times.first();
+    return {characterAccuracy(expected, text), medianMs(times)};
+}
+
+void printRow(const QString &family, const Reading &before, const Reading &now, const Reading &tesseract)
+{
+    std::printf("%-28s %7.3f %7.3f %10.3f %9.1f %8.1f %8.1f %7.2f\n", qPrintable(family), before.accuracy,
+                now.accuracy, tesseract.accuracy, before.ms, now.ms, tesseract.ms,
+                tesseract.ms > 0 ? now.ms / tesseract.ms : 0.0);
+}
+
+// The rows of a light page that hold dark ink, with a margin like a detected box's.
+QImage lineCrop(const QImage &page, int margin)
+{
+    int top = page.height();
+    int bottom = -1;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                break;
+            }
+        }
+    }
+    if (bottom < 0)
+        return page;
+    return page.copy(0, std::max(0, top - margin), page.width(), bottom - top + 1 + 2 * margin)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+Reading tesseractReading(const QImage &image, const QString &expected)
+{
+    QString text;
+    const Reading r = readWith(
+        [&] {
+            const TesseractRun run = runTesseract(image);
+            if (!run.ok)
+                std::fprintf(stderr, "tesseract failed: %s\n", qPrintable(run.error));
+            return run.text;
+        },
+        expected);
+    return r;
+}
+
+// A 1920x1080 screen of 60 lines: a headline, three columns of 19 lines and a footer.
+QImage sixtyLinePage()
+{
+    QImage page(1920, 1080, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    painter.setFont(font);
+    painter.setPen(QColor(0x1c, 0x1c, 0x22));
+    const QString prose = QStringLiteral("the morning train brings visitors from the coast to see");
+    painter.drawText(60, 60, QStringLiteral("Harbour Festival Draws Record Crowds to the Old Town"));
+    for (int column = 0; column < 3; ++column) {
+        for (int line = 0; line < 19; ++line)
+            painter.drawText(60 + column * 620, 130 + line * 46, prose + QStringLiteral(" %1").arg(line));
+    }
+    painter.drawText(60, 1040, QStringLiteral("Page 4 of 12, printed on 22 December"));
+    painter.drawLine(660, 100, 660, 1000);
+    painter.drawLine(1280, 100, 1280, 1000);
+    return page;
+}
+
+void benchBlockStep(RapidDetModel *detector)
+{
+    const QImage page = sixtyLinePage();
+    QList<QRect> boxes;
+    if (!detector->detect(page, &boxes, nullptr))
+        return;
+    const QList<QRect> dividers = findRapidDividers(page);
+    const double rows = timedMs([&] { orderRapidBoxes(boxes); }, kOrderRounds);
+    const double blocks = timedMs([&] { orderRapidBlocks(boxes, dividers); }, kOrderRounds);
+    const double scan = timedMs([&] { findRapidDividers(page); }, kDividerRounds);
+    std::printf("\nblock step on a 1920x1080 page of 60 lines (%lld boxes, %lld divider runs):\n",
+                qlonglong(boxes.size()), qlonglong(dividers.size()));
+    std::printf("  block order %.3f ms (goal at most 2 ms), rows only as before %.3f ms\n", blocks, rows);
+    std::printf("  divider scan of the page image %.3f ms\n", scan);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath("kelo-pane-ocr-rapid"));
+    qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
+    auto *ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
+    RowsPipeline rows;
+    if (!ocr || !rows.detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", nullptr)
+        || !rows.recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt", nullptr)) {
+        std::fprintf(stderr, "bench-ocr-layout: cannot load the plugin or the models: %s\n",
+                     qPrintable(loader.errorString()));
+        return 1;
+    }
+    const bool peer = tesseractAvailable();
+    if (!peer)
+        std::fprintf(stderr, "bench-ocr-layout: tesseract not found, its columns stay 0\n");
+
+    std::printf("bench-ocr-layout: character accuracy (whitespace ignored, reading order included), ms per page\n");
+    std::printf("%-28s %7s %7s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "before ms",
+                "now ms", "tess ms", "time x");
+    for (const LayoutPage &page : layout_pages::layoutPages()) {
+        const QString expected = page.lines.join('\n');
+        const Reading before = readWith([&] { return rows.read(page.image); }, expected);
+        const Reading now = readWith(
+            [&] {
+                QList<OcrToken> tokens;
+                ocr->recognize(page.image, &tokens, nullptr);
+                return tokenText(tokens);
+            },
+            expected);
+        const Reading tesseract = peer ? tesseractReading(page.image, expected) : Reading();
+        printRow(page.family, before, now, tesseract);
+
+        if (page.lines.size() == 1) {
+            // The line cropped as a detected box: recognition alone, whole against in pieces.
+            const QImage crop = lineCrop(page.image, 6);
+            const auto whole = [&] {
+                RapidRecResult rec;
+                rows.recognizer.recognize(crop, &rec, nullptr);
+                return rec.text;
+            };
+            const auto pieces = [&] {
+                RapidRecResult rec;
+                recognizeRapidLine(
+                    crop, [&](const QImage &piece, RapidRecResult *r) { return rows.recognizer.recognize(piece, r, nullptr); },
+                    &rec);
+                return rec.text;
+            };
+            const Reading cropPeer = peer ? tesseractReading(crop, expected) : Reading();
+            printRow(page.family + " crop", readWith(whole, expected), readWith(pieces, expected), cropPeer);
+        }
+    }
+    std::printf("before: rows across the page, crops read whole; now: the built plugin; time x: now / tesseract;\n"
+                "a crop row reads the line crop by recognition alone, whole (before) or in pieces (now)\n");
+    benchBlockStep(&rows.detector);
+    return 0;
+}

@@ -1,0 +1,45 @@
+#include "layout_score.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace {
+
+QList<uint> withoutWhitespace(const QString &text)
+{
+    QList<uint> out;
+    for (uint c : text.toUcs4()) {
+        if (!QChar::isSpace(c))
+            out << c;
+    }
+    return out;
+}
+
+qsizetype editDistance(const QList<uint> &a, const QList<uint> &b)
+{
+    QList<qsizetype> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+double characterAccuracy(const QString &expected, const QString &actual)
+{
+    const QList<uint> a = withoutWhitespace(expected);
+    const QList<uint> b = withoutWhitespace(actual);
+    if (a.isEmpty())
+        return b.isEmpty() ? 1.0 : 0.0;
+    return std::max(0.0, 1.0 - double(editDistance(a, b)) / double(a.size()));
+}

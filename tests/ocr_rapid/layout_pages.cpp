@@ -1,0 +1,215 @@
+#include "layout_pages.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace layout_pages {
+
+namespace {
+
+const QColor kPaper(0xff, 0xff, 0xff);
+const QColor kInk(0x1c, 0x1c, 0x22);
+// Columns of prose stand this far apart, as on a web page.
+constexpr int kGutter = 32;
+
+QFont dejaVu(int pixelSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// Draws text lines into a page, baselines `pitch` apart from the first line's top.
+class PageCanvas
+{
+public:
+    PageCanvas(const QSize &size, int pixelSize) : image(size, QImage::Format_RGB32)
+    {
+        image.fill(kPaper);
+        font = dejaVu(pixelSize);
+    }
+
+    void column(int left, int top, int pitch, const QStringList &texts)
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(kInk);
+        const int ascent = QFontMetrics(font).ascent();
+        for (int i = 0; i < texts.size(); ++i)
+            painter.drawText(left, top + ascent + i * pitch, texts.at(i));
+    }
+
+    void verticalLine(int x, int top, int bottom)
+    {
+        QPainter painter(&image);
+        painter.setPen(QColor(0xb0, 0xb0, 0xb8));
+        painter.drawLine(x, top, x, bottom);
+    }
+
+    QImage image;
+    QFont font;
+};
+
+int textWidth(const QStringList &lines, int pixelSize)
+{
+    const QFontMetrics metrics(dejaVu(pixelSize));
+    int width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    return width;
+}
+
+// Words of ordinary prose, cut into lines of about `chars` characters.
+QStringList proseLines(int count, int chars, int seed)
+{
+    static const QStringList words = QStringLiteral(
+        "the river runs past the old mill where children watch boats drift toward the harbour while "
+        "market traders open their stalls and the morning train brings visitors from the coast to see "
+        "gardens bridges and narrow streets full of bakeries shops and quiet courtyards behind stone walls "
+        "every summer the town holds a festival with music food and dancing until late in the evening")
+                                         .split(' ');
+    QStringList lines;
+    int w = seed * 7;
+    for (int i = 0; i < count; ++i) {
+        QString line;
+        while (line.size() < chars) {
+            if (!line.isEmpty())
+                line += ' ';
+            line += words.at(w++ % words.size());
+        }
+        if (!lines.isEmpty() || seed % 2)
+            line[0] = line.at(0).toUpper();
+        lines << line;
+    }
+    return lines;
+}
+
+LayoutPage longLine()
+{
+    const QString text = proseLines(1, 300, 1).first();
+    PageCanvas canvas(QSize(QFontMetrics(dejaVu(14)).horizontalAdvance(text) + 60, 60), 14);
+    canvas.column(30, 20, 0, {text});
+    return {QStringLiteral("long line"), canvas.image, {text}};
+}
+
+LayoutPage denseParagraph()
+{
+    const QStringList lines = proseLines(12, 140, 2);
+    PageCanvas canvas(QSize(textWidth(lines, 14) + 48, 40 + 12 * 19), 14);
+    canvas.column(24, 20, 19, lines);
+    return {QStringLiteral("long-line paragraph"), canvas.image, lines};
+}
+
+LayoutPage twoColumns()
+{
+    const QStringList left = proseLines(10, 44, 3);
+    const QStringList right = proseLines(10, 44, 4);
+    const int second = 30 + textWidth(left, 14) + kGutter;
+    PageCanvas canvas(QSize(second + textWidth(right, 14) + 30, 260), 14);
+    canvas.column(30, 24, 20, left);
+    canvas.column(second, 24, 20, right);
+    return {QStringLiteral("two columns"), canvas.image, left + right};
+}
+
+LayoutPage threeColumns()
+{
+    const QString headline = QStringLiteral("Harbour Festival Draws Record Crowds");
+    const QStringList a = proseLines(11, 30, 5);
+    const QStringList b = proseLines(11, 30, 6);
+    const QStringList c = proseLines(8, 30, 7);
+    const int second = 30 + textWidth(a, 14) + kGutter;
+    const int third = second + textWidth(b, 14) + kGutter;
+    PageCanvas canvas(QSize(third + textWidth(c, 14) + 30, 330), 14);
+    {
+        QPainter painter(&canvas.image);
+        painter.setFont(dejaVu(26));
+        painter.setPen(kInk);
+        painter.drawText(30, 50, headline);
+    }
+    canvas.column(30, 80, 20, a);
+    canvas.column(second, 80, 20, b);
+    canvas.column(third, 80, 20, c);
+    return {QStringLiteral("three columns"), canvas.image, QStringList{headline} + a + b + c};
+}
+
+LayoutPage sidebar()
+{
+    const QStringList nav = {"Overview", "Getting started", "Installation", "Configuration", "Command line",
+                             "Plugins", "Troubleshooting"};
+    const QStringList content = proseLines(14, 70, 8);
+    const int main = 24 + textWidth(nav, 14) + 3 * kGutter;
+    PageCanvas canvas(QSize(main + textWidth(content, 14) + 30, 340), 14);
+    canvas.column(24, 30, 34, nav);
+    canvas.column(main, 24, 21, content);
+    return {QStringLiteral("sidebar"), canvas.image, nav + content};
+}
+
+LayoutPage dividedPanes()
+{
+    const QStringList chats = {"Alice Martin", "Project sync", "Bob Chen", "Design review", "Carol Evans",
+                               "Family group"};
+    const QStringList messages = {"Are we still meeting at ten tomorrow",
+                                  "Yes and I will bring the printed plans",
+                                  "Great the client wants to see the garden",
+                                  "Then we should walk there after lunch",
+                                  "I will book a table near the harbour",
+                                  "Perfect see you all in the morning",
+                                  "Do not forget the keys for the gate"};
+    PageCanvas canvas(QSize(820, 300), 14);
+    canvas.column(20, 20, 44, chats);
+    canvas.verticalLine(250, 0, 299);
+    canvas.column(280, 30, 36, messages);
+    return {QStringLiteral("divided panes"), canvas.image, chats + messages};
+}
+
+LayoutPage table()
+{
+    const QList<QStringList> rows = {{"Item", "Size", "Price"},         {"Espresso", "Small", "2.50"},
+                                     {"Cappuccino", "Medium", "3.80"}, {"Green tea", "Large", "3.20"},
+                                     {"Hot chocolate", "Medium", "4.10"}, {"Orange juice", "Small", "2.90"}};
+    PageCanvas canvas(QSize(640, 40 + 6 * 28), 14);
+    const int columns[] = {30, 260, 420};
+    QStringList lines;
+    for (int c = 0; c < 3; ++c) {
+        QStringList cells;
+        for (const QStringList &row : rows)
+            cells << row.at(c);
+        canvas.column(columns[c], 20, 28, cells);
+    }
+    for (const QStringList &row : rows)
+        lines << row.join(' ');
+    return {QStringLiteral("table"), canvas.image, lines};
+}
+
+LayoutPage form()
+{
+    const QList<QStringList> rows = {{"Name:", "Jane Doe"},
+                                     {"Email:", "jane.doe@example.com"},
+                                     {"Phone:", "555 0142"},
+                                     {"Address:", "42 Station Road, Springfield"},
+                                     {"Company:", "Northwind Traders"}};
+    PageCanvas canvas(QSize(600, 40 + 5 * 30), 14);
+    QStringList labels;
+    QStringList values;
+    QStringList lines;
+    for (const QStringList &row : rows) {
+        labels << row.at(0);
+        values << row.at(1);
+        lines << row.join(' ');
+    }
+    canvas.column(30, 20, 30, labels);
+    canvas.column(160, 20, 30, values);
+    return {QStringLiteral("form"), canvas.image, lines};
+}
+
+} // namespace
+
+QList<LayoutPage> layoutPages()
+{
+    return {longLine(), denseParagraph(), twoColumns(), threeColumns(), sidebar(), dividedPanes(), table(), form()};
+}
+
+} // namespace layout_pages

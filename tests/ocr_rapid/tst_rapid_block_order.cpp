@@ -1,0 +1,177 @@
+#include "rapid_block_order.h"
+
+#include <QPainter>
+#include <QtTest>
+
+using namespace kelopane::ocr_rapid;
+
+namespace {
+
+// A column of equally spaced boxes named by a letter and their index.
+struct BoxColumn
+{
+    QChar name;
+    int left = 0;
+    int top = 0;
+    int pitch = 0;
+    int count = 0;
+    int width = 0;
+    int height = 22;
+};
+
+using Layout = QList<BoxColumn>;
+
+QList<QRect> boxesOf(const Layout &layout, QHash<QRect, QString> *names)
+{
+    QList<QRect> boxes;
+    for (const BoxColumn &c : layout) {
+        for (int i = 0; i < c.count; ++i) {
+            const QRect box(c.left, c.top + i * c.pitch, c.width, c.height);
+            boxes << box;
+            names->insert(box, QString(c.name) + QString::number(i));
+        }
+    }
+    return boxes;
+}
+
+// Box names in reading order, blocks separated by "|".
+QString readBlocks(const Layout &layout, const QList<QRect> &dividers)
+{
+    QHash<QRect, QString> names;
+    const QList<QRect> boxes = boxesOf(layout, &names);
+    const QList<QList<QRect>> blocks = groupRapidBlocks(boxes, dividers);
+    const QList<QRect> order = orderRapidBlocks(boxes, dividers);
+    QStringList out;
+    qsizetype next = 0;
+    for (const QList<QRect> &block : blocks) {
+        QStringList part;
+        for (qsizetype i = 0; i < block.size(); ++i)
+            part << names.value(order.value(next++));
+        out << part.join(' ');
+    }
+    if (next != boxes.size())
+        return QStringLiteral("order has %1 of %2 boxes").arg(next).arg(boxes.size());
+    return out.join(QStringLiteral(" | "));
+}
+
+QString names(QChar name, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << QString(name) + QString::number(i);
+    return out.join(' ');
+}
+
+// Names row by row across the columns, as a table is read.
+QString byRows(const QString &columns, int rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows; ++r) {
+        for (QChar c : columns)
+            out << QString(c) + QString::number(r);
+    }
+    return out.join(' ');
+}
+
+} // namespace
+
+class TestRapidBlockOrder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blocks_data();
+    void blocks();
+    void emptyPage();
+    void dividers();
+};
+
+void TestRapidBlockOrder::blocks_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QList<QRect>>("dividers");
+    QTest::addColumn<QString>("expected");
+
+    const QList<QRect> none;
+    QTest::newRow("two prose columns with aligned rows")
+        << Layout{{'a', 30, 20, 20, 10, 330}, {'b', 392, 20, 20, 10, 330}} << none
+        << names('a', 10) + " | " + names('b', 10);
+    QTest::newRow("columns of unequal length")
+        << Layout{{'a', 30, 20, 20, 10, 330}, {'b', 392, 20, 20, 7, 330}} << none
+        << names('a', 10) + " | " + names('b', 7);
+    QTest::newRow("headline above three columns")
+        << Layout{{'h', 30, 10, 0, 1, 700, 34}, {'a', 30, 60, 20, 8, 230}, {'b', 290, 60, 20, 8, 230},
+                  {'c', 550, 60, 20, 6, 230}}
+        << none << "h0 | " + names('a', 8) + " | " + names('b', 8) + " | " + names('c', 6);
+    QTest::newRow("full-width paragraph below columns")
+        << Layout{{'a', 30, 20, 20, 6, 330}, {'b', 392, 20, 20, 6, 330}, {'p', 30, 150, 20, 3, 692}} << none
+        << names('a', 6) + " | " + names('b', 6) + " | " + names('p', 3);
+    QTest::newRow("sidebar with fewer rows than the content")
+        << Layout{{'n', 24, 30, 34, 7, 110}, {'c', 220, 24, 21, 14, 520}} << none
+        << names('n', 7) + " | " + names('c', 14);
+    QTest::newRow("table of short cells") << Layout{{'a', 30, 20, 28, 6, 90}, {'b', 260, 20, 28, 6, 60},
+                                                   {'c', 420, 20, 28, 6, 40}}
+                                           << none << byRows("abc", 6);
+    QTest::newRow("form with long values") << Layout{{'l', 30, 20, 30, 5, 70}, {'v', 160, 20, 30, 5, 300}}
+                                            << none << byRows("lv", 5);
+    QTest::newRow("menu bar of one row")
+        << Layout{{'a', 10, 4, 0, 1, 40}, {'b', 80, 4, 0, 1, 40}, {'c', 150, 4, 0, 1, 60}} << none << "a0 b0 c0";
+    QTest::newRow("gutter over two rows only")
+        << Layout{{'a', 30, 20, 20, 2, 330}, {'b', 392, 20, 20, 2, 330}} << none << byRows("ab", 2);
+    QTest::newRow("chat messages taking turns")
+        << Layout{{'a', 20, 20, 22, 2, 300}, {'b', 500, 42, 22, 3, 300}, {'c', 20, 130, 22, 2, 300},
+                  {'d', 500, 190, 22, 2, 300}}
+        << none << "a0 a1 b0 b1 b2 c0 c1 d0 d1";
+    QTest::newRow("one row beside a pane, no divider")
+        << Layout{{'l', 20, 20, 0, 1, 60}, {'r', 300, 20, 30, 6, 400}} << none << "l0 " + names('r', 6);
+    QTest::newRow("one row beside a pane, divided")
+        << Layout{{'l', 20, 20, 0, 1, 60}, {'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(250, 0, 1, 300)}
+        << "l0 | " + names('r', 6);
+    QTest::newRow("ruled table still by rows")
+        << Layout{{'a', 30, 20, 28, 6, 90}, {'b', 260, 20, 28, 6, 60}}
+        << QList<QRect>{QRect(200, 10, 1, 180)} << byRows("ab", 6);
+    QTest::newRow("divider outside the gutter ignored")
+        << Layout{{'l', 20, 20, 0, 1, 60}, {'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(500, 0, 1, 300)}
+        << "l0 " + names('r', 6);
+}
+
+void TestRapidBlockOrder::blocks()
+{
+    QFETCH(Layout, layout);
+    QFETCH(QList<QRect>, dividers);
+    QFETCH(QString, expected);
+
+    QCOMPARE(readBlocks(layout, dividers), expected);
+}
+
+void TestRapidBlockOrder::emptyPage()
+{
+    QVERIFY(groupRapidBlocks({}).isEmpty());
+    QVERIFY(orderRapidBlocks({}).isEmpty());
+    QCOMPARE(orderRapidBlocks({QRect(5, 5, 10, 10)}), QList<QRect>{QRect(5, 5, 10, 10)});
+}
+
+// A long thin line is found; text, a short line and the edge of a shaded
+// area are not.
+void TestRapidBlockOrder::dividers()
+{
+    QImage page(400, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.fillRect(320, 0, 80, 300, QColor(0xd8, 0xd8, 0xe0));
+    painter.setPen(QColor(0xa0, 0xa0, 0xa8));
+    painter.drawLine(200, 20, 200, 279);
+    painter.drawLine(100, 200, 100, 240);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(20, 80, QStringLiteral("Hill"));
+    painter.end();
+
+    QCOMPARE(findRapidDividers(page), QList<QRect>{QRect(200, 20, 1, 260)});
+    QVERIFY(findRapidDividers(QImage()).isEmpty());
+}
+
+QTEST_MAIN(TestRapidBlockOrder)
+#include "tst_rapid_block_order.moc"

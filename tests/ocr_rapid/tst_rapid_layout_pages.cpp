@@ -1,0 +1,114 @@
+#include "layout_pages.h"
+#include "plugin/provider_interfaces.h"
+
+#include <QDir>
+#include <QPluginLoader>
+#include <QTest>
+
+using kelopane::plugin::OcrProviderPlugin;
+using kelopane::plugin::OcrToken;
+using layout_pages::LayoutPage;
+
+Q_DECLARE_METATYPE(LayoutPage)
+
+namespace {
+
+// The longer side detection scales a page to.
+constexpr int kDetectionSide = 960;
+
+// The tokens a line splits into: words at spaces, punctuation standing alone.
+QString expectedTokens(const QString &line)
+{
+    QStringList tokens;
+    for (const QString &word : line.split(' ', Qt::SkipEmptyParts)) {
+        QString part;
+        for (QChar u : word) {
+            if (!u.isPunct() && !u.isSymbol()) {
+                part += u;
+                continue;
+            }
+            if (!part.isEmpty())
+                tokens << part;
+            tokens << QString(u);
+            part.clear();
+        }
+        if (!part.isEmpty())
+            tokens << part;
+    }
+    return tokens.join('|');
+}
+
+// Token texts joined with "|", one entry per line number.
+QStringList tokenLines(const QList<OcrToken> &tokens)
+{
+    QStringList lines;
+    int line = -1;
+    for (const OcrToken &t : tokens) {
+        if (t.lineIndex != line) {
+            lines << QString();
+            line = t.lineIndex;
+        }
+        lines.last() += (lines.last().isEmpty() ? "" : "|") + t.text;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestRapidLayoutPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readingOrder_data();
+    void readingOrder();
+
+private:
+    OcrProviderPlugin *ocr = nullptr;
+};
+
+void TestRapidLayoutPages::initTestCase()
+{
+    qputenv("KELO_PANE_OCR_MODEL_DIR", KELO_PANE_TEST_MODEL_DIR);
+    static QPluginLoader loader(QDir(KELO_PANE_PLUGIN_DIR).filePath("kelo-pane-ocr-rapid"));
+    ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
+    QVERIFY2(ocr, qPrintable(loader.errorString()));
+}
+
+void TestRapidLayoutPages::readingOrder_data()
+{
+    QTest::addColumn<LayoutPage>("page");
+    for (const LayoutPage &page : layout_pages::layoutPages())
+        QTest::newRow(qPrintable(page.family)) << page;
+}
+
+// Each line of each block comes out whole and in order, one line number per
+// line, its words left to right within the line's extent.
+void TestRapidLayoutPages::readingOrder()
+{
+    QFETCH(LayoutPage, page);
+    if (page.image.width() > kDetectionSide * 2)
+        QSKIP("detection scales this page's text below a readable size; its crops are read in "
+              "tst_rapid_line_pieces");
+
+    QList<OcrToken> tokens;
+    QString error;
+    QVERIFY2(ocr->recognize(page.image, &tokens, &error), qPrintable(error));
+
+    QStringList expected;
+    for (const QString &line : std::as_const(page.lines))
+        expected << expectedTokens(line);
+    QCOMPARE(tokenLines(tokens), expected);
+
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        const OcrToken &prev = tokens.at(i - 1);
+        const OcrToken &t = tokens.at(i);
+        if (t.lineIndex == prev.lineIndex)
+            QVERIFY2(t.boundingBox.left() >= prev.boundingBox.right() - 2.0, qPrintable(t.text));
+        QVERIFY(QRectF(page.image.rect()).contains(t.boundingBox));
+    }
+}
+
+QTEST_MAIN(TestRapidLayoutPages)
+#include "tst_rapid_layout_pages.moc"
