@@ -1,8 +1,10 @@
 #include "rapid_ocr_plugin.h"
 
 #include "rapid_error.h"
+#include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
 #include "rapid_page_pipeline.h"
+#include "rapid_work_pool.h"
 
 #include <QMutexLocker>
 
@@ -26,6 +28,28 @@ bool RapidOcrPlugin::isAvailable(QString *error) const
     return ok;
 }
 
+bool RapidOcrPlugin::loadModels(const RapidModelPaths &paths, QString *error)
+{
+    // Both sessions are created at once; the detection model's message comes first.
+    const QString cacheDir = rapidModelCacheDir();
+    bool ok[2] = {};
+    QString errors[2];
+    forEachRapidIndex(
+        2,
+        [&](qsizetype i) {
+            ok[i] = i == 0 ? detector.load(paths.detModel, cacheDir, &errors[0])
+                           : recognizer.load(paths.recModel, paths.recDict, cacheDir, &errors[1]);
+        },
+        rapidWorkPool());
+    for (int i = 0; i < 2; ++i) {
+        if (!ok[i]) {
+            setRapidError(error, errors[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool RapidOcrPlugin::ensureLoaded(QString *error)
 {
     if (loaded)
@@ -39,8 +63,8 @@ bool RapidOcrPlugin::ensureLoaded(QString *error)
     QString err;
     if (!paths.isComplete())
         err = QStringLiteral("PP-OCR models not found");
-    else if (detector.load(paths.detModel, &err) && recognizer.load(paths.recModel, paths.recDict, &err))
-        loaded = true;
+    else
+        loaded = loadModels(paths, &err);
 
     if (loaded)
         return true;
@@ -74,7 +98,7 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
         QString recError;
         return recognizer.recognize(page.copy(box), rec, &recError);
     };
-    assembleRapidTokens(orderRapidBoxes(boxes), recognizeBox, tokens);
+    assembleRapidTokens(orderRapidBoxes(boxes), recognizeBox, tokens, rapidWorkPool());
     return true;
 }
 

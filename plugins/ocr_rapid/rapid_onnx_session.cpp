@@ -1,12 +1,16 @@
 #include "rapid_onnx_session.h"
 
 #include "rapid_error.h"
+#include "rapid_model_cache.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <onnxruntime_cxx_api.h>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace kelopane::ocr_rapid {
@@ -18,15 +22,99 @@ QString exceptionText(const Ort::Exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// One environment, and with it one intra-op pool, for every session of the
+// process; it lives while a session holds it, so its threads end with the
+// last session.
+std::shared_ptr<Ort::Env> sharedEnv()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<Ort::Env> current;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<Ort::Env> env = current.lock();
+    if (!env) {
+        Ort::ThreadingOptions threading;
+        threading.SetGlobalIntraOpNumThreads(rapidIntraOpThreads(std::thread::hardware_concurrency()));
+        threading.SetGlobalInterOpNumThreads(1);
+        env = std::make_shared<Ort::Env>(threading, ORT_LOGGING_LEVEL_ERROR, "kelo-pane-ocr-rapid");
+        current = env;
+    }
+    return env;
+}
+
+Ort::SessionOptions sessionOptions(const RapidSessionSettings &settings)
+{
+    Ort::SessionOptions options;
+    if (settings.intraOpThreads > 0)
+        options.SetIntraOpNumThreads(settings.intraOpThreads);
+    else
+        options.DisablePerSessionThreads();
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    return options;
+}
+
+// The optimised graph depends on the runtime and on nothing else of the settings.
+QByteArray cacheVariant()
+{
+    return QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all";
+}
+
+std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
+                                               const RapidSessionSettings &settings)
+{
+    QByteArray model;
+    if (!readRapidModelCache(cachePath, &model))
+        return nullptr;
+    try {
+        Ort::SessionOptions options = sessionOptions(settings);
+        options.AddConfigEntry("session.load_model_format", "ORT");
+        return std::make_unique<Ort::Session>(env, model.constData(), size_t(model.size()), options);
+    } catch (const Ort::Exception &) {
+        QFile::remove(cachePath);
+        return nullptr;
+    }
+}
+
+// Creates the session from the model file and, when a cache path is given,
+// has ONNX Runtime write the optimised graph for the next load.
+std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &modelPath, const QString &cachePath,
+                                               const RapidSessionSettings &settings)
+{
+    Ort::SessionOptions options = sessionOptions(settings);
+    std::unique_ptr<QTemporaryFile> optimised;
+    if (!cachePath.isEmpty()) {
+        optimised = std::make_unique<QTemporaryFile>(cachePath + QStringLiteral(".XXXXXX"));
+        if (optimised->open()) {
+            optimised->close();
+            options.SetOptimizedModelFilePath(optimised->fileName().toLocal8Bit().constData());
+            options.AddConfigEntry("session.save_model_format", "ORT");
+        } else {
+            optimised.reset();
+        }
+    }
+    const QByteArray path = modelPath.toLocal8Bit();
+    if (!optimised)
+        return std::make_unique<Ort::Session>(env, path.constData(), options);
+    std::unique_ptr<Ort::Session> session;
+    try {
+        session = std::make_unique<Ort::Session>(env, path.constData(), options);
+    } catch (const Ort::Exception &) {
+        // Perhaps only the optimised copy could not be written.
+        return std::make_unique<Ort::Session>(env, path.constData(), sessionOptions(settings));
+    }
+    if (optimised->open())
+        writeRapidModelCache(cachePath, optimised->readAll());
+    return session;
+}
+
 } // namespace
 
 struct RapidOnnxSession::Impl
 {
-    Ort::Env env{ORT_LOGGING_LEVEL_ERROR, "kelo-pane-ocr-rapid"};
+    std::shared_ptr<Ort::Env> env = sharedEnv();
     std::unique_ptr<Ort::Session> session;
     std::string inputName;
     std::string outputName;
-    qint64 inferenceNanoseconds = 0;
+    std::atomic<qint64> inferenceNanoseconds{0};
 };
 
 int rapidIntraOpThreads(unsigned hardwareThreads)
@@ -44,6 +132,11 @@ RapidOnnxSession::~RapidOnnxSession() = default;
 
 bool RapidOnnxSession::load(const QString &modelPath, QString *error)
 {
+    return load(modelPath, RapidSessionSettings(), error);
+}
+
+bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings &settings, QString *error)
+{
     if (error)
         *error = QString();
     if (!QFile::exists(modelPath)) {
@@ -51,11 +144,14 @@ bool RapidOnnxSession::load(const QString &modelPath, QString *error)
         return false;
     }
     try {
-        Ort::SessionOptions options;
-        options.SetIntraOpNumThreads(rapidIntraOpThreads(std::thread::hardware_concurrency()));
-        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
-        const QByteArray path = modelPath.toLocal8Bit();
-        d->session = std::make_unique<Ort::Session>(d->env, path.constData(), options);
+        const QString cachePath = settings.cacheDir.isEmpty()
+                                      ? QString()
+                                      : rapidModelCachePath(settings.cacheDir, modelPath, cacheVariant());
+        d->session.reset();
+        if (!cachePath.isEmpty())
+            d->session = sessionFromCache(*d->env, cachePath, settings);
+        if (!d->session)
+            d->session = sessionFromModel(*d->env, modelPath, cachePath, settings);
         Ort::AllocatorWithDefaultOptions allocator;
         d->inputName = d->session->GetInputNameAllocated(0, allocator).get();
         d->outputName = d->session->GetOutputNameAllocated(0, allocator).get();

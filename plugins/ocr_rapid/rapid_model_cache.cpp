@@ -1,0 +1,87 @@
+#include "rapid_model_cache.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("kelo-pane optimised model 1\n");
+constexpr auto kDigest = QCryptographicHash::Sha256;
+
+QByteArray digest(QByteArrayView data)
+{
+    return QCryptographicHash::hash(data, kDigest);
+}
+
+// Entries of one model file share the part of the name before the key.
+QString entryPrefix(const QString &modelPath)
+{
+    return QFileInfo(modelPath).completeBaseName() + QLatin1Char('-');
+}
+
+} // namespace
+
+QString rapidModelCacheDir()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("kelo-pane-ocr-rapid"));
+}
+
+QString rapidModelCachePath(const QString &cacheDir, const QString &modelPath, const QByteArray &variant)
+{
+    const QFileInfo model(modelPath);
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(model.absoluteFilePath().toUtf8());
+    key.addData(QByteArray::number(model.size()));
+    key.addData(QByteArray::number(model.lastModified(QTimeZone::UTC).toMSecsSinceEpoch()));
+    key.addData(variant);
+    const QString name = entryPrefix(modelPath) + QString::fromLatin1(key.result().toHex().left(24)) + ".ort";
+    return QDir(cacheDir).filePath(name);
+}
+
+bool readRapidModelCache(const QString &path, QByteArray *model)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stored = file.readAll();
+    const qsizetype header = kMagic.size() + QCryptographicHash::hashLength(kDigest);
+    if (stored.size() <= header || !stored.startsWith(kMagic))
+        return false;
+    const QByteArrayView body = QByteArrayView(stored).sliced(header);
+    if (digest(body) != QByteArrayView(stored).sliced(kMagic.size(), header - kMagic.size()))
+        return false;
+    *model = body.toByteArray();
+    return true;
+}
+
+bool writeRapidModelCache(const QString &path, const QByteArray &model)
+{
+    const QFileInfo entry(path);
+    if (!QDir().mkpath(entry.absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(kMagic);
+    file.write(digest(model));
+    file.write(model);
+    if (!file.commit())
+        return false;
+    const QString prefix = entry.fileName().left(entry.fileName().lastIndexOf(QLatin1Char('-')) + 1);
+    const QDir dir = entry.absoluteDir();
+    for (const QString &old : dir.entryList({prefix + "*.ort"}, QDir::Files)) {
+        if (old != entry.fileName())
+            QFile::remove(dir.filePath(old));
+    }
+    return true;
+}
+
+} // namespace kelopane::ocr_rapid

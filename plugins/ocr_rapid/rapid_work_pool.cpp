@@ -1,0 +1,90 @@
+#include "rapid_work_pool.h"
+
+#include <QThreadPool>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+// Shared by the caller and its helpers, so that a helper the pool starts
+// after the caller has returned finds nothing left and touches no freed
+// memory. std synchronisation keeps the hand-over visible to the race checker.
+struct IndexRun
+{
+    IndexRun(qsizetype n, const std::function<void(qsizetype)> &t) : count(n), task(&t) {}
+
+    const qsizetype count;
+    const std::function<void(qsizetype)> *task;
+    std::atomic<qsizetype> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    qsizetype done = 0;
+    std::exception_ptr failure;
+
+    void work()
+    {
+        for (qsizetype i = next++; i < count; i = next++) {
+            std::exception_ptr thrown;
+            try {
+                (*task)(i);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (thrown && !failure)
+                failure = thrown;
+            if (++done == count)
+                allDone.notify_all();
+        }
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        allDone.wait(lock, [this] { return done == count; });
+    }
+};
+
+} // namespace
+
+int rapidWorkThreads(unsigned hardwareThreads)
+{
+    return hardwareThreads > 0 ? int(hardwareThreads) : 1;
+}
+
+QThreadPool *rapidWorkPool()
+{
+    static const int workers = rapidWorkThreads(std::thread::hardware_concurrency()) - 1;
+    if (workers < 1)
+        return nullptr;
+    // Destroyed when the library is unloaded, after the helpers still queued have run.
+    static QThreadPool pool;
+    static std::once_flag sized;
+    std::call_once(sized, [] { pool.setMaxThreadCount(workers); });
+    return &pool;
+}
+
+void forEachRapidIndex(qsizetype count, const std::function<void(qsizetype)> &task, QThreadPool *pool)
+{
+    if (count <= 0)
+        return;
+    const auto run = std::make_shared<IndexRun>(count, task);
+    if (pool) {
+        const qsizetype helpers = std::min<qsizetype>(count - 1, pool->maxThreadCount());
+        for (qsizetype h = 0; h < helpers; ++h)
+            pool->start([run] { run->work(); });
+    }
+    run->work();
+    run->wait();
+    if (run->failure)
+        std::rethrow_exception(run->failure);
+}
+
+} // namespace kelopane::ocr_rapid
