@@ -1,6 +1,7 @@
 #include "rapid_model_cache.h"
 
 #include <QCryptographicHash>
+#include <QHashFunctions>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,16 @@ namespace kelopane::ocr_rapid {
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("kelo-pane optimised model 1\n");
-constexpr auto kDigest = QCryptographicHash::Sha256;
+constexpr qsizetype kDigestSize = 8;
 
+// A damaged or cut-off file, not a forged one, is what the digest guards
+// against; a cryptographic hash would cost more than loading the model. The
+// seed is fixed so that every process computes the same value; the cache
+// entry's name holds the Qt version, whose hash function this is.
 QByteArray digest(QByteArrayView data)
 {
-    return QCryptographicHash::hash(data, kDigest);
+    const quint64 value = qHash(data, size_t(0x6b656c6f70616e65));
+    return QByteArray::number(value, 16).rightJustified(kDigestSize * 2, '0');
 }
 
 // Entries of one model file share the part of the name before the key.
@@ -52,7 +58,7 @@ bool readRapidModelCache(const QString &path, QByteArray *model)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray stored = file.readAll();
-    const qsizetype header = kMagic.size() + QCryptographicHash::hashLength(kDigest);
+    const qsizetype header = kMagic.size() + kDigestSize * 2;
     if (stored.size() <= header || !stored.startsWith(kMagic))
         return false;
     const QByteArrayView body = QByteArrayView(stored).sliced(header);

@@ -3,8 +3,10 @@
 #include "rapid_error.h"
 #include "rapid_model_cache.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <onnxruntime_cxx_api.h>
@@ -48,14 +50,36 @@ Ort::SessionOptions sessionOptions(const RapidSessionSettings &settings)
         options.SetIntraOpNumThreads(settings.intraOpThreads);
     else
         options.DisablePerSessionThreads();
+    // Without the arena, each run's buffers go back to the heap when it ends,
+    // rather than every concurrent run growing a pool that is kept for good;
+    // memory patterns would keep one more block for each input shape seen.
+    options.DisableCpuMemArena();
+    options.DisableMemPattern();
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
     return options;
 }
 
-// The optimised graph depends on the runtime and on nothing else of the settings.
+// The processor's instruction set extensions, as the kernel lists them.
+QByteArray cpuFlags()
+{
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (!cpuinfo.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QByteArray();
+    for (QByteArray line = cpuinfo.readLine(); !line.isEmpty(); line = cpuinfo.readLine()) {
+        if (line.startsWith("flags"))
+            return line.trimmed();
+    }
+    return QByteArray();
+}
+
+// The fully optimised graph holds layouts chosen for this processor's vector
+// width, so a cache shared between machines keeps one entry per processor
+// kind. The entry's digest depends on Qt.
 QByteArray cacheVariant()
 {
-    return QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all";
+    static const QByteArray variant = QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, qt "
+                                    + qVersion() + ", " + cpuFlags();
+    return variant;
 }
 
 std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
@@ -81,7 +105,7 @@ std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &mod
 {
     Ort::SessionOptions options = sessionOptions(settings);
     std::unique_ptr<QTemporaryFile> optimised;
-    if (!cachePath.isEmpty()) {
+    if (!cachePath.isEmpty() && QDir().mkpath(QFileInfo(cachePath).absolutePath())) {
         optimised = std::make_unique<QTemporaryFile>(cachePath + QStringLiteral(".XXXXXX"));
         if (optimised->open()) {
             optimised->close();

@@ -116,7 +116,13 @@ bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, QStr
 
 bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, const QString &cacheDir, QString *error)
 {
-    if (!session.load(modelPath, RapidSessionSettings{1, cacheDir}, error))
+    return load(modelPath, dictPath, RapidSessionSettings{1, cacheDir}, error);
+}
+
+bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
+                         QString *error)
+{
+    if (!session.load(modelPath, settings, error))
         return false;
     return readRapidRecDictionary(dictPath, &dictionary, error);
 }

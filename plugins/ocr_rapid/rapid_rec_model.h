@@ -35,6 +35,9 @@ public:
     bool load(const QString &modelPath, const QString &dictPath, QString *error);
     // cacheDir as in RapidSessionSettings.
     bool load(const QString &modelPath, const QString &dictPath, const QString &cacheDir, QString *error);
+    // Other thread settings, for comparisons.
+    bool load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
+              QString *error);
     bool recognize(const QImage &image, RapidRecResult *result, QString *error);
     qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 
