@@ -10,8 +10,11 @@ struct ProcessFigures
     qint64 peakResidentKiB = 0;
 };
 
-// Runs program with arguments, its output discarded, and waits for it.
+// Runs program with arguments, its output discarded, and waits for it. The
+// child is started by a small helper process, this program started anew, as
+// a child's peak memory starts from that of the process that starts it.
 ProcessFigures runProcess(const QString &program, const QStringList &arguments);
 
-// The program's path when it is found on PATH, else empty.
-QString findProgram(const QString &name);
+// The helper's side: when argv asks for it, runs the command it names, prints
+// its figures and returns true; call it first thing in main.
+bool runMeasuredProcess(int argc, char **argv);

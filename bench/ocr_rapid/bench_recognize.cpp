@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPluginLoader>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -79,9 +80,9 @@ struct CorePipeline
 {
     RapidDetModel detector;
     RapidRecModel recognizer;
-    QThreadPool *pool = nullptr;
+    RapidWorkPool *pool = nullptr;
 
-    CorePipeline(int recThreads, QThreadPool *recPool)
+    CorePipeline(int recThreads, RapidWorkPool *recPool)
         : pool(recPool)
     {
         QString error;
@@ -226,7 +227,7 @@ ProcessFigures medianProcess(const QString &program, const QStringList &argument
 void benchProcesses(const QList<NamedPage> &pages, const QString &pageDir)
 {
     const QString host = QDir(QCoreApplication::applicationDirPath()).filePath("kelo-pane-host");
-    const QString tesseract = findProgram(QStringLiteral("tesseract"));
+    const QString tesseract = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
     std::printf("\nwhole process per page, median of %d (peak memory: the largest of them)\n", kProcessRounds);
     if (tesseract.isEmpty())
         std::printf("  tesseract not found: no comparison\n");
@@ -247,7 +248,9 @@ void benchProcesses(const QList<NamedPage> &pages, const QString &pageDir)
         }
         std::printf("\n");
     }
-    std::printf("  (time and memory: kelo-pane-host divided by tesseract)\n");
+    const ProcessFigures floor = runProcess(QStringLiteral("/bin/true"), {});
+    std::printf("  (time and memory: kelo-pane-host divided by tesseract; /bin/true measures %.1f MiB)\n",
+                floor.peakResidentKiB / 1024.0);
 }
 
 } // namespace

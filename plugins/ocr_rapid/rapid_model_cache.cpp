@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QHashFunctions>
+
+#include <utility>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,17 +15,19 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("kelo-pane optimised model 1\n");
-constexpr qsizetype kDigestSize = 8;
+const QByteArray kMagic = QByteArrayLiteral("kelo-pane optimised model 1 ");
+// The model after the header stays as aligned as the buffer it is read into.
+constexpr qsizetype kHeaderSize = 64;
 
 // A damaged or cut-off file, not a forged one, is what the digest guards
 // against; a cryptographic hash would cost more than loading the model. The
 // seed is fixed so that every process computes the same value; the cache
 // entry's name holds the Qt version, whose hash function this is.
-QByteArray digest(QByteArrayView data)
+QByteArray header(QByteArrayView model)
 {
-    const quint64 value = qHash(data, size_t(0x6b656c6f70616e65));
-    return QByteArray::number(value, 16).rightJustified(kDigestSize * 2, '0');
+    const quint64 digest = qHash(model, size_t(0x6b656c6f70616e65));
+    const QByteArray text = kMagic + QByteArray::number(model.size()) + ' ' + QByteArray::number(digest, 16);
+    return text.leftJustified(kHeaderSize - 1, ' ', true) + '\n';
 }
 
 // Entries of one model file share the part of the name before the key.
@@ -57,14 +61,12 @@ bool readRapidModelCache(const QString &path, QByteArray *model)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray stored = file.readAll();
-    const qsizetype header = kMagic.size() + kDigestSize * 2;
-    if (stored.size() <= header || !stored.startsWith(kMagic))
+    QByteArray stored = file.readAll();
+    const QByteArrayView view(stored);
+    if (stored.size() <= kHeaderSize || view.first(kHeaderSize) != header(view.sliced(kHeaderSize)))
         return false;
-    const QByteArrayView body = QByteArrayView(stored).sliced(header);
-    if (digest(body) != QByteArrayView(stored).sliced(kMagic.size(), header - kMagic.size()))
-        return false;
-    *model = body.toByteArray();
+    // Moved, not copied: the model keeps the header's alignment for its weights.
+    *model = std::move(stored).sliced(kHeaderSize);
     return true;
 }
 
@@ -76,8 +78,7 @@ bool writeRapidModelCache(const QString &path, const QByteArray &model)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(kMagic);
-    file.write(digest(model));
+    file.write(header(model));
     file.write(model);
     if (!file.commit())
         return false;

@@ -8,7 +8,24 @@
 
 #include <QMutexLocker>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kelopane::ocr_rapid {
+
+namespace {
+
+// The buffers of a page's concurrent runs are freed into as many heap arenas
+// as there were threads; give that memory back rather than keep it between calls.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 QString RapidOcrPlugin::providerId() const
 {
@@ -99,6 +116,7 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
         return recognizer.recognize(page.copy(box), rec, &recError);
     };
     assembleRapidTokens(orderRapidBoxes(boxes), recognizeBox, tokens, rapidWorkPool());
+    releaseFreedMemory();
     return true;
 }
 

@@ -82,18 +82,22 @@ QByteArray cacheVariant()
     return variant;
 }
 
+// The session reads its graph and weights from *model in place, without a
+// copy of its own, so *model must outlive it.
 std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
-                                               const RapidSessionSettings &settings)
+                                               const RapidSessionSettings &settings, QByteArray *model)
 {
-    QByteArray model;
-    if (!readRapidModelCache(cachePath, &model))
+    if (!readRapidModelCache(cachePath, model))
         return nullptr;
     try {
         Ort::SessionOptions options = sessionOptions(settings);
         options.AddConfigEntry("session.load_model_format", "ORT");
-        return std::make_unique<Ort::Session>(env, model.constData(), size_t(model.size()), options);
+        options.AddConfigEntry("session.use_ort_model_bytes_directly", "1");
+        options.AddConfigEntry("session.use_ort_model_bytes_for_initializers", "1");
+        return std::make_unique<Ort::Session>(env, model->constData(), size_t(model->size()), options);
     } catch (const Ort::Exception &) {
         QFile::remove(cachePath);
+        model->clear();
         return nullptr;
     }
 }
@@ -135,6 +139,7 @@ std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &mod
 struct RapidOnnxSession::Impl
 {
     std::shared_ptr<Ort::Env> env = sharedEnv();
+    QByteArray modelBytes;
     std::unique_ptr<Ort::Session> session;
     std::string inputName;
     std::string outputName;
@@ -172,8 +177,9 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
                                       ? QString()
                                       : rapidModelCachePath(settings.cacheDir, modelPath, cacheVariant());
         d->session.reset();
+        d->modelBytes.clear();
         if (!cachePath.isEmpty())
-            d->session = sessionFromCache(*d->env, cachePath, settings);
+            d->session = sessionFromCache(*d->env, cachePath, settings, &d->modelBytes);
         if (!d->session)
             d->session = sessionFromModel(*d->env, modelPath, cachePath, settings);
         Ort::AllocatorWithDefaultOptions allocator;

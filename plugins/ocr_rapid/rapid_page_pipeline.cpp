@@ -123,7 +123,7 @@ void numberRapidWords(QList<plugin::OcrToken> *tokens)
 }
 
 void assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
-                         QList<plugin::OcrToken> *tokens, QThreadPool *pool)
+                         QList<plugin::OcrToken> *tokens, RapidWorkPool *pool)
 {
     struct Reading
     {

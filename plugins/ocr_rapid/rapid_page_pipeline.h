@@ -8,9 +8,9 @@
 
 #include <functional>
 
-class QThreadPool;
-
 namespace kelopane::ocr_rapid {
+
+class RapidWorkPool;
 
 // Integer midpoint of the inclusive top and bottom edges, truncated toward zero.
 int rapidBoxCenterY(const QRect &box);
@@ -50,6 +50,6 @@ using RapidBoxRecognizer = std::function<bool(const QRect &box, RapidRecResult *
 // given, and appends their numbered tokens in reading order: the tokens do
 // not depend on the pool. Boxes that yield nothing use up no line or word number.
 void assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
-                         QList<plugin::OcrToken> *tokens, QThreadPool *pool = nullptr);
+                         QList<plugin::OcrToken> *tokens, RapidWorkPool *pool = nullptr);
 
 } // namespace kelopane::ocr_rapid
