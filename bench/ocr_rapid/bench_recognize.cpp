@@ -194,8 +194,8 @@ void benchPluginCalls(const QList<NamedPage> &pages, const QString &cacheHome)
     const qint64 cold = firstCall(false, &coldSessions);
     firstCall(true, &warmSessions);
     const qint64 warm = medianOf(kCallRounds, [&] { return firstCall(true, &warmSessions); });
-    std::printf("  first call's model loading %7.1f ms from the optimised models cached (sessions %.1f ms, "
-                "created at once)\n",
+    std::printf("  first call's model loading %7.1f ms from the optimised models cached (sessions %.1f ms "
+                "summed, created at once)\n",
                 ms(warm), ms(warmSessions));
     std::printf("  first call's model loading %7.1f ms without a cache, writing it (sessions %.1f ms)\n", ms(cold),
                 ms(coldSessions));
