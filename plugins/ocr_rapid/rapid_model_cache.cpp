@@ -1,7 +1,6 @@
 #include "rapid_model_cache.h"
 
 #include <QCryptographicHash>
-#include <QHashFunctions>
 
 #include <utility>
 #include <QDateTime>
@@ -17,16 +16,15 @@ namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("kelo-pane optimised model 1 ");
 // The model after the header stays as aligned as the buffer it is read into.
-constexpr qsizetype kHeaderSize = 64;
+constexpr qsizetype kHeaderSize = 128;
 
 // A damaged or cut-off file, not a forged one, is what the digest guards
-// against; a cryptographic hash would cost more than loading the model. The
-// seed is fixed so that every process computes the same value; the cache
-// entry's name holds the Qt version, whose hash function this is.
+// against; BLAKE2b is the fastest of Qt's hashes that are the same in every
+// process (qHash is seeded per process).
 QByteArray header(QByteArrayView model)
 {
-    const quint64 digest = qHash(model, size_t(0x6b656c6f70616e65));
-    const QByteArray text = kMagic + QByteArray::number(model.size()) + ' ' + QByteArray::number(digest, 16);
+    const QByteArray digest = QCryptographicHash::hash(model, QCryptographicHash::Blake2b_256).toHex();
+    const QByteArray text = kMagic + QByteArray::number(model.size()) + ' ' + digest;
     return text.leftJustified(kHeaderSize - 1, ' ', true) + '\n';
 }
 

@@ -73,12 +73,11 @@ QByteArray cpuFlags()
 }
 
 // The fully optimised graph holds layouts chosen for this processor's vector
-// width, so a cache shared between machines keeps one entry per processor
-// kind. The entry's digest depends on Qt.
+// width, so a cache shared between machines keeps one entry per processor kind.
 QByteArray cacheVariant()
 {
-    static const QByteArray variant = QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, qt "
-                                    + qVersion() + ", " + cpuFlags();
+    static const QByteArray variant =
+        QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, " + cpuFlags();
     return variant;
 }
 

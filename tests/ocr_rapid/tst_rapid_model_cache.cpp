@@ -56,6 +56,7 @@ private slots:
 
     void damagedEntriesAreRejected_data();
     void damagedEntriesAreRejected();
+    void entryIsTheSameInEveryProcess();
     void entryFollowsTheModelFile();
     void newEntryReplacesTheOldOne();
     void sessionUsesOrRebuildsTheEntry_data();
@@ -78,9 +79,9 @@ void TestRapidModelCache::damagedEntriesAreRejected_data()
     QTest::addColumn<int>("cut");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("intact") << -1 << 0 << true;
-    // The stored entry is a 64-byte header and the 1000 bytes of the model.
-    QTest::newRow("byte of the model flipped") << 264 << 0 << false;
-    QTest::newRow("last byte flipped") << 1063 << 0 << false;
+    // The stored entry is a 128-byte header and the 1000 bytes of the model.
+    QTest::newRow("byte of the model flipped") << 328 << 0 << false;
+    QTest::newRow("last byte flipped") << 1127 << 0 << false;
     QTest::newRow("header flipped") << 3 << 0 << false;
     QTest::newRow("cut off") << -1 << 1 << false;
     QTest::newRow("only the header") << -1 << 1000 << false;
@@ -107,6 +108,17 @@ void TestRapidModelCache::damagedEntriesAreRejected()
     QCOMPARE(readRapidModelCache(path, &read), accepted);
     QCOMPARE(read, accepted ? model : QByteArray("untouched"));
     QVERIFY(!readRapidModelCache(dir->filePath("absent.ort"), &read));
+}
+
+// Another process must accept the entry: the digest may not depend on a
+// per-process seed. The value is BLAKE2b-256 of the model bytes.
+void TestRapidModelCache::entryIsTheSameInEveryProcess()
+{
+    const QString path = dir->filePath("entry.ort");
+    QVERIFY(writeRapidModelCache(path, "model bytes"));
+    const QByteArray expected = QByteArrayLiteral(
+        "kelo-pane optimised model 1 11 be7ef3edd28323bfaff3cf0fcca4984c7727c52a7862a6cae9fca0eacf32723a");
+    QCOMPARE(readAll(path), expected.leftJustified(127, ' ') + "\nmodel bytes");
 }
 
 void TestRapidModelCache::entryFollowsTheModelFile()
