@@ -1,5 +1,6 @@
 // Prints, per OCR stage, the median time spent inside ONNX Runtime and the
 // time our own code spends around it, on a rendered full-HD page.
+#include "bench_process.h"
 #include "bench_recognize.h"
 #include "rapid_det_model.h"
 #include "rapid_rec_model.h"
@@ -180,6 +181,8 @@ void benchRecognition(const QImage &page, const QList<QRect> &boxes)
 
 int main(int argc, char **argv)
 {
+    if (runMeasuredProcess(argc, argv))
+        return 0;
     QGuiApplication app(argc, argv);
     const unsigned hardware = std::thread::hardware_concurrency();
     std::printf("bench-ocr: ONNX Runtime %s, %u hardware threads, intra-op pool %d\n",

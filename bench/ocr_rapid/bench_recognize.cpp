@@ -1,130 +1,274 @@
 #include "bench_recognize.h"
 
+#include "bench_process.h"
 #include "ort_call_timer.h"
 #include "plugin/provider_interfaces.h"
+#include "rapid_det_model.h"
+#include "rapid_page_pipeline.h"
+#include "rapid_rec_model.h"
+#include "rapid_work_pool.h"
 #include "rendered_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPluginLoader>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <thread>
 
-namespace {
-
+using namespace kelopane::ocr_rapid;
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 
-struct PageSetup
+namespace {
+
+const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
+constexpr int kCallRounds = 7;
+constexpr int kProcessRounds = 3;
+
+struct NamedPage
 {
     const char *name;
-    QSize size;
-    int pixelSize;
-    int left;
-    int top;
-    int pitch;
-    int rounds;
+    QImage image;
 };
-
-struct CallFigures
-{
-    qint64 wall = 0;
-    qint64 inference = 0;
-    qint64 sessionCreation = 0;
-    qsizetype tokens = 0;
-};
-
-// Forgets the peak so far, so that each page reports its own.
-bool resetPeakResident()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
-qint64 peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-CallFigures timedCall(OcrProviderPlugin *ocr, const QImage &image)
-{
-    const int64_t runBefore = ort_call_timer::runNanoseconds();
-    const int64_t createBefore = ort_call_timer::createSessionNanoseconds();
-    QList<OcrToken> tokens;
-    QString error;
-    QElapsedTimer timer;
-    timer.start();
-    if (!ocr->recognize(image, &tokens, &error))
-        qFatal("recognize failed: %s", qPrintable(error));
-    CallFigures figures;
-    figures.wall = timer.nsecsElapsed();
-    figures.inference = ort_call_timer::runNanoseconds() - runBefore;
-    figures.sessionCreation = ort_call_timer::createSessionNanoseconds() - createBefore;
-    figures.tokens = tokens.size();
-    return figures;
-}
 
 double ms(qint64 nanoseconds)
 {
     return double(nanoseconds) / 1e6;
 }
 
-void benchPage(QPluginLoader *loader, const PageSetup &setup, const QStringList &lines)
+qint64 median(QList<qint64> values)
 {
-    const rendered_text::Page page = rendered_text::page(
-        setup.size, lines, rendered_text::font(QStringLiteral("DejaVu Sans"), setup.pixelSize), setup.left,
-        setup.top, setup.pitch);
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
 
-    const bool peakReset = resetPeakResident();
-    // A fresh plugin object, so that the first call loads the models again.
-    auto *ocr = qobject_cast<OcrProviderPlugin *>(loader->instance());
-    if (!ocr)
-        qFatal("cannot load the OCR plugin: %s", qPrintable(loader->errorString()));
+qint64 medianOf(int rounds, const std::function<qint64()> &measure)
+{
+    QList<qint64> values;
+    for (int i = 0; i < rounds; ++i)
+        values << measure();
+    return median(values);
+}
 
-    const CallFigures first = timedCall(ocr, page.image);
-    QList<CallFigures> calls;
-    for (int i = 0; i < setup.rounds; ++i)
-        calls << timedCall(ocr, page.image);
-    std::sort(calls.begin(), calls.end(), [](const CallFigures &a, const CallFigures &b) { return a.wall < b.wall; });
-    const CallFigures &median = calls.at(calls.size() / 2);
-    const qint64 outside = median.wall - median.inference;
+QList<NamedPage> benchPages(const QStringList &lines)
+{
+    const auto render = [&](QSize size, int pixelSize, int left, int top, int pitch, const QStringList &text) {
+        return rendered_text::page(size, text, rendered_text::font(QStringLiteral("DejaVu Sans"), pixelSize), left,
+                                   top, pitch)
+            .image;
+    };
+    QImage blank(640, 480, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    return {
+        {"full-HD, 30 lines", render(QSize(1920, 1080), 22, 48, 18, 35, lines)},
+        {"4K, 30 lines", render(QSize(3840, 2160), 44, 96, 36, 70, lines)},
+        {"small, 3 lines", render(QSize(800, 160), 22, 20, 16, 40, lines.mid(0, 3))},
+        {"one line", render(QSize(700, 48), 22, 12, 10, 0, lines.mid(1, 1))},
+        {"blank", blank},
+    };
+}
 
-    std::printf("recognize %s page %dx%d, %lld lines: %lld tokens\n", setup.name, setup.size.width(),
-                setup.size.height(), qlonglong(lines.size()), qlonglong(median.tokens));
-    std::printf("  call (median of %d) %8.1f ms   inside ONNX Runtime %8.1f ms   outside %7.1f ms (%.1f%% of the call)\n",
-                setup.rounds, ms(median.wall), ms(median.inference), ms(outside),
-                100.0 * double(outside) / double(median.wall));
-    // The first call's inference is timed exactly; its other work is taken to be that of the later calls.
-    std::printf("  first call %8.1f ms: model loading about %.1f ms, of which ONNX Runtime sessions %.1f ms\n",
-                ms(first.wall), ms(first.wall - first.inference - outside), ms(first.sessionCreation));
-    std::printf("  peak resident memory %.1f MiB%s\n", double(peakResidentKiB()) / 1024.0,
-                peakReset ? "" : " (process peak: it could not be reset)");
+// The plugin's pipeline on the core library, with the recognition pool and
+// threads given, so that the loop of one line after another can be timed too.
+struct CorePipeline
+{
+    RapidDetModel detector;
+    RapidRecModel recognizer;
+    RapidWorkPool *pool = nullptr;
 
-    delete loader->instance();
+    CorePipeline(int recThreads, RapidWorkPool *recPool)
+        : pool(recPool)
+    {
+        QString error;
+        if (!detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", &error)
+            || !recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt",
+                                RapidSessionSettings{recThreads, QString()}, &error))
+            qFatal("%s", qPrintable(error));
+    }
+
+    QList<OcrToken> recognize(const QImage &image, qint64 *recognitionNs)
+    {
+        const QImage page = image.convertToFormat(QImage::Format_ARGB32);
+        QList<QRect> boxes;
+        detector.detect(page, &boxes, nullptr);
+        QList<OcrToken> tokens;
+        QElapsedTimer timer;
+        timer.start();
+        assembleRapidTokens(
+            orderRapidBoxes(boxes),
+            [this, &page](const QRect &box, RapidRecResult *rec) {
+                return recognizer.recognize(page.copy(box), rec, nullptr);
+            },
+            &tokens, pool);
+        *recognitionNs = timer.nsecsElapsed();
+        return tokens;
+    }
+};
+
+bool sameTokens(const QList<OcrToken> &a, const QList<OcrToken> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const OcrToken &x, const OcrToken &y) {
+        return x.text == y.text && x.boundingBox == y.boundingBox && x.lineIndex == y.lineIndex
+            && x.wordIndex == y.wordIndex && x.confidence == y.confidence;
+    });
+}
+
+void benchLoopAgainstPool(const QList<NamedPage> &pages)
+{
+    const int hardware = int(std::thread::hardware_concurrency());
+    CorePipeline sequential(rapidIntraOpThreads(hardware), nullptr);
+    CorePipeline concurrent(1, rapidWorkPool());
+    std::printf("\nrecognition of the lines: one after another (intra-op %d) against %d at once (intra-op 1)\n",
+                rapidIntraOpThreads(hardware), rapidWorkThreads(hardware));
+    for (const NamedPage &page : pages.mid(0, 2)) {
+        qint64 seqRec = 0;
+        qint64 conRec = 0;
+        QList<OcrToken> seqTokens;
+        QList<OcrToken> conTokens;
+        const auto call = [&page](CorePipeline *p, qint64 *rec, QList<OcrToken> *tokens) {
+            QList<qint64> recs;
+            const qint64 wall = medianOf(kCallRounds, [&] {
+                QElapsedTimer timer;
+                timer.start();
+                qint64 r = 0;
+                *tokens = p->recognize(page.image, &r);
+                recs << r;
+                return timer.nsecsElapsed();
+            });
+            *rec = median(recs);
+            return wall;
+        };
+        const qint64 seqWall = call(&sequential, &seqRec, &seqTokens);
+        const qint64 conWall = call(&concurrent, &conRec, &conTokens);
+        std::printf("  %-18s call %7.1f -> %7.1f ms (%.2fx faster), recognition %7.1f -> %7.1f ms, "
+                    "%lld tokens, %s\n",
+                    page.name, ms(seqWall), ms(conWall), double(seqWall) / double(conWall), ms(seqRec), ms(conRec),
+                    qlonglong(conTokens.size()), sameTokens(seqTokens, conTokens) ? "same tokens" : "TOKENS DIFFER");
+    }
+}
+
+qint64 timedCall(OcrProviderPlugin *ocr, const QImage &image)
+{
+    QList<OcrToken> tokens;
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    if (!ocr->recognize(image, &tokens, &error))
+        qFatal("recognize failed: %s", qPrintable(error));
+    return timer.nsecsElapsed();
+}
+
+void benchPluginCalls(const QList<NamedPage> &pages, const QString &cacheHome)
+{
+    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath("kelo-pane-ocr-rapid"));
+    const auto fresh = [&loader] {
+        delete loader.instance();
+        auto *ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
+        if (!ocr)
+            qFatal("cannot load the OCR plugin: %s", qPrintable(loader.errorString()));
+        return ocr;
+    };
+    const QImage &blank = pages.last().image;
+    std::printf("\nplugin calls (the plugin as the host loads it)\n");
+    // A blank page costs next to nothing beyond the loading.
+    OcrProviderPlugin *loaded = fresh();
+    timedCall(loaded, blank);
+    const qint64 blankCall = medianOf(kCallRounds, [&] { return timedCall(loaded, blank); });
+    const auto firstCall = [&](bool cached, int64_t *sessions) {
+        if (!cached)
+            QDir(cacheHome).removeRecursively();
+        OcrProviderPlugin *ocr = fresh();
+        const int64_t before = ort_call_timer::createSessionNanoseconds();
+        const qint64 wall = timedCall(ocr, blank) - blankCall;
+        *sessions = ort_call_timer::createSessionNanoseconds() - before;
+        return wall;
+    };
+    int64_t coldSessions = 0;
+    int64_t warmSessions = 0;
+    const qint64 cold = firstCall(false, &coldSessions);
+    firstCall(true, &warmSessions);
+    const qint64 warm = medianOf(kCallRounds, [&] { return firstCall(true, &warmSessions); });
+    std::printf("  first call's model loading %7.1f ms from the optimised models cached (sessions %.1f ms "
+                "summed, created at once)\n",
+                ms(warm), ms(warmSessions));
+    std::printf("  first call's model loading %7.1f ms without a cache, writing it (sessions %.1f ms)\n", ms(cold),
+                ms(coldSessions));
+    for (const NamedPage &page : pages.mid(0, 2)) {
+        OcrProviderPlugin *ocr = fresh();
+        timedCall(ocr, page.image);
+        const qint64 call = medianOf(kCallRounds, [&] { return timedCall(ocr, page.image); });
+        std::printf("  %-18s call (median of %d) %7.1f ms\n", page.name, kCallRounds, ms(call));
+    }
+    delete loader.instance();
+}
+
+ProcessFigures medianProcess(const QString &program, const QStringList &arguments)
+{
+    runProcess(program, arguments);
+    QList<ProcessFigures> runs;
+    for (int i = 0; i < kProcessRounds; ++i)
+        runs << runProcess(program, arguments);
+    std::sort(runs.begin(), runs.end(),
+              [](const ProcessFigures &a, const ProcessFigures &b) { return a.wallNanoseconds < b.wallNanoseconds; });
+    ProcessFigures result = runs.at(runs.size() / 2);
+    for (const ProcessFigures &r : std::as_const(runs)) {
+        result.ok = result.ok && r.ok;
+        result.peakResidentKiB = std::max(result.peakResidentKiB, r.peakResidentKiB);
+    }
+    return result;
+}
+
+void benchProcesses(const QList<NamedPage> &pages, const QString &pageDir)
+{
+    const QString host = QDir(QCoreApplication::applicationDirPath()).filePath("kelo-pane-host");
+    const QString tesseract = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    std::printf("\nwhole process per page, median of %d (peak memory: the largest of them)\n", kProcessRounds);
+    if (tesseract.isEmpty())
+        std::printf("  tesseract not found: no comparison\n");
+    std::printf("  %-18s %12s %10s %14s %10s %8s %8s\n", "page", "kelo-pane ms", "MiB", "tesseract ms", "MiB",
+                "time", "memory");
+    for (const NamedPage &page : pages) {
+        const QString file = QDir(pageDir).filePath(QString::fromLatin1(page.name).replace(' ', '_') + ".png");
+        page.image.save(file);
+        const ProcessFigures ours = medianProcess(host, {QStringLiteral("ocr"), file});
+        std::printf("  %-18s %12.1f %10.1f", page.name, ms(ours.wallNanoseconds), ours.peakResidentKiB / 1024.0);
+        if (!ours.ok)
+            std::printf(" (kelo-pane-host failed)");
+        if (!tesseract.isEmpty()) {
+            const ProcessFigures theirs = medianProcess(tesseract, {file, QStringLiteral("stdout")});
+            std::printf(" %14.1f %10.1f %7.2fx %7.2fx", ms(theirs.wallNanoseconds), theirs.peakResidentKiB / 1024.0,
+                        double(ours.wallNanoseconds) / double(theirs.wallNanoseconds),
+                        double(ours.peakResidentKiB) / double(theirs.peakResidentKiB));
+        }
+        std::printf("\n");
+    }
+    const ProcessFigures floor = runProcess(QStringLiteral("/bin/true"), {});
+    std::printf("  (time and memory: kelo-pane-host divided by tesseract; /bin/true measures %.1f MiB)\n",
+                floor.peakResidentKiB / 1024.0);
 }
 
 } // namespace
 
 void benchRecognizeCalls(const QStringList &lines)
 {
-    qputenv("KELO_PANE_OCR_MODEL_DIR", QByteArray(KELO_PANE_TEST_MODEL_DIR));
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        qFatal("no temporary folder");
+    const QString cacheHome = scratch.filePath(QStringLiteral("cache"));
+    qputenv("XDG_CACHE_HOME", cacheHome.toLocal8Bit());
+    qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
+    qputenv("KELO_PANE_PLUGIN_PATH", QByteArray(KELO_PANE_BENCH_PLUGIN_DIR));
     for (const char *name : {"KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"})
         qunsetenv(name);
 
-    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath("kelo-pane-ocr-rapid"));
-    const PageSetup pages[] = {
-        {"full-HD", QSize(1920, 1080), 22, 48, 18, 35, 5},
-        {"4K", QSize(3840, 2160), 44, 96, 36, 70, 3},
-    };
-    for (const PageSetup &setup : pages)
-        benchPage(&loader, setup, lines);
+    const QList<NamedPage> pages = benchPages(lines);
+    benchLoopAgainstPool(pages);
+    benchPluginCalls(pages, cacheHome);
+    benchProcesses(pages, scratch.path());
 }

@@ -13,7 +13,7 @@
 
 // The benchmark exports its own OrtGetApiBase, so that the plugin it loads
 // and the code it links both reach ONNX Runtime through a copy of the API
-// table whose Run and CreateSession entries measure the time they take.
+// table whose Run and session creation entries measure the time they take.
 
 namespace {
 
@@ -48,6 +48,15 @@ OrtStatusPtr ORT_API_CALL timedCreateSession(const OrtEnv *env, const ORTCHAR_T 
     return status;
 }
 
+OrtStatusPtr ORT_API_CALL timedCreateSessionFromArray(const OrtEnv *env, const void *data, size_t length,
+                                                      const OrtSessionOptions *options, OrtSession **out) NO_EXCEPTION
+{
+    const int64_t start = now();
+    OrtStatusPtr status = realApi->CreateSessionFromArray(env, data, length, options, out);
+    createTotal += now() - start;
+    return status;
+}
+
 const OrtApiBase *realApiBase()
 {
     using GetApiBase = const OrtApiBase *(ORT_API_CALL *)();
@@ -72,6 +81,7 @@ const OrtApi *ORT_API_CALL timedGetApi(uint32_t version) NO_EXCEPTION
         std::memcpy(&timedApi, realApi, sizeof(OrtApi));
         timedApi.Run = timedRun;
         timedApi.CreateSession = timedCreateSession;
+        timedApi.CreateSessionFromArray = timedCreateSessionFromArray;
     });
     return realApi ? &timedApi : nullptr;
 }

@@ -108,7 +108,12 @@ bool rapidDetRegionBox(const RapidDetRegion &region, double scaleX, double scale
 
 bool RapidDetModel::load(const QString &modelPath, QString *error)
 {
-    return session.load(modelPath, error);
+    return load(modelPath, QString(), error);
+}
+
+bool RapidDetModel::load(const QString &modelPath, const QString &cacheDir, QString *error)
+{
+    return session.load(modelPath, RapidSessionSettings{0, cacheDir}, error);
 }
 
 bool RapidDetModel::detect(const QImage &image, QList<QRect> *boxes, QString *error)

@@ -39,6 +39,8 @@ class RapidDetModel
 {
 public:
     bool load(const QString &modelPath, QString *error);
+    // Runs on ONNX Runtime's pool for the process; cacheDir as in RapidSessionSettings.
+    bool load(const QString &modelPath, const QString &cacheDir, QString *error);
     bool detect(const QImage &image, QList<QRect> *boxes, QString *error);
     qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 

@@ -3,12 +3,31 @@
 #include "rapid_block_order.h"
 #include "rapid_error.h"
 #include "rapid_line_pieces.h"
+#include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
 #include "rapid_page_pipeline.h"
+#include "rapid_work_pool.h"
 
 #include <QMutexLocker>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kelopane::ocr_rapid {
+
+namespace {
+
+// The buffers of a page's concurrent runs are freed into as many heap arenas
+// as there were threads; give that memory back rather than keep it between calls.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 QString RapidOcrPlugin::providerId() const
 {
@@ -25,6 +44,28 @@ bool RapidOcrPlugin::isAvailable(QString *error) const
     return checkRapidModelPaths(locateRapidModels(), error);
 }
 
+bool RapidOcrPlugin::loadModels(const RapidModelPaths &paths, QString *error)
+{
+    // Both sessions are created at once; the detection model's message comes first.
+    const QString cacheDir = rapidModelCacheDir();
+    bool ok[2] = {};
+    QString errors[2];
+    forEachRapidIndex(
+        2,
+        [&](qsizetype i) {
+            ok[i] = i == 0 ? detector.load(paths.detModel, cacheDir, &errors[0])
+                           : recognizer.load(paths.recModel, paths.recDict, cacheDir, &errors[1]);
+        },
+        rapidWorkPool());
+    for (int i = 0; i < 2; ++i) {
+        if (!ok[i]) {
+            setRapidError(error, errors[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool RapidOcrPlugin::ensureLoaded(QString *error)
 {
     if (loaded)
@@ -38,8 +79,8 @@ bool RapidOcrPlugin::ensureLoaded(QString *error)
     QString err;
     if (!paths.isComplete())
         err = QStringLiteral("PP-OCR models not found");
-    else if (detector.load(paths.detModel, &err) && recognizer.load(paths.recModel, paths.recDict, &err))
-        loaded = true;
+    else
+        loaded = loadModels(paths, &err);
 
     if (loaded)
         return true;
@@ -76,7 +117,8 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
     const auto recognizeBox = [&page, &recognizePiece](const QRect &box, RapidRecResult *rec) {
         return recognizeRapidLine(page.copy(box), recognizePiece, rec);
     };
-    assembleRapidTokens(orderRapidBlocks(boxes, findRapidDividers(page)), recognizeBox, tokens);
+    assembleRapidTokens(orderRapidBlocks(boxes, findRapidDividers(page)), recognizeBox, tokens, rapidWorkPool());
+    releaseFreedMemory();
     return true;
 }
 

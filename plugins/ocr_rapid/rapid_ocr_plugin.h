@@ -2,6 +2,7 @@
 
 #include "plugin/provider_interfaces.h"
 #include "rapid_det_model.h"
+#include "rapid_model_paths.h"
 #include "rapid_rec_model.h"
 
 #include <QMutex>
@@ -28,6 +29,8 @@ public:
     bool ensureLoaded(QString *error);
 
 private:
+    bool loadModels(const RapidModelPaths &paths, QString *error);
+
     QMutex mutex;
     RapidDetModel detector;
     RapidRecModel recognizer;

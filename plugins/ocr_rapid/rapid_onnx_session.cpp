@@ -1,12 +1,18 @@
 #include "rapid_onnx_session.h"
 
 #include "rapid_error.h"
+#include "rapid_model_cache.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <onnxruntime_cxx_api.h>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace kelopane::ocr_rapid {
@@ -18,15 +24,125 @@ QString exceptionText(const Ort::Exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// One environment, and with it one intra-op pool, for every session of the
+// process; it lives while a session holds it, so its threads end with the
+// last session.
+std::shared_ptr<Ort::Env> sharedEnv()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<Ort::Env> current;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<Ort::Env> env = current.lock();
+    if (!env) {
+        Ort::ThreadingOptions threading;
+        threading.SetGlobalIntraOpNumThreads(rapidIntraOpThreads(std::thread::hardware_concurrency()));
+        threading.SetGlobalInterOpNumThreads(1);
+        env = std::make_shared<Ort::Env>(threading, ORT_LOGGING_LEVEL_ERROR, "kelo-pane-ocr-rapid");
+        current = env;
+    }
+    return env;
+}
+
+Ort::SessionOptions sessionOptions(const RapidSessionSettings &settings)
+{
+    Ort::SessionOptions options;
+    if (settings.intraOpThreads > 0)
+        options.SetIntraOpNumThreads(settings.intraOpThreads);
+    else
+        options.DisablePerSessionThreads();
+    // Without the arena, each run's buffers go back to the heap when it ends,
+    // rather than every concurrent run growing a pool that is kept for good;
+    // memory patterns would keep one more block for each input shape seen.
+    options.DisableCpuMemArena();
+    options.DisableMemPattern();
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    return options;
+}
+
+// The processor's instruction set extensions, as the kernel lists them.
+QByteArray cpuFlags()
+{
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (!cpuinfo.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QByteArray();
+    for (QByteArray line = cpuinfo.readLine(); !line.isEmpty(); line = cpuinfo.readLine()) {
+        if (line.startsWith("flags"))
+            return line.trimmed();
+    }
+    return QByteArray();
+}
+
+// The fully optimised graph holds layouts chosen for this processor's vector
+// width, so a cache shared between machines keeps one entry per processor kind.
+QByteArray cacheVariant()
+{
+    static const QByteArray variant =
+        QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, " + cpuFlags();
+    return variant;
+}
+
+// The session reads its graph and weights from *model in place, without a
+// copy of its own, so *model must outlive it.
+std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
+                                               const RapidSessionSettings &settings, QByteArray *model)
+{
+    if (!readRapidModelCache(cachePath, model))
+        return nullptr;
+    try {
+        Ort::SessionOptions options = sessionOptions(settings);
+        options.AddConfigEntry("session.load_model_format", "ORT");
+        options.AddConfigEntry("session.use_ort_model_bytes_directly", "1");
+        options.AddConfigEntry("session.use_ort_model_bytes_for_initializers", "1");
+        return std::make_unique<Ort::Session>(env, model->constData(), size_t(model->size()), options);
+    } catch (const Ort::Exception &) {
+        QFile::remove(cachePath);
+        model->clear();
+        return nullptr;
+    }
+}
+
+// Creates the session from the model file and, when a cache path is given,
+// has ONNX Runtime write the optimised graph for the next load.
+std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &modelPath, const QString &cachePath,
+                                               const RapidSessionSettings &settings)
+{
+    Ort::SessionOptions options = sessionOptions(settings);
+    std::unique_ptr<QTemporaryFile> optimised;
+    if (!cachePath.isEmpty() && QDir().mkpath(QFileInfo(cachePath).absolutePath())) {
+        optimised = std::make_unique<QTemporaryFile>(cachePath + QStringLiteral(".XXXXXX"));
+        if (optimised->open()) {
+            optimised->close();
+            options.SetOptimizedModelFilePath(optimised->fileName().toLocal8Bit().constData());
+            options.AddConfigEntry("session.save_model_format", "ORT");
+        } else {
+            optimised.reset();
+        }
+    }
+    const QByteArray path = modelPath.toLocal8Bit();
+    if (!optimised)
+        return std::make_unique<Ort::Session>(env, path.constData(), options);
+    std::unique_ptr<Ort::Session> session;
+    try {
+        session = std::make_unique<Ort::Session>(env, path.constData(), options);
+    } catch (const Ort::Exception &) {
+        // Perhaps only the optimised copy could not be written.
+        return std::make_unique<Ort::Session>(env, path.constData(), sessionOptions(settings));
+    }
+    if (optimised->open())
+        writeRapidModelCache(cachePath, optimised->readAll());
+    return session;
+}
+
 } // namespace
 
 struct RapidOnnxSession::Impl
 {
-    Ort::Env env{ORT_LOGGING_LEVEL_ERROR, "kelo-pane-ocr-rapid"};
+    std::shared_ptr<Ort::Env> env = sharedEnv();
+    QByteArray modelBytes;
     std::unique_ptr<Ort::Session> session;
     std::string inputName;
     std::string outputName;
-    qint64 inferenceNanoseconds = 0;
+    std::atomic<qint64> inferenceNanoseconds{0};
 };
 
 int rapidIntraOpThreads(unsigned hardwareThreads)
@@ -44,6 +160,11 @@ RapidOnnxSession::~RapidOnnxSession() = default;
 
 bool RapidOnnxSession::load(const QString &modelPath, QString *error)
 {
+    return load(modelPath, RapidSessionSettings(), error);
+}
+
+bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings &settings, QString *error)
+{
     if (error)
         *error = QString();
     if (!QFile::exists(modelPath)) {
@@ -51,11 +172,15 @@ bool RapidOnnxSession::load(const QString &modelPath, QString *error)
         return false;
     }
     try {
-        Ort::SessionOptions options;
-        options.SetIntraOpNumThreads(rapidIntraOpThreads(std::thread::hardware_concurrency()));
-        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
-        const QByteArray path = modelPath.toLocal8Bit();
-        d->session = std::make_unique<Ort::Session>(d->env, path.constData(), options);
+        const QString cachePath = settings.cacheDir.isEmpty()
+                                      ? QString()
+                                      : rapidModelCachePath(settings.cacheDir, modelPath, cacheVariant());
+        d->session.reset();
+        d->modelBytes.clear();
+        if (!cachePath.isEmpty())
+            d->session = sessionFromCache(*d->env, cachePath, settings, &d->modelBytes);
+        if (!d->session)
+            d->session = sessionFromModel(*d->env, modelPath, cachePath, settings);
         Ort::AllocatorWithDefaultOptions allocator;
         d->inputName = d->session->GetInputNameAllocated(0, allocator).get();
         d->outputName = d->session->GetOutputNameAllocated(0, allocator).get();

@@ -17,7 +17,18 @@ struct TensorShape
 // Intra-op pool size for a machine with the given number of hardware threads.
 int rapidIntraOpThreads(unsigned hardwareThreads);
 
-// One ONNX Runtime session over a model with one float input and one float output.
+struct RapidSessionSettings
+{
+    // Threads of the session's own intra-op pool; 0 runs the session on ONNX
+    // Runtime's pool for the whole process, of rapidIntraOpThreads() threads.
+    int intraOpThreads = 0;
+    // Folder for the optimised form of the model, to load it faster next
+    // time; empty for none.
+    QString cacheDir;
+};
+
+// One ONNX Runtime session over a model with one float input and one float
+// output. run may be called from several threads at once; load may not.
 class RapidOnnxSession
 {
 public:
@@ -27,10 +38,11 @@ public:
     RapidOnnxSession &operator=(const RapidOnnxSession &) = delete;
 
     bool load(const QString &modelPath, QString *error);
+    bool load(const QString &modelPath, const RapidSessionSettings &settings, QString *error);
     // The tensor is created over input's storage: input must stay unchanged until run returns.
     bool run(const QList<float> &input, const TensorShape &inputShape, QList<float> *output,
              TensorShape *outputShape, QString *error);
-    // Time the last run spent inside ONNX Runtime's Run, for benchmarks.
+    // Time the last run to finish spent inside ONNX Runtime's Run, for benchmarks.
     qint64 lastInferenceNanoseconds() const;
 
 private:

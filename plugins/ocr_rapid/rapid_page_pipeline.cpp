@@ -1,6 +1,7 @@
 #include "rapid_page_pipeline.h"
 
 #include "rapid_word_segmentation.h"
+#include "rapid_work_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,14 +123,28 @@ void numberRapidWords(QList<plugin::OcrToken> *tokens)
 }
 
 void assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
-                         QList<plugin::OcrToken> *tokens)
+                         QList<plugin::OcrToken> *tokens, RapidWorkPool *pool)
 {
-    RapidLineCounter counter;
-    for (const QRect &box : readingOrder) {
+    struct Reading
+    {
+        bool ok = false;
         RapidRecResult rec;
-        if (!recognizeBox(box, &rec) || rec.text.isEmpty())
+    };
+    // Each box is read into its own slot; line numbers need the boxes in order,
+    // so they are counted only once every box is read.
+    QList<Reading> readings(readingOrder.size());
+    Reading *read = readings.data();
+    forEachRapidIndex(
+        readingOrder.size(), [&](qsizetype i) { read[i].ok = recognizeBox(readingOrder.at(i), &read[i].rec); },
+        pool);
+
+    RapidLineCounter counter;
+    for (qsizetype i = 0; i < readingOrder.size(); ++i) {
+        const Reading &reading = readings.at(i);
+        if (!reading.ok || reading.rec.text.isEmpty())
             continue;
-        appendRapidBoxTokens(rec, box, advanceRapidLineCounter(box, &counter), tokens);
+        const QRect &box = readingOrder.at(i);
+        appendRapidBoxTokens(reading.rec, box, advanceRapidLineCounter(box, &counter), tokens);
     }
     numberRapidWords(tokens);
 }

@@ -10,6 +10,8 @@
 
 namespace kelopane::ocr_rapid {
 
+class RapidWorkPool;
+
 // Integer midpoint of the inclusive top and bottom edges, truncated toward zero.
 int rapidBoxCenterY(const QRect &box);
 
@@ -40,12 +42,14 @@ void appendRapidBoxTokens(const RapidRecResult &rec, const QRect &box, int lineI
 // Numbers the tokens of each run of equal line numbers from 0.
 void numberRapidWords(QList<plugin::OcrToken> *tokens);
 
-// Reads one box; false or an empty text means the box yields nothing.
+// Reads one box; false or an empty text means the box yields nothing. With a
+// pool it is called from several threads at once.
 using RapidBoxRecognizer = std::function<bool(const QRect &box, RapidRecResult *rec)>;
 
-// Recognises the boxes in reading order and appends their numbered tokens.
-// Boxes that yield nothing use up no line or word number.
+// Recognises the boxes, several at once on the pool's workers when one is
+// given, and appends their numbered tokens in reading order: the tokens do
+// not depend on the pool. Boxes that yield nothing use up no line or word number.
 void assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
-                         QList<plugin::OcrToken> *tokens);
+                         QList<plugin::OcrToken> *tokens, RapidWorkPool *pool = nullptr);
 
 } // namespace kelopane::ocr_rapid

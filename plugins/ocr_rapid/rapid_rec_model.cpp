@@ -111,7 +111,18 @@ bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *
 
 bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, QString *error)
 {
-    if (!session.load(modelPath, error))
+    return load(modelPath, dictPath, QString(), error);
+}
+
+bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, const QString &cacheDir, QString *error)
+{
+    return load(modelPath, dictPath, RapidSessionSettings{1, cacheDir}, error);
+}
+
+bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
+                         QString *error)
+{
+    if (!session.load(modelPath, settings, error))
         return false;
     return readRapidRecDictionary(dictPath, &dictionary, error);
 }

@@ -26,10 +26,18 @@ void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStr
 // was when the file cannot be opened.
 bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error);
 
+// recognize may be called from several threads at once; each call runs its
+// inference on its own thread only, so that lines are read in parallel
+// rather than each line spread thinly over many threads.
 class RapidRecModel
 {
 public:
     bool load(const QString &modelPath, const QString &dictPath, QString *error);
+    // cacheDir as in RapidSessionSettings.
+    bool load(const QString &modelPath, const QString &dictPath, const QString &cacheDir, QString *error);
+    // Other thread settings, for comparisons.
+    bool load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
+              QString *error);
     bool recognize(const QImage &image, RapidRecResult *result, QString *error);
     qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 

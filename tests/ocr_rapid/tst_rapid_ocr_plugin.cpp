@@ -3,6 +3,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QMetaType>
@@ -12,7 +13,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
@@ -152,12 +155,14 @@ private slots:
     void chineseAndLatin();
     void blankPage();
 
+    void cachedModelsReadTheSame();
     void concurrentCallsGetSameResult();
     void identityAnswersDuringRecognition();
 
 private:
     void useModelDir(const QString &dir);
 
+    std::unique_ptr<QTemporaryDir> cacheHome;
     std::unique_ptr<QTemporaryDir> dataHome;
     std::unique_ptr<QTemporaryDir> modelDir;
     // The loader's instance, loaded once for the tests of recognition
@@ -167,6 +172,10 @@ private:
 
 void TestRapidOcrPlugin::initTestCase()
 {
+    // Optimised models are cached in a folder of this run, not the user's.
+    cacheHome = std::make_unique<QTemporaryDir>();
+    QVERIFY(cacheHome->isValid());
+    qputenv("XDG_CACHE_HOME", cacheHome->path().toLocal8Bit());
     for (const QString &name : kModelFiles)
         QVERIFY2(QFile::exists(QDir(kModelDir).filePath(name)), qPrintable(kModelDir + " lacks " + name));
     loaded = qobject_cast<OcrProviderPlugin *>(pluginLoader().instance());
@@ -426,6 +435,24 @@ void TestRapidOcrPlugin::blankPage()
     QVERIFY(error.isEmpty());
 }
 
+void TestRapidOcrPlugin::cachedModelsReadTheSame()
+{
+    // The first load, in initTestCase, left the optimised models in the cache.
+    QStringList entries;
+    QDirIterator it(cacheHome->path(), {QStringLiteral("*.ort")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.nextFileInfo().fileName();
+    QCOMPARE(entries.size(), 2);
+
+    useModelDir(kModelDir);
+    QList<OcrToken> reference;
+    QVERIFY(loaded->recognize(englishPage(), &reference, nullptr));
+    FreshPlugin plugin;
+    QList<OcrToken> tokens;
+    QVERIFY(plugin.ocr->recognize(englishPage(), &tokens, nullptr));
+    QVERIFY2(sameTokens(tokens, reference), qPrintable(texts(tokens)));
+}
+
 void TestRapidOcrPlugin::concurrentCallsGetSameResult()
 {
     useModelDir(modelDir->path());
@@ -437,13 +464,12 @@ void TestRapidOcrPlugin::concurrentCallsGetSameResult()
     constexpr int kThreads = 3;
     QList<OcrToken> results[kThreads];
     bool ok[kThreads] = {};
-    std::unique_ptr<QThread> threads[kThreads];
-    for (int i = 0; i < kThreads; ++i) {
-        threads[i].reset(QThread::create([&, i] { ok[i] = plugin.ocr->recognize(page, &results[i], nullptr); }));
-        threads[i]->start();
-    }
+    // Standard threads, whose start and join the race checker sees.
+    std::thread threads[kThreads];
+    for (int i = 0; i < kThreads; ++i)
+        threads[i] = std::thread([&, i] { ok[i] = plugin.ocr->recognize(page, &results[i], nullptr); });
     for (auto &thread : threads)
-        QVERIFY(thread->wait());
+        thread.join();
 
     QList<OcrToken> reference;
     QVERIFY(plugin.ocr->recognize(page, &reference, nullptr));
@@ -466,18 +492,19 @@ void TestRapidOcrPlugin::identityAnswersDuringRecognition()
     // worker free to take the lock.
     QAtomicInt mark = 0;
     constexpr int kCalls = 2;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
         for (int i = 0; i < kCalls; ++i) {
             QList<OcrToken> tokens;
             mark.fetchAndAddOrdered(1);
             loaded->recognize(page, &tokens, nullptr);
             mark.fetchAndAddOrdered(1);
         }
-    }));
-    worker->start();
+        finished = true;
+    });
 
     QHash<int, int> answeredInside;
-    while (!worker->isFinished()) {
+    while (!finished) {
         const int before = mark.loadAcquire();
         QString error = QStringLiteral("untouched");
         const bool available = loaded->isAvailable(&error);
@@ -492,7 +519,7 @@ void TestRapidOcrPlugin::identityAnswersDuringRecognition()
             ++answeredInside[before];
         QThread::msleep(1);
     }
-    QVERIFY(worker->wait());
+    worker.join();
     int most = 0;
     for (int count : std::as_const(answeredInside))
         most = std::max(most, count);

@@ -1,6 +1,12 @@
 #include "rapid_page_pipeline.h"
+#include "rapid_work_pool.h"
 
+#include <QSet>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
 
 using kelopane::ocr_rapid::advanceRapidLineCounter;
 using kelopane::ocr_rapid::assembleRapidTokens;
@@ -68,6 +74,7 @@ private slots:
     void tokens_data();
     void tokens();
     void tokenGeometry();
+    void concurrentReadingKeepsOrder();
 };
 
 void TestRapidPagePipeline::rows_data()
@@ -200,6 +207,55 @@ void TestRapidPagePipeline::tokens()
     assembleRapidTokens(order, recognizeBox, &tokens);
     QCOMPARE(describe(tokens), expected);
     QCOMPARE(calls, order.size());
+}
+
+// Forty boxes in ten rows of four, some failing or empty, whose recognition
+// finishes in the reverse order of reading: the tokens must not depend on
+// which box was read first, and each box is read once.
+void TestRapidPagePipeline::concurrentReadingKeepsOrder()
+{
+    QList<QRect> order;
+    QStringList texts;
+    for (int row = 0; row < 10; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            order << QRect(10 + col * 120, 10 + row * 30 + col, 100, 20);
+            const int n = row * 4 + col;
+            texts << (n % 7 == 3 ? kFail : n % 11 == 5 ? QString() : QStringLiteral("w%1 x%1").arg(n));
+        }
+    }
+    std::mutex mutex;
+    QSet<Qt::HANDLE> threads;
+    QList<int> calls(order.size());
+    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec) {
+        const qsizetype i = order.indexOf(box);
+        QThread::usleep(unsigned(order.size() - i) * 200);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            threads.insert(QThread::currentThreadId());
+            ++calls[i];
+        }
+        if (texts.at(i) == kFail)
+            return false;
+        *rec = recognised(texts.at(i));
+        return true;
+    };
+
+    QList<OcrToken> sequential;
+    assembleRapidTokens(order, recognizeBox, &sequential);
+    threads.clear();
+    calls.fill(0);
+    kelopane::ocr_rapid::RapidWorkPool pool(4);
+    QList<OcrToken> concurrent;
+    assembleRapidTokens(order, recognizeBox, &concurrent, &pool);
+
+    QCOMPARE(describe(concurrent), describe(sequential));
+    QCOMPARE(concurrent.size(), sequential.size());
+    for (qsizetype i = 0; i < concurrent.size(); ++i) {
+        QCOMPARE(concurrent.at(i).boundingBox, sequential.at(i).boundingBox);
+        QCOMPARE(concurrent.at(i).confidence, sequential.at(i).confidence);
+    }
+    QCOMPARE(calls, QList<int>(order.size(), 1));
+    QVERIFY2(threads.size() > 1, "all boxes were read on one thread");
 }
 
 void TestRapidPagePipeline::tokenGeometry()

@@ -1,0 +1,118 @@
+#include "rapid_det_model.h"
+#include "rapid_page_pipeline.h"
+#include "rapid_rec_model.h"
+#include "rapid_work_pool.h"
+#include "rendered_text.h"
+
+#include <QtTest>
+
+using namespace kelopane::ocr_rapid;
+using kelopane::plugin::OcrToken;
+
+namespace {
+
+const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
+
+// Lines from two characters to the width of the page, so that the work per
+// box differs by far and boxes finish out of reading order.
+const QStringList kLines = {
+    "OK",
+    "The quick brown fox jumps over the lazy dog while the cat sleeps on the warm stone wall",
+    "Total: 42",
+    "Settings > Appearance > Fonts",
+    "x",
+    "ERROR 2026-12-22 15:04:11 connection refused (port 8080), retrying in 5 seconds",
+    "Name        Size        Modified",
+    "7",
+};
+
+QString describe(const QList<OcrToken> &tokens)
+{
+    QStringList out;
+    for (const OcrToken &t : tokens)
+        out << QStringLiteral("%1@%2.%3 (%4,%5 %6x%7) %8")
+                   .arg(t.text)
+                   .arg(t.lineIndex)
+                   .arg(t.wordIndex)
+                   .arg(t.boundingBox.x())
+                   .arg(t.boundingBox.y())
+                   .arg(t.boundingBox.width())
+                   .arg(t.boundingBox.height())
+                   .arg(t.confidence, 0, 'g', 17);
+    return out.join('\n');
+}
+
+} // namespace
+
+// The page pipeline with the real models, the boxes read one after another
+// and at once: the tokens must be exactly the same, confidences included.
+class TestRapidConcurrentPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void concurrentMatchesSequential_data();
+    void concurrentMatchesSequential();
+
+private:
+    QList<OcrToken> read(RapidWorkPool *pool);
+
+    RapidDetModel detector;
+    RapidRecModel recognizer;
+    QImage page;
+    QList<QRect> order;
+};
+
+void TestRapidConcurrentPage::initTestCase()
+{
+    QString error;
+    QVERIFY2(detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", &error), qPrintable(error));
+    QVERIFY2(recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt", QString(),
+                             &error),
+             qPrintable(error));
+    page = rendered_text::page(QSize(1280, 420), kLines, rendered_text::font(QStringLiteral("DejaVu Sans"), 20), 30,
+                               20, 48)
+               .image;
+    QList<QRect> boxes;
+    QVERIFY2(detector.detect(page, &boxes, &error), qPrintable(error));
+    order = orderRapidBoxes(boxes);
+    QVERIFY(order.size() >= kLines.size());
+}
+
+QList<OcrToken> TestRapidConcurrentPage::read(RapidWorkPool *pool)
+{
+    QList<OcrToken> tokens;
+    assembleRapidTokens(
+        order,
+        [this](const QRect &box, RapidRecResult *rec) { return recognizer.recognize(page.copy(box), rec, nullptr); },
+        &tokens, pool);
+    return tokens;
+}
+
+void TestRapidConcurrentPage::concurrentMatchesSequential_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("the plugin's pool") << -1;
+    QTest::newRow("two workers") << 2;
+    QTest::newRow("a worker per box") << 16;
+}
+
+void TestRapidConcurrentPage::concurrentMatchesSequential()
+{
+    QFETCH(int, workers);
+    RapidWorkPool own(workers);
+    RapidWorkPool *pool = workers > 0 ? &own : rapidWorkPool();
+
+    const QList<OcrToken> sequential = read(nullptr);
+    // Punctuation makes tokens of its own, so the text is compared without spaces.
+    QString text;
+    for (const OcrToken &t : sequential)
+        text += t.text;
+    QCOMPARE(text, kLines.join(QString()).remove(' '));
+    for (int round = 0; round < 3; ++round)
+        QCOMPARE(describe(read(pool)), describe(sequential));
+}
+
+QTEST_MAIN(TestRapidConcurrentPage)
+#include "tst_rapid_concurrent_page.moc"
