@@ -3,6 +3,8 @@
 # A Qt plugin module placed in the build tree's plugin folder and installed
 # where the host looks for it. Its metadata file is configured with the
 # project's version before moc embeds it.
+set(KELO_PANE_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/plugin_exports.map)
+
 function(kelo_pane_add_plugin target)
     cmake_parse_arguments(PLUGIN "" "OUTPUT_NAME;METADATA" "SOURCES;LIBRARIES" ${ARGN})
     if(NOT PLUGIN_OUTPUT_NAME OR NOT PLUGIN_METADATA OR NOT PLUGIN_SOURCES)
@@ -22,7 +24,8 @@ function(kelo_pane_add_plugin target)
         BUILD_WITH_INSTALL_RPATH ON
         INSTALL_RPATH "$ORIGIN"
         LIBRARY_OUTPUT_DIRECTORY ${KELO_PANE_BUILD_PLUGIN_DIR})
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${KELO_PANE_PLUGIN_EXPORTS})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KELO_PANE_PLUGIN_EXPORTS})
     install(TARGETS ${target} LIBRARY DESTINATION ${KELO_PANE_INSTALL_PLUGIN_DIR})
     set_property(GLOBAL APPEND PROPERTY KELO_PANE_PLUGIN_TARGETS ${target})
 endfunction()
