@@ -62,7 +62,9 @@ ExchangeOutcome exchange(const QNetworkRequest &request, const QByteArray &body,
     return outcome;
 }
 
-bool readMessageContent(const QByteArray &body, QString *content, QString *error)
+} // namespace
+
+bool readChatCompletionContent(const QByteArray &body, QString *content, QString *error)
 {
     const QJsonArray choices = QJsonDocument::fromJson(body).object().value(QLatin1String("choices")).toArray();
     if (choices.isEmpty()) {
@@ -85,8 +87,6 @@ bool readMessageContent(const QByteArray &body, QString *content, QString *error
         *content = text;
     return true;
 }
-
-} // namespace
 
 QUrl chatCompletionsUrl(const QString &apiBase)
 {
@@ -112,7 +112,7 @@ bool postChatCompletion(const OpenAiTranslateConfig &config, const QByteArray &b
                               QString::fromUtf8(outcome.body.left(kErrorBodyLimit)));
         return false;
     }
-    return readMessageContent(outcome.body, content, error);
+    return readChatCompletionContent(outcome.body, content, error);
 }
 
 } // namespace kelopane::translate_openai

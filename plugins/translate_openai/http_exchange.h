@@ -8,6 +8,10 @@
 
 namespace kelopane::translate_openai {
 
+// Takes the first choice's message content out of a chat-completions
+// response body; a blank content counts as missing.
+bool readChatCompletionContent(const QByteArray &body, QString *content, QString *error);
+
 QUrl chatCompletionsUrl(const QString &apiBase);
 
 // Posts body and waits, in a nested event loop on the calling thread, for at
