@@ -20,12 +20,16 @@ bool withinPixelBudget(const QSize &size)
     return !size.isValid() || qint64(size.width()) * size.height() <= kMaxPixels;
 }
 
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     // The image format plugins are found through the application's library paths.
     static QCoreApplication application(*argc, *argv);
+    // Every broken picture makes the readers warn; the log would drown the fuzzer's.
+    qInstallMessageHandler(dropMessage);
     return 0;
 }
 
