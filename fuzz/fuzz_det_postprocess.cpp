@@ -11,11 +11,11 @@ using namespace kelopane::ocr_rapid;
 namespace {
 
 // Input: a flags byte (bit 0: the map holds raw floats, else one byte per value
-// scaled to 0..1), the map's width and height (16 bits each, at most 1024),
-// the image's width and height (32 bits each, any positive int), then the
-// values, repeated to fill the map.
+// scaled to 0..1), the map's width and height (16 bits each, at most 64:
+// larger maps only make each run slower), the image's width and height (32
+// bits each, any positive int), then the values, repeated to fill the map.
 constexpr size_t kHeaderSize = 13;
-constexpr int kMaxMapSide = 1024;
+constexpr int kMaxMapSide = 64;
 
 quint32 readLittleEndian(const uint8_t *bytes, int count)
 {
