@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 using namespace kelopane::code_scan_zxing;
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
 
 namespace {
 
@@ -21,6 +24,42 @@ bool withinPixelBudget(const QSize &size)
 }
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+quint32 crc32(const uint8_t *data, size_t size)
+{
+    quint32 crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+quint32 readBigEndian(const uint8_t *bytes)
+{
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
+// libpng rejects a chunk whose checksum does not match, so without this almost
+// every mutation of a PNG ends in its header check and never reaches the scan.
+void fixPngChecksums(uint8_t *data, size_t size)
+{
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < sizeof signature || std::memcmp(data, signature, sizeof signature) != 0)
+        return;
+    size_t chunk = sizeof signature;
+    while (size - chunk >= 12) {
+        const size_t length = readBigEndian(data + chunk);
+        if (length > size - chunk - 12)
+            return;
+        const quint32 crc = crc32(data + chunk + 4, length + 4);
+        uint8_t *stored = data + chunk + 8 + length;
+        for (int i = 0; i < 4; ++i)
+            stored[i] = uint8_t(crc >> (24 - 8 * i));
+        chunk += 12 + length;
+    }
+}
 
 } // namespace
 
@@ -57,4 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int)
+{
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    fixPngChecksums(data, size);
+    return size;
 }
