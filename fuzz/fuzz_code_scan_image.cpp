@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,36 @@ bool withinPixelBudget(const QSize &size)
 }
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// Qt's image readers and ZXing-C++ give the fuzzer no coverage of their own, so
+// what they made of an input is reported as extra counters: a mutation that
+// decodes to a new kind of image or a new kind of code is kept in the corpus.
+__attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t decodeFeatures[256];
+
+int log2Bucket(int side)
+{
+    int bucket = 0;
+    while (side > 1 && bucket < 31) {
+        side >>= 1;
+        ++bucket;
+    }
+    return bucket;
+}
+
+void markDecoded(const QByteArray &readerFormat, const QImage &image)
+{
+    decodeFeatures[log2Bucket(image.width())] = 1;
+    decodeFeatures[32 + log2Bucket(image.height())] = 1;
+    decodeFeatures[64 + int(image.format()) % 64] = 1;
+    decodeFeatures[128 + int(qHash(readerFormat) % 32)] = 1;
+}
+
+void markScanned(const QList<kelopane::plugin::CodeScanResult> &results)
+{
+    decodeFeatures[160 + std::min<int>(int(results.size()), 31)] = 1;
+    for (const kelopane::plugin::CodeScanResult &result : results)
+        decodeFeatures[192 + int(qHash(result.format) % 64)] = 1;
+}
 
 quint32 crc32(const uint8_t *data, size_t size)
 {
@@ -85,12 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QImage image = reader.read();
     if (!withinPixelBudget(image.size()))
         return 0;
+    if (!image.isNull())
+        markDecoded(reader.format(), image);
 
     QList<kelopane::plugin::CodeScanResult> results;
     QString error;
     const bool ok = scanCodes(image, &results, &error);
     if (ok == image.isNull() || (!ok && error.isEmpty()))
         std::abort();
+    markScanned(results);
     for (const kelopane::plugin::CodeScanResult &result : results) {
         if (result.text.trimmed().isEmpty() || result.format.isEmpty() || result.points.size() != 4)
             std::abort();
