@@ -24,6 +24,19 @@ int roundToMultipleOf32(double side)
     return std::max(32, 32 * static_cast<int>(std::round(side * 0.03125)));
 }
 
+// Clips [start, start + length) to [0, limit) while still in double: in a
+// very wide or tall image the scaled box can lie beyond int's range.
+bool clippedSpan(double start, double length, int limit, int *from, int *size)
+{
+    const double first = std::max(0.0, start);
+    const double end = std::min(double(limit), start + length);
+    if (!(end > first))
+        return false;
+    *from = static_cast<int>(first);
+    *size = static_cast<int>(end - first);
+    return true;
+}
+
 } // namespace
 
 QSize rapidDetInputSize(const QSize &imageSize)
@@ -95,14 +108,16 @@ bool rapidDetRegionBox(const RapidDetRegion &region, double scaleX, double scale
         return false;
 
     const double d = double(bw) * bh * kUnclipRatio / (2.0 * (bw + bh));
-    const int x1 = static_cast<int>(std::floor((region.minX - d) * scaleX));
-    const int y1 = static_cast<int>(std::floor((region.minY - d) * scaleY));
-    const int wr = static_cast<int>(std::ceil((bw + 2.0 * d) * scaleX));
-    const int hr = static_cast<int>(std::ceil((bh + 2.0 * d) * scaleY));
-    const QRect clipped = QRect(x1, y1, wr, hr).intersected(QRect(QPoint(0, 0), imageSize));
-    if (clipped.isEmpty())
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (!clippedSpan(std::floor((region.minX - d) * scaleX), std::ceil((bw + 2.0 * d) * scaleX), imageSize.width(),
+                     &x, &width)
+        || !clippedSpan(std::floor((region.minY - d) * scaleY), std::ceil((bh + 2.0 * d) * scaleY),
+                        imageSize.height(), &y, &height))
         return false;
-    *box = clipped;
+    *box = QRect(x, y, width, height);
     return true;
 }
 

@@ -158,6 +158,12 @@ void TestRapidDetModel::regionBox_data()
     QTest::newRow("mean 0.5 kept") << region(20, 10, 29, 13, 0.5) << page << 2.0 << QRect(35, 15, 30, 18);
     QTest::newRow("no pixels dropped") << RapidDetRegion{0, 0, 5, 5, 0.0, 0} << page << 2.0 << QRect();
     QTest::newRow("outside the image dropped") << region(20, 10, 29, 13, 0.8) << QSize(10, 10) << 2.0 << QRect();
+    // Found by fuzzing: the scaled box left int's range before it was clipped.
+    const QSize huge(2000000000, 2000000000);
+    QTest::newRow("scaled beyond int, clipped to the image")
+        << region(0, 0, 2, 2, 0.8) << huge << 1e9 << QRect(0, 0, 2000000000, 2000000000);
+    QTest::newRow("scaled beyond int, outside the image dropped") << region(10, 10, 12, 12, 0.8) << huge << 1e9
+                                                                  << QRect();
 }
 
 void TestRapidDetModel::regionBox()
