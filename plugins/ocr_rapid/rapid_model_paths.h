@@ -16,6 +16,10 @@ struct RapidModelPaths
     bool isComplete() const;
 };
 
+// True for a regular file or a link to one. Anything else, a FIFO above all,
+// could block the first read forever or never end.
+bool isRapidRegularFile(const QString &path);
+
 // Existing model directories, absolute and without duplicates, in search order.
 QStringList rapidModelSearchDirs();
 

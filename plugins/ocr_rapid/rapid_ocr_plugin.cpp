@@ -1,5 +1,6 @@
 #include "rapid_ocr_plugin.h"
 
+#include "rapid_call_guard.h"
 #include "rapid_error.h"
 #include "rapid_model_paths.h"
 #include "rapid_page_pipeline.h"
@@ -19,6 +20,11 @@ QString RapidOcrPlugin::displayName() const
 }
 
 bool RapidOcrPlugin::isAvailable(QString *error) const
+{
+    return guardRapidCall([&] { return findModels(error); }, error);
+}
+
+bool RapidOcrPlugin::findModels(QString *error) const
 {
     const bool ok = locateRapidModels().isComplete();
     if (!ok && error)
@@ -52,6 +58,15 @@ bool RapidOcrPlugin::ensureLoaded(QString *error)
 
 bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error)
 {
+    const bool ok = guardRapidCall([&] { return recognizePage(image, tokens, error); }, error);
+    // A call cut short by an exception leaves no half-built page behind.
+    if (!ok && tokens)
+        tokens->clear();
+    return ok;
+}
+
+bool RapidOcrPlugin::recognizePage(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error)
+{
     // A null list would otherwise crash the host that passed it.
     if (!tokens) {
         setRapidError(error, QStringLiteral("ocr output target is missing"));
@@ -70,12 +85,10 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
     if (boxes.isEmpty())
         return true;
 
-    const auto recognizeBox = [this, &page](const QRect &box, RapidRecResult *rec) {
-        QString recError;
-        return recognizer.recognize(page.copy(box), rec, &recError);
+    const auto recognizeBox = [this, &page](const QRect &box, RapidRecResult *rec, QString *recError) {
+        return recognizer.recognize(page.copy(box), rec, recError);
     };
-    assembleRapidTokens(orderRapidBoxes(boxes), recognizeBox, tokens);
-    return true;
+    return assembleRapidTokens(orderRapidBoxes(boxes), recognizeBox, tokens, error);
 }
 
 } // namespace kelopane::ocr_rapid

@@ -28,6 +28,9 @@ public:
     bool ensureLoaded(QString *error);
 
 private:
+    bool findModels(QString *error) const;
+    bool recognizePage(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error);
+
     QMutex mutex;
     RapidDetModel detector;
     RapidRecModel recognizer;

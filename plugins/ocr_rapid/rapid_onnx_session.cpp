@@ -1,6 +1,7 @@
 #include "rapid_onnx_session.h"
 
 #include "rapid_error.h"
+#include "rapid_model_paths.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,6 +49,10 @@ bool RapidOnnxSession::load(const QString &modelPath, QString *error)
         *error = QString();
     if (!QFile::exists(modelPath)) {
         setRapidError(error, QStringLiteral("model file does not exist: %1").arg(modelPath));
+        return false;
+    }
+    if (!isRapidRegularFile(modelPath)) {
+        setRapidError(error, QStringLiteral("model file is not a regular file: %1").arg(modelPath));
         return false;
     }
     try {

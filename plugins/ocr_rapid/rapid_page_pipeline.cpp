@@ -1,5 +1,6 @@
 #include "rapid_page_pipeline.h"
 
+#include "rapid_error.h"
 #include "rapid_word_segmentation.h"
 
 #include <algorithm>
@@ -121,17 +122,30 @@ void numberRapidWords(QList<plugin::OcrToken> *tokens)
     }
 }
 
-void assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
-                         QList<plugin::OcrToken> *tokens)
+bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
+                         QList<plugin::OcrToken> *tokens, QString *error)
 {
     RapidLineCounter counter;
+    QString firstError;
+    qsizetype failures = 0;
     for (const QRect &box : readingOrder) {
         RapidRecResult rec;
-        if (!recognizeBox(box, &rec) || rec.text.isEmpty())
+        QString boxError;
+        if (!recognizeBox(box, &rec, &boxError)) {
+            if (failures++ == 0)
+                firstError = boxError;
+            continue;
+        }
+        if (rec.text.isEmpty())
             continue;
         appendRapidBoxTokens(rec, box, advanceRapidLineCounter(box, &counter), tokens);
     }
     numberRapidWords(tokens);
+    if (failures > 0 && failures == readingOrder.size()) {
+        setRapidError(error, firstError);
+        return false;
+    }
+    return true;
 }
 
 } // namespace kelopane::ocr_rapid

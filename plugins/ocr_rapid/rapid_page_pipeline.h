@@ -40,12 +40,14 @@ void appendRapidBoxTokens(const RapidRecResult &rec, const QRect &box, int lineI
 // Numbers the tokens of each run of equal line numbers from 0.
 void numberRapidWords(QList<plugin::OcrToken> *tokens);
 
-// Reads one box; false or an empty text means the box yields nothing.
-using RapidBoxRecognizer = std::function<bool(const QRect &box, RapidRecResult *rec)>;
+// Reads one box; false (with a message) or an empty text means the box yields nothing.
+using RapidBoxRecognizer = std::function<bool(const QRect &box, RapidRecResult *rec, QString *error)>;
 
 // Recognises the boxes in reading order and appends their numbered tokens.
-// Boxes that yield nothing use up no line or word number.
-void assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
-                         QList<plugin::OcrToken> *tokens);
+// Boxes that yield nothing use up no line or word number. Fails with the
+// first box's message only when every box failed: a model that cannot read
+// at all must not pass for an empty page.
+bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
+                         QList<plugin::OcrToken> *tokens, QString *error);
 
 } // namespace kelopane::ocr_rapid

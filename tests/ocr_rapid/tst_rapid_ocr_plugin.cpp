@@ -145,6 +145,8 @@ private slots:
     void loadOutcomeIsKept_data();
     void loadOutcomeIsKept();
     void nullTokenList();
+    void unusableRecognitionModel_data();
+    void unusableRecognitionModel();
     void nullImage();
 
     void multiLinePage();
@@ -310,6 +312,34 @@ void TestRapidOcrPlugin::nullTokenList()
     QVERIFY(!plugin.ocr->recognize(page, nullptr, &error));
     QCOMPARE(error, QStringLiteral("ocr output target is missing"));
     QVERIFY(!plugin.ocr->recognize(page, nullptr, nullptr));
+}
+
+void TestRapidOcrPlugin::unusableRecognitionModel_data()
+{
+    QTest::addColumn<QString>("recModel");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("detection model as recognition model")
+        << QDir(kModelDir).filePath(kModelFiles.at(0)) << "onnx inference failed: ";
+    QTest::newRow("integer output") << QStringLiteral(KELO_PANE_TEST_DATA_DIR "/ocr_rapid/uint8_output.onnx")
+                                    << "onnx inference failed: ";
+}
+
+// Every box failing is a broken set-up and must not read as an empty page.
+void TestRapidOcrPlugin::unusableRecognitionModel()
+{
+    QFETCH(QString, recModel);
+    QFETCH(QString, message);
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    qputenv("KELO_PANE_RAPID_REC_MODEL", recModel.toLocal8Bit());
+    FreshPlugin plugin;
+    const QImage page = renderTextPage(400, 80, {{"Hello", QPoint(20, 20)}});
+
+    QList<OcrToken> tokens = staleTokens();
+    QString error;
+    QVERIFY(!plugin.ocr->recognize(page, &tokens, &error));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QVERIFY(tokens.isEmpty());
 }
 
 void TestRapidOcrPlugin::nullImage()
