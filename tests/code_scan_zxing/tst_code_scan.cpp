@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 using kelopane::code_scan_zxing::codeScanReaderOptions;
 using kelopane::code_scan_zxing::scanCodes;
@@ -110,6 +112,10 @@ private slots:
     void surroundingWhiteSpace();
     void failures_data();
     void failures();
+    void oversizedImageScaledDown_data();
+    void oversizedImageScaledDown();
+    void exceptionsBecomeErrors_data();
+    void exceptionsBecomeErrors();
 };
 
 void TestCodeScan::readerOptions()
@@ -392,6 +398,14 @@ void TestCodeScan::failures_data()
     QTest::newRow("null image, no error") << QImage() << true << false << false << QString();
     QTest::newRow("no code") << blank << true << true << true << untouched;
     QTest::newRow("no code, no error") << blank << true << false << true << QString();
+    // The library throws on a side over 65535; that must neither escape nor refuse the image.
+    QImage wide(65536, 1, QImage::Format_Grayscale8);
+    wide.fill(255);
+    QTest::newRow("side over the library limit") << wide << true << true << true << untouched;
+    QImage tooWide(140000, 2, QImage::Format_Grayscale8);
+    tooWide.fill(255);
+    QTest::newRow("too large to scale down") << tooWide << true << true << false
+                                             << "image too large for code scan: 140000x2";
 }
 
 void TestCodeScan::failures()
@@ -411,6 +425,69 @@ void TestCodeScan::failures()
         QCOMPARE(error, QStringLiteral("untouched"));
     if (withList)
         QVERIFY(results.isEmpty());
+}
+
+void TestCodeScan::oversizedImageScaledDown_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("offset");
+
+    QTest::newRow("wide") << QSize(70000, 200) << QPoint(52000, 40);
+    QTest::newRow("tall") << QSize(200, 90000) << QPoint(30, 81000);
+}
+
+// Read scaled down, the points still lie on the code in the given image.
+void TestCodeScan::oversizedImageScaledDown()
+{
+    QFETCH(QSize, size);
+    QFETCH(QPoint, offset);
+    const QImage qr = fixture(QStringLiteral("qr_code")).convertToFormat(QImage::Format_Grayscale8);
+    QList<CodeScanResult> reference;
+    QVERIFY(scanCodes(qr, &reference, nullptr));
+    QCOMPARE(reference.size(), 1);
+
+    QImage canvas = whiteCanvas(size, QImage::Format_Grayscale8);
+    for (int y = 0; y < qr.height(); ++y)
+        std::memcpy(canvas.scanLine(offset.y() + y) + offset.x(), qr.constScanLine(y), size_t(qr.width()));
+
+    QList<CodeScanResult> results;
+    QString error;
+    QVERIFY2(scanCodes(canvas, &results, &error), qPrintable(error));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].text, qrText);
+    const QList<QPointF> expected = shifted(reference[0].points, offset);
+    QVERIFY2(isNear(results[0].points, expected, 3.0),
+             describe(results[0].points) + " expected " + describe(expected));
+}
+
+void TestCodeScan::exceptionsBecomeErrors_data()
+{
+    QTest::addColumn<int>("thrown");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("library argument check") << 0 << "code scan failed: Maximum image width/height is 65535";
+    QTest::newRow("out of memory") << 1 << "out of memory during code scan";
+    QTest::newRow("anything else") << 2 << "code scan failed: unknown exception";
+}
+
+void TestCodeScan::exceptionsBecomeErrors()
+{
+    QFETCH(int, thrown);
+    QFETCH(QString, message);
+    QList<CodeScanResult> results;
+    const auto call = [&]() -> bool {
+        results.append({QStringLiteral("QRCode"), QStringLiteral("half done"), {}});
+        if (thrown == 0)
+            throw std::invalid_argument("Maximum image width/height is 65535");
+        if (thrown == 1)
+            throw std::bad_alloc();
+        throw 42;
+    };
+    QString error;
+    QVERIFY(!kelopane::code_scan_zxing::guardCodeScan(call, &results, &error));
+    QCOMPARE(error, message);
+    QVERIFY(results.isEmpty());
+    QVERIFY(!kelopane::code_scan_zxing::guardCodeScan(call, &results, nullptr));
 }
 
 QTEST_GUILESS_MAIN(TestCodeScan)
