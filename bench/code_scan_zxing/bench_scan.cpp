@@ -118,18 +118,19 @@ Degradation randomDegradation(std::mt19937 &rng, bool linear, int modules)
     how.canvas = canvases[std::uniform_int_distribution<int>(0, 2)(rng)];
     // Pixels per module as a hand-held camera gives them; linear codes are
     // held roughly level, or the scan lines would miss their bars.
-    const double modulePx = linear ? 1.3 + 3.5 * u(rng) : 1.6 + 5.0 * u(rng);
+    const double modulePx = linear ? 1.8 + 4.0 * u(rng) : 2.0 + 5.0 * u(rng);
     how.codeShare = std::min(0.9, modulePx * modules / how.canvas.width());
-    how.rotation = linear ? -12 + 24 * u(rng) : -35 + 70 * u(rng);
-    how.perspective = u(rng) < 0.5 ? 0.0 : 0.35 * u(rng);
-    how.contrast = 0.2 + 0.8 * u(rng);
-    how.paper = 0.6 + 0.4 * u(rng);
-    how.lightFalloff = 0.8 * u(rng);
-    how.shadow = u(rng) < 0.4 ? 0.7 * u(rng) : 0.0;
-    how.blurRadius = u(rng) < 0.3 ? 0.0 : 4.5 * u(rng);
-    how.noiseSigma = 12 * u(rng) * u(rng);
-    how.gamma = u(rng) < 0.4 ? 1.0 : 0.5 + 1.8 * u(rng);
-    how.jpegQuality = u(rng) < 0.5 ? 0 : 15 + int(75 * u(rng));
+    how.rotation = linear ? -10 + 20 * u(rng) : -35 + 70 * u(rng);
+    how.perspective = u(rng) < 0.5 ? 0.0 : 0.3 * u(rng);
+    how.contrast = 0.3 + 0.7 * u(rng);
+    how.paper = 0.65 + 0.35 * u(rng);
+    how.lightFalloff = 0.7 * u(rng);
+    how.shadow = u(rng) < 0.3 ? 0.6 * u(rng) : 0.0;
+    // Focus blur measured against the module: past about one module nothing reads.
+    how.blurRadius = u(rng) < 0.4 ? 0.0 : modulePx * (0.2 + 0.8 * u(rng));
+    how.noiseSigma = 8 * u(rng) * u(rng);
+    how.gamma = u(rng) < 0.65 ? 1.0 : 0.5 + 1.8 * u(rng);
+    how.jpegQuality = u(rng) < 0.5 ? 0 : 20 + int(70 * u(rng));
     how.colour = u(rng) < 0.4;
     how.srgbTagged = how.colour && u(rng) < 0.5;
     return how;

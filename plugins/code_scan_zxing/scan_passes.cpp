@@ -11,10 +11,20 @@ namespace kelopane::code_scan_zxing {
 
 namespace {
 
-// A window of about 61 px suits codes in photos of up to a few megapixels.
+// A window of about 61 px suits codes in photos of up to a few megapixels;
+// the small one keeps the modules of small codes apart.
 constexpr int kThresholdWindow = 61;
-// The upscale quadruples the pixels to read; beyond this it costs more than it finds.
-constexpr qsizetype kUpscaleMaxPixels = 1'000'000;
+constexpr int kSmallThresholdWindow = 31;
+// The upscale quadruples the pixels to read; beyond VGA size it costs more
+// than an image without a code may.
+constexpr qsizetype kUpscaleMaxPixels = 350'000;
+
+ZXing::ReaderOptions quickOptions()
+{
+    ZXing::ReaderOptions options = codeScanReaderOptions();
+    options.setTryHarder(false);
+    return options;
+}
 
 QList<QPointF> cornerPoints(const ZXing::Position &position, qreal factor)
 {
@@ -43,12 +53,13 @@ QList<plugin::CodeScanResult> toResults(const ZXing::Barcodes &symbols, qreal fa
     return results;
 }
 
-QList<plugin::CodeScanResult> readGray(const QImage &gray, qreal factor)
+QList<plugin::CodeScanResult> readGray(const QImage &gray, qreal factor,
+                                       const ZXing::ReaderOptions &options = codeScanReaderOptions())
 {
     // The view points into the gray image, which stays alive until reading ends.
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                                 int(gray.bytesPerLine()), 1);
-    return toResults(ZXing::ReadBarcodes(view, codeScanReaderOptions()), factor);
+    return toResults(ZXing::ReadBarcodes(view, options), factor);
 }
 
 QList<plugin::CodeScanResult> readColourLuminance(const QImage &image)
@@ -62,14 +73,16 @@ QList<plugin::CodeScanResult> readColourLuminance(const QImage &image)
                                                                                   : ZXing::ImageFormat::ARGB;
     const ZXing::ImageView view(colour.constBits(), colour.width(), colour.height(), format,
                                 int(colour.bytesPerLine()), 4);
-    return toResults(ZXing::ReadBarcodes(view, codeScanReaderOptions()), 1.0);
+    return toResults(ZXing::ReadBarcodes(view, quickOptions()), 1.0);
 }
 
-QList<plugin::CodeScanResult> readGammaThreshold(const QImage &gray)
+QList<plugin::CodeScanResult> readGammaThreshold(const QImage &gray, int window,
+                                                 const ZXing::ReaderOptions &options)
 {
+    // The one working buffer: gamma and threshold are applied to it in place.
     QImage work = gray.copy();
-    gammaLocalThreshold(&work, kThresholdWindow);
-    return readGray(work, 1.0);
+    gammaLocalThreshold(&work, window);
+    return readGray(work, 1.0, options);
 }
 
 QList<plugin::CodeScanResult> readUpscaled(const QImage &gray)
@@ -87,7 +100,8 @@ QList<plugin::CodeScanResult> readUpscaled(const QImage &gray)
 
 QList<ScanPass> laterScanPasses()
 {
-    return {ScanPass::ColourLuminance, ScanPass::GammaThreshold, ScanPass::Upscale};
+    return {ScanPass::ColourLuminance, ScanPass::GammaThreshold, ScanPass::GammaThresholdSmall,
+            ScanPass::Upscale};
 }
 
 QList<plugin::CodeScanResult> readScanPass(const QImage &image, const QImage &gray, ScanPass pass)
@@ -98,7 +112,9 @@ QList<plugin::CodeScanResult> readScanPass(const QImage &image, const QImage &gr
     case ScanPass::ColourLuminance:
         return readColourLuminance(image);
     case ScanPass::GammaThreshold:
-        return readGammaThreshold(gray);
+        return readGammaThreshold(gray, kThresholdWindow, codeScanReaderOptions());
+    case ScanPass::GammaThresholdSmall:
+        return readGammaThreshold(gray, kSmallThresholdWindow, quickOptions());
     case ScanPass::Upscale:
         return readUpscaled(gray);
     }

@@ -8,11 +8,15 @@
 namespace kelopane::code_scan_zxing {
 
 // The reads tried, in order, after the plain read of the Qt gray image found nothing.
+// Measured on generated photographed-like codes: the two thresholds find
+// most, and their agreement lets linear codes through; tryHarder on the
+// small-window and colour reads added cost and misread-like phantoms but no reads.
 enum class ScanPass {
-    Plain,             // the Qt gray conversion, as every scan reads first
-    ColourLuminance,   // the library's own luminance from the 32-bit pixels
-    GammaThreshold,    // gamma 0.5, then a large-window local threshold
-    Upscale,           // the gray image at twice the size, smoothly scaled
+    Plain,                 // the Qt gray conversion, as every scan reads first
+    ColourLuminance,       // the library's own luminance from the 32-bit pixels, tryHarder off
+    GammaThreshold,        // gamma 0.5, then a 61 px local threshold
+    GammaThresholdSmall,   // gamma 0.5, then a 31 px local threshold, tryHarder off
+    Upscale,               // the gray image at twice the size, smoothly scaled; small images only
 };
 
 // The further passes in the order they are tried.

@@ -580,12 +580,12 @@ void TestCodeScan::laterPasses_data()
                d->srgbTagged = true;
                d->contrast = 0.1;
            }) << "4006381333931";
-    // Read by one later pass only: a linear code's check digit is too weak to trust that alone.
-    QTest::newRow("ean-13, uneven light, one pass only: dropped")
+    QTest::newRow("ean-13, uneven light, both thresholds agree")
         << ZXing::BarcodeFormat::EAN13 << "400638133393" << 3 << make([](Degradation *d) {
                d->lightFalloff = 0.5;
                d->contrast = 0.5;
-           }) << QString();
+           }) << "4006381333931";
+    // Read by one later pass only: a linear code's check digit is too weak to trust that alone.
     QTest::newRow("code 128, low contrast, upscale only: dropped")
         << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) { d->contrast = 0.5; })
         << QString();
