@@ -234,7 +234,7 @@ void measureSet()
 
 // Paper-like clutter: shading, smooth noise, a few edges and strokes that the
 // detectors have to look at and reject.
-QImage clutter(QSize size, std::mt19937 &rng)
+QImage clutter(QSize size, std::mt19937 &rng, double noiseSigma = 3.0)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -250,7 +250,9 @@ QImage clutter(QSize size, std::mt19937 &rng)
         painter.drawLine(from, from + QPointF(80 * (u(rng) - 0.5), 80 * (u(rng) - 0.5)));
     }
     painter.end();
-    std::normal_distribution<double> noise(0.0, 3.0);
+    if (noiseSigma <= 0)
+        return image;
+    std::normal_distribution<double> noise(0.0, noiseSigma);
     for (int y = 0; y < size.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
@@ -285,20 +287,26 @@ void measureTimes()
     const struct { const char *name; QSize size; int rounds; } sizes[] = {
         {"0.25 MP", {577, 433}, 9}, {"1 MP", {1155, 866}, 7}, {"12 MP", {4000, 3000}, 3}};
     for (const auto &size : sizes) {
-        // The first read must find nothing in it, or the further passes would not run.
+        // The first read must find nothing in it, or the further passes would
+        // not run; pixel noise makes it see DataBar codes, so less is tried.
         QImage empty = clutter(size.size, rng);
-        for (int tries = 0; tries < 10 && !readFirstPassOnly(empty).isEmpty(); ++tries)
-            empty = clutter(size.size, rng);
+        for (double noise = 2.0; noise >= 0 && !readFirstPassOnly(empty).isEmpty(); noise -= 1.0)
+            empty = clutter(size.size, rng, noise);
         QImage withCode = empty;
         {
             QPainter painter(&withCode);
-            painter.drawImage(QPoint(size.size.width() / 10, size.size.height() / 10), qr);
-            painter.drawImage(QPoint(size.size.width() / 2, size.size.height() / 2), ean);
+            painter.drawImage(QPoint(20, 20), qr);
+            painter.drawImage(QPoint(size.size.width() - ean.width() - 20, size.size.height() - ean.height() - 20),
+                              ean);
         }
         for (const auto &[content, image] : {std::pair{"code", withCode}, std::pair{"no code", empty}}) {
             const QList<CodeScanResult> found = readWithPlugin(image);
-            if (found.size() != (image == empty ? 0 : 2))
-                std::printf("(%s, %s: the plugin found %lld codes)\n", size.name, content, qlonglong(found.size()));
+            if (found.size() != (image == empty ? 0 : 2)) {
+                std::printf("(%s, %s: the plugin found", size.name, content);
+                for (const CodeScanResult &result : found)
+                    std::printf(" %s [%s]", qPrintable(result.format), qPrintable(result.text));
+                std::printf("; first pass %lld)\n", qlonglong(readFirstPassOnly(image).size()));
+            }
             const double plugin = medianMs([&] { readWithPlugin(image); }, size.rounds);
             const double plain = medianMs([&] { readFirstPassOnly(image); }, size.rounds);
             const double library = medianMs([&] { readWithDefaults(image); }, size.rounds);
@@ -315,7 +323,11 @@ void measureTimes()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    measureSet();
-    measureTimes();
+    // "set" or "times" runs one half only.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (only != QLatin1String("times"))
+        measureSet();
+    if (only != QLatin1String("set"))
+        measureTimes();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "scan_passes.h"
 #include "scan_preparation.h"
 
-#include <cmath>
+#include <algorithm>
 #include <exception>
 #include <new>
 
