@@ -25,7 +25,9 @@ using kelopane::scan_bench::Degradation;
 
 namespace {
 
-constexpr unsigned kSeed = 20261222;
+constexpr unsigned kDefaultSeed = 20261222;
+// The passes were chosen on the set of the default seed; others give held-out sets.
+unsigned setSeed = kDefaultSeed;
 constexpr int kSetSize = 660;
 
 // The library's own reader as its command-line tool runs it: default options,
@@ -140,7 +142,7 @@ Degradation randomDegradation(std::mt19937 &rng, bool linear, int modules)
 // (check digits included) is what a degraded copy must give.
 QList<Sample> measurementSet()
 {
-    std::mt19937 rng(kSeed);
+    std::mt19937 rng(setSeed);
     const QList<CodeKind> kinds = codeKinds();
     QList<Sample> set;
     for (int i = 0; set.size() < kSetSize && i < kSetSize * 3; ++i) {
@@ -214,7 +216,7 @@ void measureSet()
             score(sample, all, &rawLater);
         }
     }
-    std::printf("measurement set: %lld generated photographed-like codes (seed %u)\n", qlonglong(set.size()), kSeed);
+    std::printf("measurement set: %lld generated photographed-like codes (seed %u)\n", qlonglong(set.size()), setSeed);
     std::printf("%-36s %6s %13s %12s %9s\n", "decoder", "read", "wrong images", "wrong reads", "misreads");
     const auto row = [](const char *name, const Score &s) {
         std::printf("%-36s %6d %13d %12d %9d\n", name, s.read, s.wrongImages, s.wrongReads, s.misreads);
@@ -279,7 +281,7 @@ double medianMs(const std::function<void()> &call, int rounds)
 
 void measureTimes()
 {
-    std::mt19937 rng(kSeed);
+    std::mt19937 rng(kDefaultSeed);
     const QImage qr = scan_bench::renderCode(ZXing::BarcodeFormat::QRCode, "https://example.org/p/2026-1187", 6);
     const QImage ean = scan_bench::renderCode(ZXing::BarcodeFormat::EAN13, "400638133393", 3);
     std::printf("\n%-9s %-8s %10s %12s %10s %10s %9s\n", "size", "content", "plugin ms", "first pass ms",
@@ -323,8 +325,10 @@ void measureTimes()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    // "set" or "times" runs one half only.
+    // "set [SEED]" or "times" runs one half only.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argc > 2)
+        setSeed = QString::fromLocal8Bit(argv[2]).toUInt();
     if (only != QLatin1String("times"))
         measureSet();
     if (only != QLatin1String("set"))
