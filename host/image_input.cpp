@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace kelopane::host {
@@ -28,6 +29,12 @@ bool readImage(const QString &path, QImage *image)
         input.open(QIODevice::ReadOnly);
         reader.setDevice(&input);
     } else {
+        // A FIFO would block the read until a writer came, a device might never end.
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile()) {
+            printError(QStringLiteral("cannot read image: %1: not a regular file").arg(path));
+            return false;
+        }
         reader.setFileName(path);
     }
     // Photos carry their orientation in metadata; results refer to the upright image.

@@ -76,8 +76,10 @@ struct RowsPipeline
         QList<OcrToken> tokens;
         assembleRapidTokens(
             orderRapidBoxes(boxes),
-            [&](const QRect &box, RapidRecResult *rec) { return recognizer.recognize(page.copy(box), rec, nullptr); },
-            &tokens);
+            [&](const QRect &box, RapidRecResult *rec, QString *error) {
+                return recognizer.recognize(page.copy(box), rec, error);
+            },
+            &tokens, nullptr);
         return tokenText(tokens);
     }
 };

@@ -102,10 +102,10 @@ struct CorePipeline
         timer.start();
         assembleRapidTokens(
             orderRapidBoxes(boxes),
-            [this, &page](const QRect &box, RapidRecResult *rec) {
-                return recognizer.recognize(page.copy(box), rec, nullptr);
+            [this, &page](const QRect &box, RapidRecResult *rec, QString *error) {
+                return recognizer.recognize(page.copy(box), rec, error);
             },
-            &tokens, pool);
+            &tokens, nullptr, pool);
         *recognitionNs = timer.nsecsElapsed();
         return tokens;
     }

@@ -1,10 +1,19 @@
 #include "code_scan.h"
 
-#include <ZXing/ReadBarcode.h>
+#include "scan_passes.h"
+#include "scan_preparation.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
 
 namespace kelopane::code_scan_zxing {
 
 namespace {
+
+// Scaled down by more, modules of one or two pixels would blur into their
+// neighbours; such an image is refused instead.
+constexpr qreal kMinReadScale = 0.5;
 
 void setError(QString *error, const QString &message)
 {
@@ -12,14 +21,49 @@ void setError(QString *error, const QString &message)
         *error = message;
 }
 
-QList<QPointF> cornerPoints(const ZXing::Position &position)
+void mapPoints(QList<plugin::CodeScanResult> *results, qreal xFactor, qreal yFactor)
 {
-    QList<QPointF> points;
-    points.reserve(4);
-    for (const ZXing::PointI &corner : {position.topLeft(), position.topRight(),
-                                        position.bottomRight(), position.bottomLeft()})
-        points.append(QPointF(corner.x, corner.y));
-    return points;
+    for (plugin::CodeScanResult &result : *results)
+        for (QPointF &point : result.points)
+            point = unscaledPoint(point, xFactor, yFactor);
+}
+
+QList<plugin::CodeScanResult> readImage(const QImage &image, const QImage &gray)
+{
+    const QList<plugin::CodeScanResult> plain = readScanPass(image, gray, ScanPass::Plain);
+    if (!plain.isEmpty())
+        return plain;
+    return readLaterPasses(image, gray);
+}
+
+bool scanWithinLimits(const QImage &image, QList<plugin::CodeScanResult> *results, QString *error)
+{
+    const int longest = std::max(image.width(), image.height());
+    if (longest <= kMaxReadSide) {
+        const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+        if (gray.isNull()) {
+            setError(error, QStringLiteral("cannot load image for code scan"));
+            return false;
+        }
+        *results = readImage(image, gray);
+        return true;
+    }
+
+    const qreal scale = qreal(kMaxReadSide) / longest;
+    if (scale < kMinReadScale) {
+        setError(error, QStringLiteral("image too large for code scan: %1x%2").arg(image.width()).arg(image.height()));
+        return false;
+    }
+    const QSize size(std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)));
+    const QImage smaller = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage gray = smaller.convertToFormat(QImage::Format_Grayscale8);
+    if (gray.isNull()) {
+        setError(error, QStringLiteral("cannot load image for code scan"));
+        return false;
+    }
+    *results = readImage(smaller, gray);
+    mapPoints(results, qreal(size.width()) / image.width(), qreal(size.height()) / image.height());
+    return true;
 }
 
 } // namespace
@@ -55,27 +99,23 @@ bool scanCodes(const QImage &image, QList<plugin::CodeScanResult> *results, QStr
         return false;
     }
     results->clear();
+    return guardCodeScan([&] { return scanWithinLimits(image, results, error); }, results, error);
+}
 
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    if (gray.isNull()) {
-        setError(error, QStringLiteral("cannot load image for code scan"));
-        return false;
+bool guardCodeScan(const std::function<bool()> &call, QList<plugin::CodeScanResult> *results, QString *error)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        setError(error, QStringLiteral("out of memory during code scan"));
+    } catch (const std::exception &e) {
+        setError(error, QStringLiteral("code scan failed: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        setError(error, QStringLiteral("code scan failed: unknown exception"));
     }
-
-    // The view points into the gray image, which stays alive until reading ends.
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(),
-                                ZXing::ImageFormat::Lum, int(gray.bytesPerLine()), 1);
-    const ZXing::Barcodes symbols = ZXing::ReadBarcodes(view, codeScanReaderOptions());
-    for (const ZXing::Barcode &symbol : symbols) {
-        plugin::CodeScanResult result;
-        result.text = QString::fromStdString(symbol.text());
-        if (result.text.trimmed().isEmpty())
-            continue;
-        result.format = QString::fromStdString(ZXing::ToString(symbol.format()));
-        result.points = cornerPoints(symbol.position());
-        results->append(result);
-    }
-    return true;
+    if (results)
+        results->clear();
+    return false;
 }
 
 } // namespace kelopane::code_scan_zxing

@@ -21,7 +21,9 @@ bool ZxingCodeScanPlugin::isAvailable(QString *) const
 
 bool ZxingCodeScanPlugin::scan(const QImage &image, QList<plugin::CodeScanResult> *results, QString *error)
 {
-    return scanCodes(image, results, error);
+    // scanCodes catches what the library throws; this also covers the copies
+    // and lists made around it.
+    return guardCodeScan([&] { return scanCodes(image, results, error); }, results, error);
 }
 
 } // namespace kelopane::code_scan_zxing

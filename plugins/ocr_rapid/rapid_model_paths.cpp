@@ -54,7 +54,7 @@ QString findFileInDirs(const QStringList &dirs, const QString &fileName)
 {
     for (const QString &dir : dirs) {
         const QString path = QDir(dir).filePath(fileName);
-        if (QFileInfo::exists(path))
+        if (isRapidRegularFile(path))
             return path;
     }
     return {};
@@ -80,6 +80,12 @@ QString findDictionary(const QStringList &dirs, const QString &recModel)
 }
 
 } // namespace
+
+bool isRapidRegularFile(const QString &path)
+{
+    // isFile() is false for directories, FIFOs, sockets and devices.
+    return QFileInfo(path).isFile();
+}
 
 bool RapidModelPaths::isComplete() const
 {

@@ -20,6 +20,10 @@ struct RapidModelPaths
 // search order, whether it exists or not: what a user is told to fill.
 QStringList rapidModelCandidateDirs();
 
+// True for a regular file or a link to one. Anything else, a FIFO above all,
+// could block the first read forever or never end.
+bool isRapidRegularFile(const QString &path);
+
 // Existing model directories, absolute and without duplicates, in search order.
 QStringList rapidModelSearchDirs();
 

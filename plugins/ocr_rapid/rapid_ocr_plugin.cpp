@@ -1,6 +1,7 @@
 #include "rapid_ocr_plugin.h"
 
 #include "rapid_block_order.h"
+#include "rapid_call_guard.h"
 #include "rapid_error.h"
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
@@ -41,7 +42,7 @@ QString RapidOcrPlugin::displayName() const
 
 bool RapidOcrPlugin::isAvailable(QString *error) const
 {
-    return checkRapidModelPaths(locateRapidModels(), error);
+    return guardRapidCall([&] { return checkRapidModelPaths(locateRapidModels(), error); }, error);
 }
 
 bool RapidOcrPlugin::loadModels(const RapidModelPaths &paths, QString *error)
@@ -92,6 +93,15 @@ bool RapidOcrPlugin::ensureLoaded(QString *error)
 
 bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error)
 {
+    const bool ok = guardRapidCall([&] { return recognizePage(image, tokens, error); }, error);
+    // A call cut short by an exception leaves no half-built page behind.
+    if (!ok && tokens)
+        tokens->clear();
+    return ok;
+}
+
+bool RapidOcrPlugin::recognizePage(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error)
+{
     // A null list would otherwise crash the host that passed it.
     if (!tokens) {
         setRapidError(error, QStringLiteral("ocr output target is missing"));
@@ -110,16 +120,16 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
     if (boxes.isEmpty())
         return true;
 
-    const auto recognizePiece = [this](const QImage &piece, RapidRecResult *rec) {
-        QString recError;
-        return recognizer.recognize(piece, rec, &recError);
-    };
-    const auto recognizeBox = [&page, &recognizePiece](const QRect &box, RapidRecResult *rec) {
+    const auto recognizeBox = [this, &page](const QRect &box, RapidRecResult *rec, QString *recError) {
+        const auto recognizePiece = [this, recError](const QImage &piece, RapidRecResult *part) {
+            return recognizer.recognize(piece, part, recError);
+        };
         return recognizeRapidLine(page.copy(box), recognizePiece, rec);
     };
-    assembleRapidTokens(orderRapidBlocks(boxes, findRapidDividers(page)), recognizeBox, tokens, rapidWorkPool());
+    const bool ok = assembleRapidTokens(orderRapidBlocks(boxes, findRapidDividers(page)), recognizeBox, tokens, error,
+                                        rapidWorkPool());
     releaseFreedMemory();
-    return true;
+    return ok;
 }
 
 } // namespace kelopane::ocr_rapid

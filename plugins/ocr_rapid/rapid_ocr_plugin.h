@@ -30,6 +30,7 @@ public:
 
 private:
     bool loadModels(const RapidModelPaths &paths, QString *error);
+    bool recognizePage(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error);
 
     QMutex mutex;
     RapidDetModel detector;

@@ -2,6 +2,7 @@
 
 #include "rapid_error.h"
 #include "rapid_model_cache.h"
+#include "rapid_model_paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -169,6 +170,10 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
         *error = QString();
     if (!QFile::exists(modelPath)) {
         setRapidError(error, QStringLiteral("model file does not exist: %1").arg(modelPath));
+        return false;
+    }
+    if (!isRapidRegularFile(modelPath)) {
+        setRapidError(error, QStringLiteral("model file is not a regular file: %1").arg(modelPath));
         return false;
     }
     try {

@@ -1,5 +1,6 @@
 #include "rapid_page_pipeline.h"
 
+#include "rapid_error.h"
 #include "rapid_word_segmentation.h"
 #include "rapid_work_pool.h"
 
@@ -122,31 +123,44 @@ void numberRapidWords(QList<plugin::OcrToken> *tokens)
     }
 }
 
-void assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
-                         QList<plugin::OcrToken> *tokens, RapidWorkPool *pool)
+bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
+                         QList<plugin::OcrToken> *tokens, QString *error, RapidWorkPool *pool)
 {
     struct Reading
     {
         bool ok = false;
         RapidRecResult rec;
+        QString error;
     };
     // Each box is read into its own slot; line numbers need the boxes in order,
     // so they are counted only once every box is read.
     QList<Reading> readings(readingOrder.size());
     Reading *read = readings.data();
     forEachRapidIndex(
-        readingOrder.size(), [&](qsizetype i) { read[i].ok = recognizeBox(readingOrder.at(i), &read[i].rec); },
-        pool);
+        readingOrder.size(),
+        [&](qsizetype i) { read[i].ok = recognizeBox(readingOrder.at(i), &read[i].rec, &read[i].error); }, pool);
 
     RapidLineCounter counter;
+    const Reading *firstFailure = nullptr;
+    qsizetype failures = 0;
     for (qsizetype i = 0; i < readingOrder.size(); ++i) {
         const Reading &reading = readings.at(i);
-        if (!reading.ok || reading.rec.text.isEmpty())
+        if (!reading.ok) {
+            if (failures++ == 0)
+                firstFailure = &reading;
+            continue;
+        }
+        if (reading.rec.text.isEmpty())
             continue;
         const QRect &box = readingOrder.at(i);
         appendRapidBoxTokens(reading.rec, box, advanceRapidLineCounter(box, &counter), tokens);
     }
     numberRapidWords(tokens);
+    if (failures > 0 && failures == readingOrder.size()) {
+        setRapidError(error, firstFailure->error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace kelopane::ocr_rapid

@@ -42,14 +42,17 @@ void appendRapidBoxTokens(const RapidRecResult &rec, const QRect &box, int lineI
 // Numbers the tokens of each run of equal line numbers from 0.
 void numberRapidWords(QList<plugin::OcrToken> *tokens);
 
-// Reads one box; false or an empty text means the box yields nothing. With a
-// pool it is called from several threads at once.
-using RapidBoxRecognizer = std::function<bool(const QRect &box, RapidRecResult *rec)>;
+// Reads one box; false (with a message) or an empty text means the box
+// yields nothing. With a pool it is called from several threads at once.
+using RapidBoxRecognizer = std::function<bool(const QRect &box, RapidRecResult *rec, QString *error)>;
 
 // Recognises the boxes, several at once on the pool's workers when one is
 // given, and appends their numbered tokens in reading order: the tokens do
-// not depend on the pool. Boxes that yield nothing use up no line or word number.
-void assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
-                         QList<plugin::OcrToken> *tokens, RapidWorkPool *pool = nullptr);
+// not depend on the pool. Boxes that yield nothing use up no line or word
+// number. Fails with the message of the first box in reading order only when
+// every box failed: a model that cannot read at all must not pass for an
+// empty page.
+bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
+                         QList<plugin::OcrToken> *tokens, QString *error, RapidWorkPool *pool = nullptr);
 
 } // namespace kelopane::ocr_rapid

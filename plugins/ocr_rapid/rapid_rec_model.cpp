@@ -2,8 +2,10 @@
 
 #include "rapid_error.h"
 #include "rapid_image_tensor.h"
+#include "rapid_model_paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -89,6 +91,10 @@ void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStr
 
 bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error)
 {
+    if (QFileInfo::exists(path) && !isRapidRegularFile(path)) {
+        setRapidError(error, QStringLiteral("recognition dictionary is not a regular file: %1").arg(path));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         setRapidError(error, QStringLiteral("cannot open recognition dictionary: %1").arg(path));

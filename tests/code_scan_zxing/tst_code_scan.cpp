@@ -1,13 +1,24 @@
 #include "code_scan.h"
+#include "degraded_codes.h"
+#include "scan_passes.h"
+#include "scan_preparation.h"
 
 #include <QPainter>
 #include <QTest>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
+using kelopane::code_scan_zxing::acceptedLaterReads;
 using kelopane::code_scan_zxing::codeScanReaderOptions;
+using kelopane::code_scan_zxing::readScanPass;
+using kelopane::code_scan_zxing::ScanPass;
+using kelopane::scan_bench::Degradation;
 using kelopane::code_scan_zxing::scanCodes;
 using kelopane::plugin::CodeScanResult;
 
@@ -87,7 +98,41 @@ QImage colourised(const QImage &symbol, QImage::Format format)
     return colour.convertToFormat(format);
 }
 
+// A code drawn at the canvas centre, half the canvas wide, then degraded.
+struct DegradedCode
+{
+    QImage image;
+    QPolygonF corners;
+};
+
+DegradedCode degradedCode(ZXing::BarcodeFormat format, const QString &text, int modulePx, const Degradation &how)
+{
+    const QImage code = kelopane::scan_bench::renderCode(format, text, modulePx);
+    std::mt19937 rng(7);
+    DegradedCode degraded;
+    degraded.image = kelopane::scan_bench::degrade(code, how, &rng, &degraded.corners);
+    return degraded;
+}
+
+bool onPolygon(const QPolygonF &polygon, QPointF point, qreal margin)
+{
+    if (polygon.containsPoint(point, Qt::OddEvenFill))
+        return true;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QLineF edge(polygon[i], polygon[(i + 1) % polygon.size()]);
+        const QPointF along = edge.p2() - edge.p1();
+        const qreal t = std::clamp(QPointF::dotProduct(point - edge.p1(), along) / QPointF::dotProduct(along, along),
+                                   0.0, 1.0);
+        if (QLineF(edge.p1() + t * along, point).length() <= margin)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Degradation)
+Q_DECLARE_METATYPE(ZXing::BarcodeFormat)
 
 class TestCodeScan : public QObject
 {
@@ -110,6 +155,15 @@ private slots:
     void surroundingWhiteSpace();
     void failures_data();
     void failures();
+    void oversizedImageScaledDown_data();
+    void oversizedImageScaledDown();
+    void exceptionsBecomeErrors_data();
+    void exceptionsBecomeErrors();
+    void laterPasses_data();
+    void laterPasses();
+    void laterReadAgreement_data();
+    void laterReadAgreement();
+    void gammaLocalThresholdLevels();
 };
 
 void TestCodeScan::readerOptions()
@@ -392,6 +446,17 @@ void TestCodeScan::failures_data()
     QTest::newRow("null image, no error") << QImage() << true << false << false << QString();
     QTest::newRow("no code") << blank << true << true << true << untouched;
     QTest::newRow("no code, no error") << blank << true << false << true << QString();
+    // The library throws on a side over 65535; that must neither escape nor refuse the image.
+    QImage wide(65536, 1, QImage::Format_Grayscale8);
+    wide.fill(255);
+    QTest::newRow("side over the library limit") << wide << true << true << true << untouched;
+    QImage tooWide(140000, 2, QImage::Format_Grayscale8);
+    tooWide.fill(255);
+    QTest::newRow("too large to scale down") << tooWide << true << true << false
+                                             << "image too large for code scan: 140000x2";
+    // A 64-byte run-length encoded BMP that decodes to 98932x33, found by fuzzing.
+    const QImage fuzzed(QStringLiteral(KELO_PANE_TEST_DATA_DIR "/code_scan/wide_rle8.bmp"));
+    QTest::newRow("fuzzed wide bitmap") << fuzzed << true << true << true << untouched;
 }
 
 void TestCodeScan::failures()
@@ -411,6 +476,211 @@ void TestCodeScan::failures()
         QCOMPARE(error, QStringLiteral("untouched"));
     if (withList)
         QVERIFY(results.isEmpty());
+}
+
+void TestCodeScan::oversizedImageScaledDown_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("offset");
+
+    QTest::newRow("wide") << QSize(70000, 200) << QPoint(52000, 40);
+    QTest::newRow("tall") << QSize(200, 90000) << QPoint(30, 81000);
+}
+
+// Read scaled down, the points still lie on the code in the given image.
+void TestCodeScan::oversizedImageScaledDown()
+{
+    QFETCH(QSize, size);
+    QFETCH(QPoint, offset);
+    const QImage qr = fixture(QStringLiteral("qr_code")).convertToFormat(QImage::Format_Grayscale8);
+    QList<CodeScanResult> reference;
+    QVERIFY(scanCodes(qr, &reference, nullptr));
+    QCOMPARE(reference.size(), 1);
+
+    QImage canvas = whiteCanvas(size, QImage::Format_Grayscale8);
+    for (int y = 0; y < qr.height(); ++y)
+        std::memcpy(canvas.scanLine(offset.y() + y) + offset.x(), qr.constScanLine(y), size_t(qr.width()));
+
+    QList<CodeScanResult> results;
+    QString error;
+    QVERIFY2(scanCodes(canvas, &results, &error), qPrintable(error));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].text, qrText);
+    const QList<QPointF> expected = shifted(reference[0].points, offset);
+    QVERIFY2(isNear(results[0].points, expected, 3.0),
+             describe(results[0].points) + " expected " + describe(expected));
+}
+
+void TestCodeScan::exceptionsBecomeErrors_data()
+{
+    QTest::addColumn<int>("thrown");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("library argument check") << 0 << "code scan failed: Maximum image width/height is 65535";
+    QTest::newRow("out of memory") << 1 << "out of memory during code scan";
+    QTest::newRow("anything else") << 2 << "code scan failed: unknown exception";
+}
+
+void TestCodeScan::exceptionsBecomeErrors()
+{
+    QFETCH(int, thrown);
+    QFETCH(QString, message);
+    QList<CodeScanResult> results;
+    const auto call = [&]() -> bool {
+        results.append({QStringLiteral("QRCode"), QStringLiteral("half done"), {}});
+        if (thrown == 0)
+            throw std::invalid_argument("Maximum image width/height is 65535");
+        if (thrown == 1)
+            throw std::bad_alloc();
+        throw 42;
+    };
+    QString error;
+    QVERIFY(!kelopane::code_scan_zxing::guardCodeScan(call, &results, &error));
+    QCOMPARE(error, message);
+    QVERIFY(results.isEmpty());
+    QVERIFY(!kelopane::code_scan_zxing::guardCodeScan(call, &results, nullptr));
+}
+
+void TestCodeScan::laterPasses_data()
+{
+    QTest::addColumn<ZXing::BarcodeFormat>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("modulePx");
+    QTest::addColumn<Degradation>("how");
+    QTest::addColumn<QString>("expected");
+
+    const auto make = [](auto change) {
+        Degradation how;
+        how.canvas = QSize(480, 360);
+        change(&how);
+        return how;
+    };
+    const QString qr = QStringLiteral("kelo-pane later pass");
+    QTest::newRow("qr, small modules, read upscaled")
+        << ZXing::BarcodeFormat::QRCode << qr << 4 << make([](Degradation *d) { d->codeShare = 0.075; }) << qr;
+    QTest::newRow("qr, faint blue on yellow")
+        << ZXing::BarcodeFormat::QRCode << qr << 4 << make([](Degradation *d) {
+               d->colour = true;
+               d->srgbTagged = true;
+               d->contrast = 0.1;
+           }) << qr;
+    QTest::newRow("qr, faint under a shadow edge")
+        << ZXing::BarcodeFormat::QRCode << qr << 4 << make([](Degradation *d) {
+               d->shadow = 0.9;
+               d->contrast = 0.35;
+           }) << qr;
+    QTest::newRow("aztec, blurred") << ZXing::BarcodeFormat::Aztec << "kelo-pane aztec" << 4
+                                    << make([](Degradation *d) { d->blurRadius = 4.8; }) << "kelo-pane aztec";
+    QTest::newRow("data matrix, faint and unevenly lit")
+        << ZXing::BarcodeFormat::DataMatrix << "kelo-pane matrix" << 4 << make([](Degradation *d) {
+               d->lightFalloff = 0.9;
+               d->contrast = 0.2;
+           }) << "kelo-pane matrix";
+    // Read by the colour luminance and by the threshold: two passes agree.
+    QTest::newRow("ean-13, faint colour, two passes agree")
+        << ZXing::BarcodeFormat::EAN13 << "400638133393" << 3 << make([](Degradation *d) {
+               d->colour = true;
+               d->srgbTagged = true;
+               d->contrast = 0.1;
+           }) << "4006381333931";
+    QTest::newRow("ean-13, uneven light, both thresholds agree")
+        << ZXing::BarcodeFormat::EAN13 << "400638133393" << 3 << make([](Degradation *d) {
+               d->lightFalloff = 0.5;
+               d->contrast = 0.5;
+           }) << "4006381333931";
+    // Read by one later pass only: a linear code's check digit is too weak to trust that alone.
+    QTest::newRow("code 128, low contrast, upscale only: dropped")
+        << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) { d->contrast = 0.5; })
+        << QString();
+    QTest::newRow("code 128, gamma, upscale only: dropped")
+        << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) {
+               d->gamma = 3.1;
+               d->contrast = 0.3;
+           }) << QString();
+}
+
+// Each image defeats the first read, which stays as it was; a later pass reads it.
+void TestCodeScan::laterPasses()
+{
+    QFETCH(ZXing::BarcodeFormat, format);
+    QFETCH(QString, text);
+    QFETCH(int, modulePx);
+    QFETCH(Degradation, how);
+    QFETCH(QString, expected);
+    const DegradedCode code = degradedCode(format, text, modulePx, how);
+    QVERIFY(!code.image.isNull());
+    const QImage gray = code.image.convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(readScanPass(code.image, gray, ScanPass::Plain).isEmpty());
+
+    QList<CodeScanResult> results;
+    QVERIFY(scanCodes(code.image, &results, nullptr));
+    if (expected.isEmpty()) {
+        QVERIFY2(results.isEmpty(), qPrintable(results.value(0).text));
+        return;
+    }
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results[0].text, expected);
+    QCOMPARE(results[0].points.size(), 4);
+    for (const QPointF &point : results[0].points)
+        QVERIFY2(onPolygon(code.corners, point, 3.0), describe(results[0].points));
+}
+
+void TestCodeScan::laterReadAgreement_data()
+{
+    QTest::addColumn<QList<QList<CodeScanResult>>>("earlier");
+    QTest::addColumn<QList<CodeScanResult>>("current");
+    QTest::addColumn<QStringList>("accepted");
+
+    const CodeScanResult qr{QStringLiteral("QRCode"), QStringLiteral("q"), {}};
+    const CodeScanResult ean{QStringLiteral("EAN-13"), QStringLiteral("4006381333931"), {}};
+    const CodeScanResult otherEan{QStringLiteral("EAN-13"), QStringLiteral("4006381333948"), {}};
+    const CodeScanResult upc{QStringLiteral("UPC-A"), QStringLiteral("4006381333931"), {}};
+    const CodeScanResult dataBar{QStringLiteral("DataBar"), QStringLiteral("(01)06883587229705"), {}};
+    const CodeScanResult unknown{QStringLiteral("NoSuchFormat"), QStringLiteral("x"), {}};
+    using Passes = QList<QList<CodeScanResult>>;
+    using Reads = QList<CodeScanResult>;
+
+    QTest::newRow("error-corrected code at once") << Passes{} << Reads{qr} << QStringList{"q"};
+    QTest::newRow("linear code alone dropped") << Passes{} << Reads{ean} << QStringList{};
+    QTest::newRow("linear code confirmed by an earlier pass") << Passes{{}, {ean}} << Reads{ean}
+                                                              << QStringList{ean.text};
+    QTest::newRow("other text is no confirmation") << Passes{{otherEan}} << Reads{ean} << QStringList{};
+    QTest::newRow("other format is no confirmation") << Passes{{upc}} << Reads{ean} << QStringList{};
+    QTest::newRow("a phantom from noise dropped") << Passes{} << Reads{dataBar, qr} << QStringList{"q"};
+    QTest::newRow("unknown format needs confirmation") << Passes{} << Reads{unknown} << QStringList{};
+}
+
+void TestCodeScan::laterReadAgreement()
+{
+    QFETCH(QList<QList<CodeScanResult>>, earlier);
+    QFETCH(QList<CodeScanResult>, current);
+    QFETCH(QStringList, accepted);
+    QStringList texts;
+    for (const CodeScanResult &read : acceptedLaterReads(earlier, current))
+        texts.append(read.text);
+    QCOMPARE(texts, accepted);
+}
+
+// Gamma 0.5 lifts the dark half, and the threshold follows the local mean, so
+// a step in lighting does not turn a whole region black.
+void TestCodeScan::gammaLocalThresholdLevels()
+{
+    QImage image(200, 100, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const int paper = x < 100 ? 60 : 220;
+            const bool ink = (x / 4) % 2 == 0 && y > 30 && y < 70;
+            row[x] = uchar(ink ? paper - 40 : paper);
+        }
+    }
+    kelopane::code_scan_zxing::gammaLocalThreshold(&image, 61);
+    QCOMPARE(int(image.pixel(10, 10) & 0xff), 255);
+    QCOMPARE(int(image.pixel(150, 10) & 0xff), 255);
+    QCOMPARE(int(image.pixel(40, 50) & 0xff), 0);
+    QCOMPARE(int(image.pixel(44, 50) & 0xff), 255);
+    QCOMPARE(int(image.pixel(160, 50) & 0xff), 0);
+    QCOMPARE(int(image.pixel(164, 50) & 0xff), 255);
 }
 
 QTEST_GUILESS_MAIN(TestCodeScan)

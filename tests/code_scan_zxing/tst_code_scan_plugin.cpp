@@ -17,6 +17,8 @@ private slots:
     void alwaysAvailable();
     void scansThroughInterface();
     void rejectsMissingList();
+    void oversizedImages_data();
+    void oversizedImages();
 
 private:
     QPluginLoader m_loader{QStringLiteral(KELO_PANE_PLUGIN_DIR "/libkelo-pane-code-scan-zxing.so")};
@@ -59,6 +61,32 @@ void TestCodeScanPlugin::rejectsMissingList()
     QString error;
     QVERIFY(!m_provider->scan(QImage(8, 8, QImage::Format_Grayscale8), nullptr, &error));
     QCOMPARE(error, QStringLiteral("code scan output target is missing"));
+}
+
+void TestCodeScanPlugin::oversizedImages_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("message");
+
+    // The library throws on these; through the interface that used to end the host.
+    QTest::newRow("one pixel over the library limit") << QSize(65536, 1) << true << "untouched";
+    QTest::newRow("tall") << QSize(1, 100000) << true << "untouched";
+    QTest::newRow("beyond twice the limit") << QSize(131071, 1) << false << "image too large for code scan: 131071x1";
+}
+
+void TestCodeScanPlugin::oversizedImages()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, message);
+    QImage image(size, QImage::Format_Grayscale8);
+    image.fill(255);
+    QList<CodeScanResult> results{{QStringLiteral("QRCode"), QStringLiteral("stale"), {}}};
+    QString error = QStringLiteral("untouched");
+    QCOMPARE(m_provider->scan(image, &results, &error), succeeds);
+    QCOMPARE(error, message);
+    QVERIFY(results.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCodeScanPlugin)

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct HostRun
@@ -530,6 +532,13 @@ private slots:
                                                     << "translate needs --to LANG";
         QTest::newRow("unreadable image") << QStringList{"scan", "/nonexistent/x.png"} << none << 2
                                           << "cannot read image: /nonexistent/x.png";
+        // Opening a FIFO would wait for a writer forever.
+        QTest::newRow("image is a fifo") << QStringList{"scan", "fifo"} << none << 2
+                                         << "fifo.png: not a regular file";
+        QTest::newRow("image is a directory") << QStringList{"scan", "dir"} << none << 2
+                                              << "dir.png: not a regular file";
+        QTest::newRow("image too wide to scan") << QStringList{"scan", "wide", "--plugin-dir", "codescan"} << none
+                                                << 1 << "image too large for code scan: 140000x1";
         QTest::newRow("no code-scan plugin") << QStringList{"scan", SAMPLE_IMAGE, "--plugin-dir", "empty"} << none
                                              << 2 << "not available: no code-scan plugin found in ";
         QTest::newRow("no ocr plugin") << QStringList{"ocr", SAMPLE_IMAGE, "--plugin-dir", "codescan"} << none << 2
@@ -561,6 +570,14 @@ private slots:
         QTemporaryDir scratch;
         const QString tiny = scratch.filePath("tiny.png");
         QVERIFY(QImage(1, 1, QImage::Format_RGB32).save(tiny));
+        const QString fifo = scratch.filePath("fifo.png");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString dir = scratch.filePath("dir.png");
+        QVERIFY(QDir().mkdir(dir));
+        const QString wide = scratch.filePath("wide.png");
+        QImage wideImage(140000, 1, QImage::Format_Grayscale8);
+        wideImage.fill(255);
+        QVERIFY(wideImage.save(wide));
         for (QString &arg : args) {
             if (arg == "empty")
                 arg = m_empty.path();
@@ -570,6 +587,12 @@ private slots:
                 arg = FAKE_PLUGIN_DIR;
             else if (arg == "tiny")
                 arg = tiny;
+            else if (arg == "fifo")
+                arg = fifo;
+            else if (arg == "dir")
+                arg = dir;
+            else if (arg == "wide")
+                arg = wide;
         }
         const HostRun run = runHost(args, env);
         QCOMPARE(run.exitCode, exitCode);

@@ -85,8 +85,10 @@ QList<OcrToken> TestRapidConcurrentPage::read(RapidWorkPool *pool)
     QList<OcrToken> tokens;
     assembleRapidTokens(
         order,
-        [this](const QRect &box, RapidRecResult *rec) { return recognizer.recognize(page.copy(box), rec, nullptr); },
-        &tokens, pool);
+        [this](const QRect &box, RapidRecResult *rec, QString *error) {
+            return recognizer.recognize(page.copy(box), rec, error);
+        },
+        &tokens, nullptr, pool);
     return tokens;
 }
 

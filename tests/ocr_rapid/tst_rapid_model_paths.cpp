@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace kelopane::ocr_rapid;
 
 namespace {
@@ -51,13 +53,18 @@ void TestRapidModelPaths::init()
     QDir().mkpath(root.path());
 }
 
-// A trailing slash makes a directory, anything else an empty file.
+// A trailing slash makes a directory, a trailing bar a FIFO, anything else an empty file.
 void TestRapidModelPaths::layOut(const QStringList &entries) const
 {
     for (const QString &entry : entries) {
         const QString path = expand(entry);
         if (path.endsWith(QLatin1Char('/'))) {
             QVERIFY(QDir().mkpath(path));
+            continue;
+        }
+        if (path.endsWith(QLatin1Char('|'))) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QCOMPARE(mkfifo(QFile::encodeName(path.chopped(1)).constData(), 0600), 0);
             continue;
         }
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
@@ -118,6 +125,16 @@ void TestRapidModelPaths::locate_data()
         << QStringList{"@/a/det.onnx.bak", "@/a/det.txt", "@/a/det.onnx/", "@/a/rec_onnx"}
         << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a"} << QStringList{"@/a"} << QString() << QString()
         << QString();
+
+    // Opening either would block on a FIFO or fail on a directory.
+    QTest::newRow("fifo models skipped")
+        << QStringList{"@/a/a_det.onnx|", "@/a/b_det.onnx", "@/a/rec_v5.onnx|", "@/a/rec.onnx"}
+        << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a"} << QStringList{"@/a"} << "@/a/b_det.onnx"
+        << "@/a/rec.onnx" << QString();
+    QTest::newRow("fifo or directory dictionary skipped")
+        << QStringList{"@/a/ppocr_keys_v1.txt|", "@/a/ppocrv5_dict.txt/", kModels + "/ppocr_keys_v1.txt"}
+        << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=@/a"}
+        << QStringList{"@/a", kModels} << QString() << QString() << kModels + "/ppocr_keys_v1.txt";
 
     QTest::newRow("v5 dictionary follows a v5 model into another dir")
         << QStringList{"@/a/rec_v5.onnx", "@/a/ppocr_keys_v1.txt", kModels + "/ppocrv5_dict.txt"}

@@ -148,6 +148,8 @@ private slots:
     void loadOutcomeIsKept_data();
     void loadOutcomeIsKept();
     void nullTokenList();
+    void unusableRecognitionModel_data();
+    void unusableRecognitionModel();
     void nullImage();
 
     void multiLinePage();
@@ -349,6 +351,34 @@ void TestRapidOcrPlugin::nullTokenList()
     QVERIFY(!plugin.ocr->recognize(page, nullptr, nullptr));
 }
 
+void TestRapidOcrPlugin::unusableRecognitionModel_data()
+{
+    QTest::addColumn<QString>("recModel");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("detection model as recognition model")
+        << QDir(kModelDir).filePath(kModelFiles.at(0)) << "onnx inference failed: ";
+    QTest::newRow("integer output") << QStringLiteral(KELO_PANE_TEST_DATA_DIR "/ocr_rapid/uint8_output.onnx")
+                                    << "onnx inference failed: ";
+}
+
+// Every box failing is a broken set-up and must not read as an empty page.
+void TestRapidOcrPlugin::unusableRecognitionModel()
+{
+    QFETCH(QString, recModel);
+    QFETCH(QString, message);
+    useModelDir(modelDir->path());
+    installModels(modelDir->path(), ModelSet::Complete);
+    qputenv("KELO_PANE_RAPID_REC_MODEL", recModel.toLocal8Bit());
+    FreshPlugin plugin;
+    const QImage page = renderTextPage(400, 80, {{"Hello", QPoint(20, 20)}});
+
+    QList<OcrToken> tokens = staleTokens();
+    QString error;
+    QVERIFY(!plugin.ocr->recognize(page, &tokens, &error));
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QVERIFY(tokens.isEmpty());
+}
+
 void TestRapidOcrPlugin::nullImage()
 {
 
@@ -437,11 +467,17 @@ void TestRapidOcrPlugin::blankPage()
 
 void TestRapidOcrPlugin::cachedModelsReadTheSame()
 {
-    // The first load, in initTestCase, left the optimised models in the cache.
+    // The first load, in initTestCase, left the optimised models in the cache;
+    // other tests may have added entries of models of their own.
     QStringList entries;
     QDirIterator it(cacheHome->path(), {QStringLiteral("*.ort")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << it.nextFileInfo().fileName();
+    while (it.hasNext()) {
+        const QString name = it.nextFileInfo().fileName();
+        for (const QString &model : {kModelFiles.at(0), kModelFiles.at(1)}) {
+            if (name.startsWith(QFileInfo(model).completeBaseName() + QLatin1Char('-')))
+                entries << name;
+        }
+    }
     QCOMPARE(entries.size(), 2);
 
     useModelDir(kModelDir);

@@ -1,9 +1,13 @@
+#include "rapid_call_guard.h"
 #include "rapid_onnx_session.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <onnxruntime_cxx_api.h>
+
+#include <sys/stat.h>
 
 using namespace kelopane::ocr_rapid;
 
@@ -40,6 +44,11 @@ private slots:
     void failedLoad();
     void failedRun_data();
     void failedRun();
+    void callGuard_data();
+    void callGuard();
+
+private:
+    QTemporaryDir scratch;
 };
 
 void TestRapidOnnxSession::runtimeIsTheConfiguredOne()
@@ -148,6 +157,17 @@ void TestRapidOnnxSession::failedLoad_data()
         << missing << QStringLiteral("model file does not exist: %1").arg(missing) << true;
     QTest::newRow("corrupt file drops the earlier model")
         << fixture("not_a_model.onnx") << QStringLiteral("failed to load onnx model: ") << false;
+
+    // Handed to ONNX Runtime, a FIFO would block the load until a writer came.
+    QVERIFY(scratch.isValid());
+    const QString fifo = scratch.filePath("fifo.onnx");
+    const QString dir = scratch.filePath("dir.onnx");
+    QVERIFY(QFile::exists(fifo) || mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(QDir().mkpath(dir));
+    QTest::newRow("fifo refused at once")
+        << fifo << QStringLiteral("model file is not a regular file: %1").arg(fifo) << true;
+    QTest::newRow("directory refused at once")
+        << dir << QStringLiteral("model file is not a regular file: %1").arg(dir) << true;
 }
 
 void TestRapidOnnxSession::failedLoad()
@@ -211,6 +231,39 @@ void TestRapidOnnxSession::failedRun()
     QCOMPARE(output, QList<float>{7.0f});
     QCOMPARE(outputShape.dims, std::vector<int64_t>{3});
     QVERIFY(!session.run(ones(inputSize), inputShape, &output, &outputShape, nullptr));
+}
+
+void TestRapidOnnxSession::callGuard_data()
+{
+    QTest::addColumn<int>("thrown");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no exception, success") << 0 << true << "untouched";
+    QTest::newRow("no exception, failure") << 1 << false << "untouched";
+    QTest::newRow("onnx runtime") << 2 << false << "onnx runtime error: bad node";
+    QTest::newRow("out of memory") << 3 << false << "out of memory during ocr";
+    QTest::newRow("standard library") << 4 << false << "ocr failed: vector::_M_range_check";
+    QTest::newRow("anything else") << 5 << false << "ocr failed: unknown exception";
+}
+
+void TestRapidOnnxSession::callGuard()
+{
+    QFETCH(int, thrown);
+    QFETCH(bool, result);
+    QFETCH(QString, message);
+    const auto call = [thrown]() -> bool {
+        switch (thrown) {
+        case 2: throw Ort::Exception(std::string("bad node"), ORT_FAIL);
+        case 3: throw std::bad_alloc();
+        case 4: throw std::out_of_range("vector::_M_range_check");
+        case 5: throw 42;
+        default: return thrown == 0;
+        }
+    };
+    QString error = QStringLiteral("untouched");
+    QCOMPARE(guardRapidCall(call, &error), result);
+    QCOMPARE(error, message);
+    QCOMPARE(guardRapidCall(call, nullptr), result);
 }
 
 QTEST_GUILESS_MAIN(TestRapidOnnxSession)

@@ -167,23 +167,31 @@ void TestRapidPagePipeline::tokens_data()
     QTest::addColumn<QList<QRect>>("order");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("error");
 
+    const QString none;
     QTest::newRow("one word per box") << QList{P, Q, R} << QStringList{"p", "q", "r"}
-                                      << QStringList{"p@0.0", "q@0.1", "r@1.0"};
+                                      << QStringList{"p@0.0", "q@0.1", "r@1.0"} << none;
     QTest::newRow("words numbered across boxes")
-        << QList{P, Q} << QStringList{"one two", "three"} << QStringList{"one@0.0", "two@0.1", "three@0.2"};
+        << QList{P, Q} << QStringList{"one two", "three"} << QStringList{"one@0.0", "two@0.1", "three@0.2"}
+        << none;
 
     // Had the skipped box at centre 40 counted, the third would start line 1.
     const QList<QRect> drifting = {centred(0, 20, 20), centred(50, 40, 20), centred(100, 30, 20)};
     QTest::newRow("failed box uses no number")
-        << drifting << QStringList{"a", kFail, "c"} << QStringList{"a@0.0", "c@0.1"};
+        << drifting << QStringList{"a", kFail, "c"} << QStringList{"a@0.0", "c@0.1"} << none;
     QTest::newRow("empty box uses no number")
-        << drifting << QStringList{"a", "", "c"} << QStringList{"a@0.0", "c@0.1"};
+        << drifting << QStringList{"a", "", "c"} << QStringList{"a@0.0", "c@0.1"} << none;
     QTest::newRow("blank text yields no token but a line")
-        << QList{P, R} << QStringList{"x", "   "} << QStringList{"x@0.0"};
-    QTest::newRow("every box skipped") << QList{P, Q} << QStringList{kFail, ""} << QStringList();
+        << QList{P, R} << QStringList{"x", "   "} << QStringList{"x@0.0"} << none;
+    QTest::newRow("every box skipped") << QList{P, Q} << QStringList{kFail, ""} << QStringList() << none;
     QTest::newRow("punctuation splits a box") << QList{P} << QStringList{"hi, you"}
-                                              << QStringList{"hi@0.0", ",@0.1", "you@0.2"};
+                                              << QStringList{"hi@0.0", ",@0.1", "you@0.2"} << none;
+    // A recognition model that cannot read at all is an error, not an empty page.
+    QTest::newRow("every box fails") << drifting << QStringList{kFail, kFail, kFail} << QStringList()
+                                     << "box 0 failed";
+    QTest::newRow("one box, failed") << QList{P} << QStringList{kFail} << QStringList() << "box 0 failed";
+    QTest::newRow("no boxes") << QList<QRect>() << QStringList() << QStringList() << none;
 }
 
 void TestRapidPagePipeline::tokens()
@@ -191,20 +199,26 @@ void TestRapidPagePipeline::tokens()
     QFETCH(QList<QRect>, order);
     QFETCH(QStringList, texts);
     QFETCH(QStringList, expected);
+    QFETCH(QString, error);
     QCOMPARE(order.size(), texts.size());
 
     int calls = 0;
-    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec) {
-        const QString text = texts.at(order.indexOf(box));
+    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *boxError) {
+        const qsizetype index = order.indexOf(box);
+        const QString text = texts.at(index);
         ++calls;
-        if (text == kFail)
+        if (text == kFail) {
+            *boxError = QStringLiteral("box %1 failed").arg(index);
             return false;
+        }
         *rec = recognised(text);
         return true;
     };
 
     QList<OcrToken> tokens;
-    assembleRapidTokens(order, recognizeBox, &tokens);
+    QString message = QStringLiteral("untouched");
+    QCOMPARE(assembleRapidTokens(order, recognizeBox, &tokens, &message), error.isEmpty());
+    QCOMPARE(message, error.isEmpty() ? QStringLiteral("untouched") : error);
     QCOMPARE(describe(tokens), expected);
     QCOMPARE(calls, order.size());
 }
@@ -226,7 +240,7 @@ void TestRapidPagePipeline::concurrentReadingKeepsOrder()
     std::mutex mutex;
     QSet<Qt::HANDLE> threads;
     QList<int> calls(order.size());
-    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec) {
+    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *) {
         const qsizetype i = order.indexOf(box);
         QThread::usleep(unsigned(order.size() - i) * 200);
         {
@@ -241,12 +255,12 @@ void TestRapidPagePipeline::concurrentReadingKeepsOrder()
     };
 
     QList<OcrToken> sequential;
-    assembleRapidTokens(order, recognizeBox, &sequential);
+    assembleRapidTokens(order, recognizeBox, &sequential, nullptr);
     threads.clear();
     calls.fill(0);
     kelopane::ocr_rapid::RapidWorkPool pool(4);
     QList<OcrToken> concurrent;
-    assembleRapidTokens(order, recognizeBox, &concurrent, &pool);
+    assembleRapidTokens(order, recognizeBox, &concurrent, nullptr, &pool);
 
     QCOMPARE(describe(concurrent), describe(sequential));
     QCOMPARE(concurrent.size(), sequential.size());
@@ -264,7 +278,7 @@ void TestRapidPagePipeline::tokenGeometry()
     // text without character spans and comes back as one token for the line.
     const QRect wordBox = edges(100, 50, 199, 69);
     const QRect lineBox = edges(10, 90, 59, 109);
-    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec) {
+    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *) {
         if (box == wordBox) {
             *rec = recognised("ab cd");
         } else {
@@ -275,7 +289,7 @@ void TestRapidPagePipeline::tokenGeometry()
     };
 
     QList<OcrToken> tokens;
-    assembleRapidTokens({wordBox, lineBox}, recognizeBox, &tokens);
+    QVERIFY(assembleRapidTokens({wordBox, lineBox}, recognizeBox, &tokens, nullptr));
 
     QCOMPARE(tokens.size(), 3);
     QCOMPARE(tokens.at(0).boundingBox, QRectF(100, 50, 40, 20));

@@ -1,9 +1,12 @@
 #include "rapid_rec_model.h"
 #include "rendered_text.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kelopane::ocr_rapid;
 
@@ -84,7 +87,8 @@ private slots:
     void decodeConfidences();
     void dictionary_data();
     void dictionary();
-    void missingDictionaryLeavesEntries();
+    void unopenableDictionaryLeavesEntries_data();
+    void unopenableDictionaryLeavesEntries();
     void recognizeWithStepModel();
     void failedLoadsKeepWhatWorks();
     void recognizeFailures_data();
@@ -208,13 +212,30 @@ void TestRapidRecModel::dictionary()
     QCOMPARE(readRapidRecDictionary(path, &read, nullptr), !entries.isEmpty());
 }
 
-void TestRapidRecModel::missingDictionaryLeavesEntries()
+void TestRapidRecModel::unopenableDictionaryLeavesEntries_data()
 {
-    const QString path = fixture("no_such_dict.txt");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing" << "cannot open recognition dictionary: %1";
+    // Opening a FIFO for reading would wait for a writer forever.
+    QTest::newRow("fifo") << "fifo" << "recognition dictionary is not a regular file: %1";
+    QTest::newRow("directory") << "directory" << "recognition dictionary is not a regular file: %1";
+}
+
+void TestRapidRecModel::unopenableDictionaryLeavesEntries()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dict.txt");
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "directory")
+        QVERIFY(QDir().mkdir(path));
     QStringList entries{"kept"};
     QString error;
     QVERIFY(!readRapidRecDictionary(path, &entries, &error));
-    QCOMPARE(error, QStringLiteral("cannot open recognition dictionary: %1").arg(path));
+    QCOMPARE(error, message.arg(path));
     QCOMPARE(entries, QStringList{"kept"});
     QVERIFY(!readRapidRecDictionary(path, &entries, nullptr));
 }

@@ -1,0 +1,337 @@
+// Reads a generated set of photographed-like codes with the plugin and with
+// ZXing-C++'s reader at its default settings, and times images of 0.25, 1 and
+// 12 megapixels with and without a code. Everything runs in one process on
+// the same images.
+#include "code_scan.h"
+#include "degraded_codes.h"
+#include "scan_passes.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMap>
+#include <QPainter>
+
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+using namespace kelopane;
+using kelopane::plugin::CodeScanResult;
+using kelopane::scan_bench::Degradation;
+
+namespace {
+
+constexpr unsigned kDefaultSeed = 20261222;
+// The passes were chosen on the set of the default seed; others give held-out sets.
+unsigned setSeed = kDefaultSeed;
+constexpr int kSetSize = 660;
+
+// The library's own reader as its command-line tool runs it: default options,
+// the pixels as the file holds them.
+QList<CodeScanResult> readWithDefaults(const QImage &image)
+{
+    const bool gray = image.format() == QImage::Format_Grayscale8;
+    const QImage pixels = gray ? image : image.convertToFormat(QImage::Format_RGB888);
+    const ZXing::ImageView view(pixels.constBits(), pixels.width(), pixels.height(),
+                                gray ? ZXing::ImageFormat::Lum : ZXing::ImageFormat::RGB,
+                                int(pixels.bytesPerLine()));
+    QList<CodeScanResult> results;
+    for (const ZXing::Barcode &symbol : ZXing::ReadBarcodes(view, ZXing::ReaderOptions{}))
+        results.append({QString::fromStdString(ZXing::ToString(symbol.format())),
+                        QString::fromStdString(symbol.text()), {}});
+    return results;
+}
+
+QList<CodeScanResult> readWithPlugin(const QImage &image)
+{
+    QList<CodeScanResult> results;
+    code_scan_zxing::scanCodes(image, &results, nullptr);
+    return results;
+}
+
+QList<CodeScanResult> readFirstPassOnly(const QImage &image)
+{
+    return code_scan_zxing::readScanPass(image, image.convertToFormat(QImage::Format_Grayscale8),
+                                         code_scan_zxing::ScanPass::Plain);
+}
+
+struct Sample
+{
+    QString kind;
+    QString text;
+    QImage image;
+};
+
+struct CodeKind
+{
+    ZXing::BarcodeFormat format;
+    const char *name;
+    std::function<QString(std::mt19937 &)> text;
+};
+
+QString digits(std::mt19937 &rng, int count)
+{
+    std::uniform_int_distribution<int> digit(0, 9);
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar('0' + digit(rng));
+    return text;
+}
+
+QString words(std::mt19937 &rng, int count)
+{
+    static const char *const pool[] = {"kelo", "pane", "order", "2026", "track", "box", "shelf", "parcel",
+                                       "https://example.org/p/", "A-17", "delivery", "batch"};
+    std::uniform_int_distribution<int> pick(0, 11);
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QString::fromLatin1(pool[pick(rng)]) + (i + 1 < count ? " " : "");
+    return text;
+}
+
+QList<CodeKind> codeKinds()
+{
+    using F = ZXing::BarcodeFormat;
+    return {
+        {F::EAN13, "EAN-13", [](std::mt19937 &r) { return digits(r, 12); }},
+        {F::UPCA, "UPC-A", [](std::mt19937 &r) { return digits(r, 11); }},
+        {F::UPCE, "UPC-E", [](std::mt19937 &r) { return "0" + digits(r, 6); }},
+        {F::EAN8, "EAN-8", [](std::mt19937 &r) { return digits(r, 7); }},
+        {F::Code128, "Code128", [](std::mt19937 &r) { return "KP-" + digits(r, 8); }},
+        {F::Code39, "Code39", [](std::mt19937 &r) { return "KP" + digits(r, 6); }},
+        {F::ITF, "ITF", [](std::mt19937 &r) { return digits(r, 14); }},
+        {F::QRCode, "QRCode", [](std::mt19937 &r) { return words(r, 4); }},
+        {F::DataMatrix, "DataMatrix", [](std::mt19937 &r) { return words(r, 3); }},
+        {F::PDF417, "PDF417", [](std::mt19937 &r) { return words(r, 3); }},
+        {F::Aztec, "Aztec", [](std::mt19937 &r) { return words(r, 3); }},
+    };
+}
+
+// modules: the code's width in modules, quiet zone included.
+Degradation randomDegradation(std::mt19937 &rng, bool linear, int modules)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const QSize canvases[] = {{640, 480}, {1024, 768}, {1600, 1200}};
+    Degradation how;
+    how.canvas = canvases[std::uniform_int_distribution<int>(0, 2)(rng)];
+    // Pixels per module as a hand-held camera gives them; linear codes are
+    // held roughly level, or the scan lines would miss their bars.
+    const double modulePx = linear ? 1.8 + 4.0 * u(rng) : 2.0 + 5.0 * u(rng);
+    how.codeShare = std::min(0.9, modulePx * modules / how.canvas.width());
+    how.rotation = linear ? -10 + 20 * u(rng) : -35 + 70 * u(rng);
+    how.perspective = u(rng) < 0.5 ? 0.0 : 0.3 * u(rng);
+    how.contrast = 0.3 + 0.7 * u(rng);
+    how.paper = 0.65 + 0.35 * u(rng);
+    how.lightFalloff = 0.7 * u(rng);
+    how.shadow = u(rng) < 0.3 ? 0.6 * u(rng) : 0.0;
+    // Focus blur measured against the module: past about one module nothing reads.
+    how.blurRadius = u(rng) < 0.4 ? 0.0 : modulePx * (0.2 + 0.8 * u(rng));
+    how.noiseSigma = 8 * u(rng) * u(rng);
+    how.gamma = u(rng) < 0.65 ? 1.0 : 0.5 + 1.8 * u(rng);
+    how.jpegQuality = u(rng) < 0.5 ? 0 : 20 + int(70 * u(rng));
+    how.colour = u(rng) < 0.4;
+    how.srgbTagged = how.colour && u(rng) < 0.5;
+    return how;
+}
+
+// Codes whose clean rendering the library itself reads back; the read text
+// (check digits included) is what a degraded copy must give.
+QList<Sample> measurementSet()
+{
+    std::mt19937 rng(setSeed);
+    const QList<CodeKind> kinds = codeKinds();
+    QList<Sample> set;
+    for (int i = 0; set.size() < kSetSize && i < kSetSize * 3; ++i) {
+        const CodeKind &kind = kinds[i % kinds.size()];
+        constexpr int modulePx = 4;
+        const QImage code = scan_bench::renderCode(kind.format, kind.text(rng), modulePx);
+        if (code.isNull())
+            continue;
+        const bool linear = ZXing::BarcodeFormats(ZXing::BarcodeFormat::LinearCodes).testFlag(kind.format);
+        const Degradation how = randomDegradation(rng, linear, code.width() / modulePx);
+        const QList<CodeScanResult> clean = readWithDefaults(code);
+        if (clean.size() != 1)
+            continue;
+        set.append({QString::fromLatin1(kind.name), clean[0].text, scan_bench::degrade(code, how, &rng, nullptr)});
+    }
+    return set;
+}
+
+struct Score
+{
+    int read = 0;
+    int wrongImages = 0;
+    int wrongReads = 0;
+    int misreads = 0;   // wrong text in the code's own format
+};
+
+void score(const Sample &sample, const QList<CodeScanResult> &results, Score *s)
+{
+    bool right = false;
+    int wrong = 0;
+    for (const CodeScanResult &result : results) {
+        if (result.text == sample.text) {
+            right = true;
+        } else {
+            ++wrong;
+            s->misreads += result.format == sample.kind ? 1 : 0;
+        }
+    }
+    s->read += right ? 1 : 0;
+    s->wrongImages += wrong > 0 ? 1 : 0;
+    s->wrongReads += wrong;
+}
+
+void measureSet()
+{
+    const QList<Sample> set = measurementSet();
+    Score plugin, firstPass, library, rawLater;
+    QMap<QString, std::array<int, 3>> perKind;
+    int pluginOnly = 0, libraryOnly = 0;
+    for (const Sample &sample : set) {
+        const QList<CodeScanResult> ours = readWithPlugin(sample.image);
+        const QList<CodeScanResult> theirs = readWithDefaults(sample.image);
+        const QList<CodeScanResult> plain = readFirstPassOnly(sample.image);
+        const int before = plugin.read, libBefore = library.read;
+        score(sample, ours, &plugin);
+        score(sample, theirs, &library);
+        score(sample, plain, &firstPass);
+        const bool oursRead = plugin.read > before, theirsRead = library.read > libBefore;
+        pluginOnly += oursRead && !theirsRead;
+        libraryOnly += theirsRead && !oursRead;
+        auto &k = perKind[sample.kind];
+        ++k[0];
+        k[1] += oursRead;
+        k[2] += theirsRead;
+        if (plain.isEmpty()) {
+            // Every later pass on its own, before the agreement rule, to show what it keeps out.
+            const QImage gray = sample.image.convertToFormat(QImage::Format_Grayscale8);
+            QList<CodeScanResult> all;
+            for (const code_scan_zxing::ScanPass pass : code_scan_zxing::laterScanPasses())
+                all += code_scan_zxing::readScanPass(sample.image, gray, pass);
+            score(sample, all, &rawLater);
+        }
+    }
+    std::printf("measurement set: %lld generated photographed-like codes (seed %u)\n", qlonglong(set.size()), setSeed);
+    std::printf("%-36s %6s %13s %12s %9s\n", "decoder", "read", "wrong images", "wrong reads", "misreads");
+    const auto row = [](const char *name, const Score &s) {
+        std::printf("%-36s %6d %13d %12d %9d\n", name, s.read, s.wrongImages, s.wrongReads, s.misreads);
+    };
+    row("plugin", plugin);
+    row("plugin, first pass only", firstPass);
+    row("ZXing-C++ reader, defaults", library);
+    row("later passes, no agreement rule", rawLater);
+    std::printf("(wrong reads: texts other than the code's; misreads: of those, in the code's own format)\n");
+    std::printf("plugin / ZXing-C++ reads: %.3f (%+.1f%%); read by the plugin only %d, by ZXing-C++ only %d\n",
+                library.read ? double(plugin.read) / library.read : 0.0,
+                library.read ? 100.0 * (plugin.read - library.read) / library.read : 0.0, pluginOnly, libraryOnly);
+    std::printf("%-12s %6s %8s %8s\n", "kind", "images", "plugin", "ZXing");
+    for (auto it = perKind.cbegin(); it != perKind.cend(); ++it)
+        std::printf("%-12s %6d %8d %8d\n", qPrintable(it.key()), it.value()[0], it.value()[1], it.value()[2]);
+}
+
+// Paper-like clutter: shading, smooth noise, a few edges and strokes that the
+// detectors have to look at and reject.
+QImage clutter(QSize size, std::mt19937 &rng, double noiseSigma = 3.0)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient light(0, 0, size.width(), size.height());
+    light.setColorAt(0, QColor(235, 230, 220));
+    light.setColorAt(1, QColor(150, 145, 140));
+    painter.fillRect(image.rect(), light);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int strokes = int(qsizetype(size.width()) * size.height() / 20000);
+    for (int i = 0; i < strokes; ++i) {
+        painter.setPen(QPen(QColor::fromHsv(int(360 * u(rng)) % 360, 80, int(60 + 150 * u(rng))), 1 + 4 * u(rng)));
+        const QPointF from(size.width() * u(rng), size.height() * u(rng));
+        painter.drawLine(from, from + QPointF(80 * (u(rng) - 0.5), 80 * (u(rng) - 0.5)));
+    }
+    painter.end();
+    if (noiseSigma <= 0)
+        return image;
+    std::normal_distribution<double> noise(0.0, noiseSigma);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int n = int(noise(rng));
+            row[x] = qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
+                          std::clamp(qBlue(row[x]) + n, 0, 255));
+        }
+    }
+    return image;
+}
+
+double medianMs(const std::function<void()> &call, int rounds)
+{
+    QList<qint64> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        times << timer.nsecsElapsed();
+    }
+    std::sort(times.begin(), times.end());
+    return double(times[times.size() / 2]) / 1e6;
+}
+
+void measureTimes()
+{
+    std::mt19937 rng(kDefaultSeed);
+    const QImage qr = scan_bench::renderCode(ZXing::BarcodeFormat::QRCode, "https://example.org/p/2026-1187", 6);
+    const QImage ean = scan_bench::renderCode(ZXing::BarcodeFormat::EAN13, "400638133393", 3);
+    std::printf("\n%-9s %-8s %10s %12s %10s %10s %9s\n", "size", "content", "plugin ms", "first pass ms",
+                "extra ms", "ZXing ms", "ratio");
+    const struct { const char *name; QSize size; int rounds; } sizes[] = {
+        {"0.25 MP", {577, 433}, 9}, {"1 MP", {1155, 866}, 7}, {"12 MP", {4000, 3000}, 3}};
+    for (const auto &size : sizes) {
+        // The first read must find nothing in it, or the further passes would
+        // not run; pixel noise makes it see DataBar codes, so less is tried.
+        QImage empty = clutter(size.size, rng);
+        for (double noise = 2.0; noise >= 0 && !readFirstPassOnly(empty).isEmpty(); noise -= 1.0)
+            empty = clutter(size.size, rng, noise);
+        QImage withCode = empty;
+        {
+            QPainter painter(&withCode);
+            painter.drawImage(QPoint(20, 20), qr);
+            painter.drawImage(QPoint(size.size.width() - ean.width() - 20, size.size.height() - ean.height() - 20),
+                              ean);
+        }
+        for (const auto &[content, image] : {std::pair{"code", withCode}, std::pair{"no code", empty}}) {
+            const QList<CodeScanResult> found = readWithPlugin(image);
+            if (found.size() != (image == empty ? 0 : 2)) {
+                std::printf("(%s, %s: the plugin found", size.name, content);
+                for (const CodeScanResult &result : found)
+                    std::printf(" %s [%s]", qPrintable(result.format), qPrintable(result.text));
+                std::printf("; first pass %lld)\n", qlonglong(readFirstPassOnly(image).size()));
+            }
+            const double plugin = medianMs([&] { readWithPlugin(image); }, size.rounds);
+            const double plain = medianMs([&] { readFirstPassOnly(image); }, size.rounds);
+            const double library = medianMs([&] { readWithDefaults(image); }, size.rounds);
+            std::printf("%-9s %-8s %10.1f %12.1f %10.1f %10.1f %9.2f\n", size.name, content, plugin, plain,
+                        plugin - plain, library, library > 0 ? plugin / library : 0.0);
+        }
+    }
+    std::printf("(plugin: the whole scan; first pass: the read every scan makes first, as before the further "
+                "passes; ratio: plugin over ZXing-C++ defaults)\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    // "set [SEED]" or "times" runs one half only.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argc > 2)
+        setSeed = QString::fromLocal8Bit(argv[2]).toUInt();
+    if (only != QLatin1String("times"))
+        measureSet();
+    if (only != QLatin1String("set"))
+        measureTimes();
+    return 0;
+}

@@ -1,0 +1,28 @@
+#include "rapid_call_guard.h"
+
+#include "rapid_error.h"
+
+#include <onnxruntime_cxx_api.h>
+
+#include <exception>
+#include <new>
+
+namespace kelopane::ocr_rapid {
+
+bool guardRapidCall(const std::function<bool()> &call, QString *error)
+{
+    try {
+        return call();
+    } catch (const Ort::Exception &e) {
+        setRapidError(error, QStringLiteral("onnx runtime error: %1").arg(QString::fromUtf8(e.what())));
+    } catch (const std::bad_alloc &) {
+        setRapidError(error, QStringLiteral("out of memory during ocr"));
+    } catch (const std::exception &e) {
+        setRapidError(error, QStringLiteral("ocr failed: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        setRapidError(error, QStringLiteral("ocr failed: unknown exception"));
+    }
+    return false;
+}
+
+} // namespace kelopane::ocr_rapid
