@@ -5,6 +5,7 @@
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
+#include "rapid_page_layout.h"
 #include "rapid_page_pipeline.h"
 #include "rapid_work_pool.h"
 
@@ -104,20 +105,22 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
         return false;
 
     const QImage page = image.convertToFormat(QImage::Format_ARGB32);
-    QList<QRect> boxes;
-    if (!detector.detect(page, &boxes, error))
+    RapidPageLayout layout;
+    if (!detectRapidPageLayout(&detector, page, &layout, error))
         return false;
-    if (boxes.isEmpty())
+    if (layout.lines.isEmpty())
         return true;
 
     const auto recognizePiece = [this](const QImage &piece, RapidRecResult *rec) {
         QString recError;
         return recognizer.recognize(piece, rec, &recError);
     };
-    const auto recognizeBox = [&page, &recognizePiece](const QRect &box, RapidRecResult *rec) {
-        return recognizeRapidLine(page.copy(box), recognizePiece, rec);
+    const auto recognizeBox = [&layout, &recognizePiece](const QRect &box, RapidRecResult *rec) {
+        return recognizeRapidLine(rapidLineCrop(layout, box), recognizePiece, rec);
     };
-    assembleRapidTokens(orderRapidBlocks(boxes, findRapidDividers(page)), recognizeBox, tokens, rapidWorkPool());
+    assembleRapidTokens(orderRapidBlocks(layout.readingBoxes, findRapidDividers(page)), recognizeBox, tokens,
+                        rapidWorkPool());
+    mapRapidTokensToImage(layout, tokens);
     releaseFreedMemory();
     return true;
 }
