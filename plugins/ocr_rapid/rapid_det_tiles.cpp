@@ -1,7 +1,8 @@
 #include "rapid_det_tiles.h"
 
+#include "rapid_page_margin.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace kelopane::ocr_rapid {
@@ -16,16 +17,8 @@ struct Span
     int ownedEnd = 0;
 };
 
-constexpr int kInkContrast = 48;
 constexpr int kCell = 16;
 constexpr double kNeighbourShare = 0.2;
-
-bool isInk(QRgb pixel, QRgb background)
-{
-    return std::abs(qRed(pixel) - qRed(background)) > kInkContrast
-        || std::abs(qGreen(pixel) - qGreen(background)) > kInkContrast
-        || std::abs(qBlue(pixel) - qBlue(background)) > kInkContrast;
-}
 
 int roundUpTo32(int side)
 {
@@ -88,7 +81,7 @@ QList<bool> rapidTilesWithInk(const QImage &argb32, QRgb background, const QList
         const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
         const unsigned char *readRow = read.data() + qsizetype(y) * w;
         for (int x = 0; x < w; ++x) {
-            if (!readRow[x] && isInk(row[x], background))
+            if (!readRow[x] && rapidIsInk(row[x], background))
                 unread[size_t(y / kCell) * cellsX + x / kCell] = 1;
         }
     }
@@ -111,7 +104,7 @@ int rapidLineInkHeight(const QImage &argb32, QRgb background, const QRect &box)
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
         inkRows.append(std::any_of(row + r.left(), row + r.right() + 1,
-                                   [background](QRgb pixel) { return isInk(pixel, background); }));
+                                   [background](QRgb pixel) { return rapidIsInk(pixel, background); }));
     }
     int bandStart = 0, bandLength = 0;
     for (int y = 0; y < inkRows.size();) {

@@ -24,6 +24,10 @@ constexpr double kReliableTextHeight = 8.0;
 // as context around a seam, no longer sees whole.
 constexpr double kLargeLineThickness = 96.0;
 constexpr double kMinElongation = 2.0;
+// Ink this far from every edge is detected whole without a margin. A margin
+// there would gain nothing and still change detection's map a little, and a
+// box edge that moves by a pixel or two can change how its line reads.
+constexpr int kEdgeClearance = 16;
 
 int longerSide(const QSize &size)
 {
@@ -130,7 +134,7 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
     }
     layout->imageSize = argb32.size();
     layout->background = rapidPageBackground(argb32);
-    layout->margin = rapidPageMargin(argb32.size());
+    layout->margin = rapidInkNearEdge(argb32, layout->background, kEdgeClearance) ? rapidPageMargin(argb32.size()) : 0;
     layout->page = rapidPaddedPage(argb32, layout->margin, layout->background);
 
     QList<RapidTextLine> wholeLines;

@@ -28,7 +28,8 @@ struct RapidPageLayout
     QList<QRect> readingBoxes;
 };
 
-// Detects the lines of an ARGB32 image: on the padded page as a whole, and,
+// Detects the lines of an ARGB32 image: on the page as a whole, padded by a
+// margin when ink comes near an edge (and only rounded up otherwise), and,
 // when the image's longer side is over the detection cap, also in tiles at
 // full resolution, with the lines of both passes merged.
 bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error);

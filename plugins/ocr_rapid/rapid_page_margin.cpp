@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace kelopane::ocr_rapid {
@@ -10,6 +11,7 @@ namespace {
 
 constexpr int kMinMargin = 16;
 constexpr int kMaxMargin = 64;
+constexpr int kInkContrast = 48;
 
 using Histogram = std::array<qint64, 256>;
 
@@ -30,6 +32,32 @@ int roundUpTo32(int side)
 }
 
 } // namespace
+
+bool rapidIsInk(QRgb pixel, QRgb background)
+{
+    return std::abs(qRed(pixel) - qRed(background)) > kInkContrast
+        || std::abs(qGreen(pixel) - qGreen(background)) > kInkContrast
+        || std::abs(qBlue(pixel) - qBlue(background)) > kInkContrast;
+}
+
+bool rapidInkNearEdge(const QImage &argb32, QRgb background, int distance)
+{
+    const int w = argb32.width();
+    const int h = argb32.height();
+    const auto isInk = [background](QRgb pixel) { return rapidIsInk(pixel, background); };
+    for (int y = 0; y < h; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        if (y < distance || y >= h - distance) {
+            if (std::any_of(row, row + w, isInk))
+                return true;
+            continue;
+        }
+        const int side = std::min(distance, w);
+        if (std::any_of(row, row + side, isInk) || std::any_of(row + w - side, row + w, isInk))
+            return true;
+    }
+    return false;
+}
 
 QRgb rapidPageBackground(const QImage &argb32)
 {

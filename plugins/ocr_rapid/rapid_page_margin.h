@@ -10,6 +10,12 @@ namespace kelopane::ocr_rapid {
 // of its outer rows and columns, opaque.
 QRgb rapidPageBackground(const QImage &argb32);
 
+// A pixel far enough from the background colour to be part of the content.
+bool rapidIsInk(QRgb pixel, QRgb background);
+
+// True when ink lies within distance pixels of an edge of the image.
+bool rapidInkNearEdge(const QImage &argb32, QRgb background, int distance);
+
 // Border that gives text touching an edge the context detection needs: half
 // the shorter side, within 16 to 64 pixels.
 int rapidPageMargin(const QSize &imageSize);

@@ -80,6 +80,8 @@ private slots:
     void paddedPage();
     void margin_data();
     void margin();
+    void inkNearEdge_data();
+    void inkNearEdge();
 
     void tiles_data();
     void tiles();
@@ -149,6 +151,30 @@ void TestRapidPageLayout::margin()
     QFETCH(QSize, size);
     QFETCH(int, expected);
     QCOMPARE(rapidPageMargin(size), expected);
+}
+
+void TestRapidPageLayout::inkNearEdge_data()
+{
+    QTest::addColumn<QRect>("ink");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("clear of every edge") << QRect(16, 16, 68, 28) << false;
+    QTest::newRow("near the left") << QRect(15, 30, 4, 4) << true;
+    QTest::newRow("near the top") << QRect(40, 15, 4, 4) << true;
+    QTest::newRow("near the right") << QRect(81, 30, 4, 4) << true;
+    QTest::newRow("near the bottom") << QRect(40, 45, 4, 4) << true;
+    QTest::newRow("faint, not ink") << QRect(0, 0, 100, 60) << false;
+}
+
+// A 100 x 60 page, 16 pixels of clearance asked for.
+void TestRapidPageLayout::inkNearEdge()
+{
+    QFETCH(QRect, ink);
+    QFETCH(bool, expected);
+    QImage image = page(QSize(100, 60), Qt::white);
+    QPainter(&image).fillRect(ink, QTest::currentDataTag() == QByteArray("faint, not ink") ? QColor(230, 230, 230)
+                                                                                          : QColor(Qt::black));
+    QCOMPARE(rapidInkNearEdge(image, qRgb(255, 255, 255), 16), expected);
 }
 
 void TestRapidPageLayout::tiles_data()
