@@ -16,9 +16,10 @@ struct Page
     QString family;
     QString name;
     QImage image;
-    // The page's lines in reading order, row by row.
+    // The page's lines row by row.
     QStringList lines;
-    // The same text read column by column, for pages with columns.
+    // The same text read column by column, for pages with columns: the order
+    // the plugin reads side by side columns in.
     QStringList columnOrder;
 };
 

@@ -95,23 +95,27 @@ void TestRapidPageFamilies::readsPage()
         lines.last() += t.text + QLatin1Char(' ');
         boxes.last() << t.boundingBox;
     }
-    QCOMPARE(lines.size(), page.lines.size());
+    // Columns side by side are read one after the other.
+    const QStringList &expected = page.columnOrder.isEmpty() ? page.lines : page.columnOrder;
+    QCOMPARE(lines.size(), expected.size());
 
     // A misread letter here and there is the recogniser's; a garbled, cut or
     // missing line is the page pipeline's.
     for (int i = 0; i < lines.size(); ++i) {
-        const double lineAccuracy = accuracy(page.lines.at(i), lines.at(i));
+        const double lineAccuracy = accuracy(expected.at(i), lines.at(i));
         QVERIFY2(lineAccuracy >= 0.95, qPrintable(QStringLiteral("line %1 reads \"%2\" for \"%3\"")
-                                                      .arg(i).arg(lines.at(i).trimmed(), page.lines.at(i))));
+                                                      .arg(i).arg(lines.at(i).trimmed(), expected.at(i))));
     }
-    QVERIFY(accuracy(page.lines.join(' '), lines.join(' ')) >= 0.98);
+    QVERIFY(accuracy(expected.join(' '), lines.join(' ')) >= 0.98);
 
-    // Words run left to right within a line and lines top to bottom.
+    // Words run left to right within a line and lines top to bottom, except
+    // where the next column starts to the right of the previous one's line.
     for (int i = 0; i < boxes.size(); ++i) {
         for (int w = 1; w < boxes.at(i).size(); ++w)
             QVERIFY(boxes.at(i).at(w).center().x() > boxes.at(i).at(w - 1).center().x());
         if (i > 0)
-            QVERIFY(boxes.at(i).first().center().y() > boxes.at(i - 1).first().center().y());
+            QVERIFY(boxes.at(i).first().center().y() > boxes.at(i - 1).first().center().y()
+                    || (!page.columnOrder.isEmpty() && boxes.at(i).first().left() > boxes.at(i - 1).last().right()));
     }
 }
 
