@@ -6,6 +6,7 @@
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
+#include "rapid_page_layout.h"
 #include "rapid_page_pipeline.h"
 #include "rapid_work_pool.h"
 
@@ -114,20 +115,21 @@ bool RapidOcrPlugin::recognizePage(const QImage &image, QList<plugin::OcrToken> 
         return false;
 
     const QImage page = image.convertToFormat(QImage::Format_ARGB32);
-    QList<QRect> boxes;
-    if (!detector.detect(page, &boxes, error))
+    RapidPageLayout layout;
+    if (!detectRapidPageLayout(&detector, page, &layout, error))
         return false;
-    if (boxes.isEmpty())
+    if (layout.lines.isEmpty())
         return true;
 
-    const auto recognizeBox = [this, &page](const QRect &box, RapidRecResult *rec, QString *recError) {
+    const auto recognizeBox = [this, &layout](const QRect &box, RapidRecResult *rec, QString *recError) {
         const auto recognizePiece = [this, recError](const QImage &piece, RapidRecResult *part) {
             return recognizer.recognize(piece, part, recError);
         };
-        return recognizeRapidLine(page.copy(box), recognizePiece, rec);
+        return recognizeRapidLine(rapidLineCrop(layout, box), recognizePiece, rec);
     };
-    const bool ok = assembleRapidTokens(orderRapidBlocks(boxes, findRapidDividers(page)), recognizeBox, tokens, error,
-                                        rapidWorkPool());
+    const bool ok = assembleRapidTokens(orderRapidBlocks(layout.readingBoxes, findRapidDividers(page)), recognizeBox,
+                                        tokens, error, rapidWorkPool());
+    mapRapidTokensToImage(layout, tokens);
     releaseFreedMemory();
     return ok;
 }

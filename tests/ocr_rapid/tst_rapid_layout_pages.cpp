@@ -13,9 +13,6 @@ Q_DECLARE_METATYPE(LayoutPage)
 
 namespace {
 
-// The longer side detection scales a page to.
-constexpr int kDetectionSide = 960;
-
 // The tokens a line splits into: words at spaces, punctuation standing alone.
 QString expectedTokens(const QString &line)
 {
@@ -88,10 +85,6 @@ void TestRapidLayoutPages::readingOrder_data()
 void TestRapidLayoutPages::readingOrder()
 {
     QFETCH(LayoutPage, page);
-    if (page.image.width() > kDetectionSide * 2)
-        QSKIP("detection scales this page's text below a readable size; its crops are read in "
-              "tst_rapid_line_pieces");
-
     QList<OcrToken> tokens;
     QString error;
     QVERIFY2(ocr->recognize(page.image, &tokens, &error), qPrintable(error));

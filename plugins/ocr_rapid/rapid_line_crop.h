@@ -1,0 +1,14 @@
+#pragma once
+
+#include "rapid_text_lines.h"
+
+#include <QImage>
+#include <QRgb>
+
+namespace kelopane::ocr_rapid {
+
+// The line as the recogniser reads it: its box cut from the page, or for a
+// turned line its rectangle turned upright on the background colour.
+QImage rapidUprightLine(const QImage &page, QRgb background, const RapidTextLine &line);
+
+} // namespace kelopane::ocr_rapid
