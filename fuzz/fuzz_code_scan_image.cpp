@@ -122,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<kelopane::plugin::CodeScanResult> results;
     QString error;
     const bool ok = scanCodes(image, &results, &error);
-    if (ok == image.isNull() || (!ok && error.isEmpty()))
+    // A decoded image is scanned, unless it is too large to scale into the library's limits.
+    const bool refusedAsTooLarge = error.startsWith(QLatin1String("image too large for code scan: "));
+    if (ok == image.isNull() || (!ok && !image.isNull() && !refusedAsTooLarge) || (!ok && error.isEmpty()))
         std::abort();
     markScanned(results);
     for (const kelopane::plugin::CodeScanResult &result : results) {
