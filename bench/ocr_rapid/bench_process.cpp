@@ -43,7 +43,8 @@ bool runMeasuredProcess(int argc, char **argv)
         wait4(pid, &status, 0, &usage);
     const int64_t wall = now() - start;
     posix_spawn_file_actions_destroy(&actions);
-    const bool ok = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // kelo-pane-host exits 3 when it read the page and found no text on it.
+    const bool ok = pid > 0 && WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
     std::printf("%d %lld %ld\n", ok ? 1 : 0, static_cast<long long>(wall), usage.ru_maxrss);
     return true;
 }
