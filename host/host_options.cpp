@@ -7,7 +7,7 @@ namespace kelopane::host {
 
 namespace {
 
-struct CommandSpec
+struct CommandUsage
 {
     QString name;
     QString syntax;
@@ -15,9 +15,9 @@ struct CommandSpec
     QStringList options;
 };
 
-const QList<CommandSpec> &commandSpecs()
+const QList<CommandUsage> &commandUsages()
 {
-    static const QList<CommandSpec> specs = {
+    static const QList<CommandUsage> usages = {
         {"list", "[OPTIONS]", "the plugins found and whether they are available", {"json"}},
         {"scan", "[OPTIONS] IMAGE...", "barcodes and 2-D codes in each IMAGE", {"json", "text", "annotate"}},
         {"ocr", "[OPTIONS] IMAGE...", "the text of each IMAGE, optionally translated line by line",
@@ -26,14 +26,14 @@ const QList<CommandSpec> &commandSpecs()
          {"json", "to"}},
         {"help", "[COMMAND]", "an overview, or the options of COMMAND", {}},
     };
-    return specs;
+    return usages;
 }
 
-const CommandSpec *findCommand(const QString &name)
+const CommandUsage *findCommand(const QString &name)
 {
-    for (const CommandSpec &spec : commandSpecs())
-        if (spec.name == name)
-            return &spec;
+    for (const CommandUsage &usage : commandUsages())
+        if (usage.name == name)
+            return &usage;
     return nullptr;
 }
 
@@ -52,29 +52,29 @@ QCommandLineOption commandOption(const QString &name, const QString &command)
     return {name, "the language to translate into", "LANG"};
 }
 
-void setUpParser(const CommandSpec &spec, QCommandLineParser *parser)
+void setUpParser(const CommandUsage &usage, QCommandLineParser *parser)
 {
     parser->addOption({{"h", "help"}, "show this help"});
     parser->addOption({"version", "show the version of kelo-pane-host"});
     parser->addOption({"plugin-dir", "look for plugins in DIR (repeatable)", "DIR"});
-    for (const QString &name : spec.options)
-        parser->addOption(commandOption(name, spec.name));
-    if (spec.name == "scan" || spec.name == "ocr")
+    for (const QString &name : usage.options)
+        parser->addOption(commandOption(name, usage.name));
+    if (usage.name == "scan" || usage.name == "ocr")
         parser->addPositionalArgument("IMAGE", "an image file in any format Qt reads, or - for standard input");
-    else if (spec.name == "translate")
+    else if (usage.name == "translate")
         parser->addPositionalArgument("TEXT", "a text to translate; without any, each line of standard input");
-    else if (spec.name == "help")
+    else if (usage.name == "help")
         parser->addPositionalArgument("COMMAND", "list, scan, ocr or translate");
 }
 
-QString commandHelp(const CommandSpec &spec)
+QString commandHelp(const CommandUsage &usage)
 {
     QCommandLineParser parser;
-    setUpParser(spec, &parser);
+    setUpParser(usage, &parser);
     // Qt's first line names the program as it was started; ours names it as documented.
     const QString details = parser.helpText().section('\n', 1).trimmed();
     return QStringLiteral("usage: kelo-pane-host %1 %2\n%3\n\n%4")
-        .arg(spec.name, spec.syntax, spec.description, details);
+        .arg(usage.name, usage.syntax, usage.description, details);
 }
 
 QString parseError(const QCommandLineParser &parser, const QString &command)
@@ -94,9 +94,9 @@ QString parseError(const QCommandLineParser &parser, const QString &command)
     return message;
 }
 
-bool takeValues(const QCommandLineParser &parser, const CommandSpec &spec, HostOptions *options, QString *error)
+bool takeValues(const QCommandLineParser &parser, const CommandUsage &usage, HostOptions *options, QString *error)
 {
-    const QStringList taken = QStringList{"plugin-dir"} + spec.options;
+    const QStringList taken = QStringList{"plugin-dir"} + usage.options;
     const auto values = [&](const QString &name) { return taken.contains(name) ? parser.values(name) : QStringList(); };
     const auto isSet = [&](const QString &name) { return taken.contains(name) && parser.isSet(name); };
     for (const QString &name : QStringList{"plugin-dir", "annotate", "translate", "to"}) {
@@ -113,7 +113,7 @@ bool takeValues(const QCommandLineParser &parser, const CommandSpec &spec, HostO
     // Given twice, the last one counts, as elsewhere on a command line.
     const auto last = [&](const QString &name) { return values(name).isEmpty() ? QString() : values(name).last(); };
     options->annotatePath = last("annotate");
-    options->translateTo = last(spec.name == "translate" ? "to" : "translate");
+    options->translateTo = last(usage.name == "translate" ? "to" : "translate");
     options->arguments = parser.positionalArguments();
     return true;
 }
@@ -146,12 +146,12 @@ bool setHelpText(HostOptions *options, QString *error)
         options->helpText = hostUsage();
         return true;
     }
-    const CommandSpec *spec = findCommand(options->arguments.first());
-    if (!spec) {
+    const CommandUsage *usage = findCommand(options->arguments.first());
+    if (!usage) {
         *error = QStringLiteral("unknown command: %1").arg(options->arguments.first());
         return false;
     }
-    options->helpText = commandHelp(*spec);
+    options->helpText = commandHelp(*usage);
     return true;
 }
 
@@ -176,28 +176,28 @@ bool parseHostOptions(const QStringList &args, HostOptions *options, QString *er
         options->helpText = hostUsage();
         return true;
     }
-    const CommandSpec *spec = findCommand(first);
-    if (!spec) {
+    const CommandUsage *usage = findCommand(first);
+    if (!usage) {
         *error = QStringLiteral("unknown command: %1").arg(first);
         return false;
     }
     options->command = first;
     QCommandLineParser parser;
-    setUpParser(*spec, &parser);
+    setUpParser(*usage, &parser);
     if (!parser.parse(QStringList{QStringLiteral("kelo-pane-host")} + args.mid(1))) {
         *error = parseError(parser, first);
         return false;
     }
     if (parser.isSet("help")) {
         options->command = QStringLiteral("help");
-        options->helpText = commandHelp(*spec);
+        options->helpText = commandHelp(*usage);
         return true;
     }
     if (parser.isSet("version")) {
         options->command = QStringLiteral("version");
         return true;
     }
-    if (!takeValues(parser, *spec, options, error) || !checkOptions(*options, error))
+    if (!takeValues(parser, *usage, options, error) || !checkOptions(*options, error))
         return false;
     return options->command != "help" || setHelpText(options, error);
 }
