@@ -134,8 +134,12 @@ grep -q 'cannot load' <<<"$copied" && { echo "$copied"; fail "a copied plugin do
 grep -qF "kelo-pane-ocr-rapid $version (" <<<"$copied" && pass "the copied OCR plugin loads" ||
     fail "the copied OCR plugin is not listed"
 # the distribution's own runtime may be installed too; the copy must use its own
-"${clean_env[@]}" ldd "$copy/libkelo-pane-ocr-rapid.so" | grep -qF "libonnxruntime.so.1 => $copy/libonnxruntime.so.1" &&
-    pass "the copied OCR plugin loads the runtime beside it" || fail "the copied OCR plugin loads another runtime"
+# ldd's whole output first: grep -q may stop reading early, and a pipe cut
+# short fails the pipeline under pipefail
+libraries=$("${clean_env[@]}" ldd "$copy/libkelo-pane-ocr-rapid.so")
+grep -qF "libonnxruntime.so.1 => $copy/libonnxruntime.so.1" <<<"$libraries" &&
+    pass "the copied OCR plugin loads the runtime beside it" ||
+    { echo "$libraries"; fail "the copied OCR plugin loads another runtime"; }
 model_dir=${KELO_PANE_TEST_MODEL_DIR:-}
 if [ -n "$model_dir" ] && [ -d "$model_dir" ]; then
     ocr=$("${clean_env[@]}" KELO_PANE_OCR_MODEL_DIR="$model_dir" "$host" ocr "$sample" --plugin-dir "$copy" 2>&1) &&
