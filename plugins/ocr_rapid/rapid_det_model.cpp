@@ -43,19 +43,28 @@ QList<float> rapidDetInputTensor(const QImage &argb32)
 
 QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height)
 {
+    std::vector<int> labels;
+    return extractRapidDetRegions(map, width, height, &labels);
+}
+
+QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height, std::vector<int> *labels)
+{
     QList<RapidDetRegion> regions;
+    labels->clear();
     if (width <= 0 || height <= 0)
         return regions;
     const int count = width * height;
-    std::vector<unsigned char> visited(size_t(count), 0);
+    labels->assign(size_t(count), -1);
+    std::vector<int> &visited = *labels;
     QList<int> stack;
     stack.reserve(1024);
-    auto accepts = [&](int index) { return !visited[index] && double(map[index]) >= kBinaryThreshold; };
+    auto accepts = [&](int index) { return visited[index] < 0 && double(map[index]) >= kBinaryThreshold; };
 
     for (int seed = 0; seed < count; ++seed) {
         if (!accepts(seed))
             continue;
-        visited[seed] = 1;
+        const int label = int(regions.size());
+        visited[seed] = label;
         stack.append(seed);
         RapidDetRegion region;
         region.minX = region.maxX = seed % width;
@@ -68,7 +77,7 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
                                        y > 0 ? q - width : -1, y < height - 1 ? q + width : -1};
             for (const int n : neighbours) {
                 if (n >= 0 && accepts(n)) {
-                    visited[n] = 1;
+                    visited[n] = label;
                     stack.append(n);
                 }
             }
@@ -114,11 +123,28 @@ bool RapidDetModel::load(const QString &modelPath, QString *error)
 bool RapidDetModel::detect(const QImage &image, QList<QRect> *boxes, QString *error)
 {
     boxes->clear();
+    RapidDetMap map;
+    if (!probabilityMap(image, rapidDetInputSize(image.size()), &map, error))
+        return false;
+
+    const double scaleX = double(image.width()) / map.width;
+    const double scaleY = double(image.height()) / map.height;
+    const QList<RapidDetRegion> regions = extractRapidDetRegions(map.values.constData(), map.width, map.height);
+    for (const RapidDetRegion &region : regions) {
+        QRect box;
+        if (rapidDetRegionBox(region, scaleX, scaleY, image.size(), &box))
+            boxes->append(box);
+    }
+    return true;
+}
+
+bool RapidDetModel::probabilityMap(const QImage &image, const QSize &inputSize, RapidDetMap *map, QString *error)
+{
+    *map = RapidDetMap();
     if (image.isNull()) {
         setRapidError(error, QStringLiteral("detection input image is empty"));
         return false;
     }
-    const QSize inputSize = rapidDetInputSize(image.size());
     const QImage scaled = image.scaled(inputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_ARGB32);
     const QList<float> input = rapidDetInputTensor(scaled);
@@ -142,14 +168,10 @@ bool RapidDetModel::detect(const QImage &image, QList<QRect> *boxes, QString *er
         return false;
     }
 
-    const double scaleX = double(image.width()) / mapWidth;
-    const double scaleY = double(image.height()) / mapHeight;
-    const QList<RapidDetRegion> regions = extractRapidDetRegions(output.constData(), mapWidth, mapHeight);
-    for (const RapidDetRegion &region : regions) {
-        QRect box;
-        if (rapidDetRegionBox(region, scaleX, scaleY, image.size(), &box))
-            boxes->append(box);
-    }
+    output.resize(mapSize);
+    map->values = std::move(output);
+    map->width = mapWidth;
+    map->height = mapHeight;
     return true;
 }
 

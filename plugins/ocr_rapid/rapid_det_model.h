@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <vector>
+
 namespace kelopane::ocr_rapid {
 
 // A 4-connected area of the probability map, in map pixels with inclusive bounds.
@@ -30,16 +32,30 @@ QList<float> rapidDetInputTensor(const QImage &argb32);
 // Regions of map values of at least 0.3, in raster order of their first pixel.
 QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height);
 
+// The same regions; labels gets one entry per map pixel, the index of its
+// region or -1.
+QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height, std::vector<int> *labels);
+
 // Filters a region by size and mean score, expands it and maps it into image
 // pixels clipped to imageSize; false when the region is dropped.
 bool rapidDetRegionBox(const RapidDetRegion &region, double scaleX, double scaleY,
                        const QSize &imageSize, QRect *box);
+
+// The network's text probability per pixel of its input.
+struct RapidDetMap
+{
+    QList<float> values;
+    int width = 0;
+    int height = 0;
+};
 
 class RapidDetModel
 {
 public:
     bool load(const QString &modelPath, QString *error);
     bool detect(const QImage &image, QList<QRect> *boxes, QString *error);
+    // The map of the ARGB32 image scaled to inputSize, whose sides are multiples of 32.
+    bool probabilityMap(const QImage &image, const QSize &inputSize, RapidDetMap *map, QString *error);
     qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 
 private:
