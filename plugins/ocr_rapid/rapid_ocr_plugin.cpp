@@ -2,6 +2,7 @@
 
 #include "rapid_error.h"
 #include "rapid_model_paths.h"
+#include "rapid_page_layout.h"
 #include "rapid_page_pipeline.h"
 
 #include <QMutexLocker>
@@ -64,17 +65,18 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
         return false;
 
     const QImage page = image.convertToFormat(QImage::Format_ARGB32);
-    QList<QRect> boxes;
-    if (!detector.detect(page, &boxes, error))
+    RapidPageLayout layout;
+    if (!detectRapidPageLayout(&detector, page, &layout, error))
         return false;
-    if (boxes.isEmpty())
+    if (layout.lines.isEmpty())
         return true;
 
-    const auto recognizeBox = [this, &page](const QRect &box, RapidRecResult *rec) {
+    const auto recognizeBox = [this, &layout](const QRect &box, RapidRecResult *rec) {
         QString recError;
-        return recognizer.recognize(page.copy(box), rec, &recError);
+        return recognizer.recognize(rapidLineCrop(layout, box), rec, &recError);
     };
-    assembleRapidTokens(orderRapidBoxes(boxes), recognizeBox, tokens);
+    assembleRapidTokens(orderRapidBoxes(layout.readingBoxes), recognizeBox, tokens);
+    mapRapidTokensToImage(layout, tokens);
     return true;
 }
 

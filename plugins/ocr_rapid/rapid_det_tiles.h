@@ -1,0 +1,29 @@
+#pragma once
+
+#include "rapid_det_model.h"
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+namespace kelopane::ocr_rapid {
+
+// A part of the page detected on its own at full resolution. The tile reads
+// rect; its map is kept only for owned, so that every page pixel comes from
+// the one tile in which it lies farthest from a seam.
+struct RapidDetTile
+{
+    QRect rect;
+    QRect owned;
+};
+
+// Tiles covering a page whose sides are multiples of 32: each side at most
+// maxSide (a multiple of 32) and itself a multiple of 32, neighbours
+// overlapping by at least overlap, the owned parts splitting each overlap in
+// the middle. Row by row, left to right.
+QList<RapidDetTile> rapidDetTiles(const QSize &pageSize, int maxSide, int overlap);
+
+// Copies the owned part of a tile's map into the page's map.
+void stitchRapidDetTile(const RapidDetMap &tileMap, const RapidDetTile &tile, RapidDetMap *pageMap);
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,200 @@
+#include "rapid_page_layout.h"
+
+#include "rapid_det_tiles.h"
+#include "rapid_error.h"
+#include "rapid_page_margin.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+constexpr int kDetectionCap = 960;
+// Wide enough that every pixel a tile keeps has 64 pixels of context.
+constexpr int kTileOverlap = 128;
+// About the box of 60-pixel text: what a tile, which keeps half its overlap
+// as context around a seam, no longer sees whole.
+constexpr double kLargeLineThickness = 96.0;
+constexpr double kMinElongation = 2.0;
+
+int longerSide(const QSize &size)
+{
+    return std::max(size.width(), size.height());
+}
+
+bool detectLines(RapidDetModel *detector, const QImage &page, const QSize &inputSize, QList<RapidTextLine> *lines,
+                 QString *error)
+{
+    RapidDetMap map;
+    if (!detector->probabilityMap(page, inputSize, &map, error))
+        return false;
+    *lines = rapidTextLines(map, double(page.width()) / map.width, double(page.height()) / map.height, page.size());
+    return true;
+}
+
+// One map of the page stitched from tiles, each within the cap so that
+// detection reads it without shrinking it; only one tile's tensor exists at a time.
+bool detectTiledLines(RapidDetModel *detector, const QImage &page, QList<RapidTextLine> *lines, QString *error)
+{
+    RapidDetMap pageMap;
+    pageMap.width = page.width();
+    pageMap.height = page.height();
+    pageMap.values = QList<float>(qsizetype(page.width()) * page.height(), 0.0f);
+    for (const RapidDetTile &tile : rapidDetTiles(page.size(), kDetectionCap, kTileOverlap)) {
+        RapidDetMap tileMap;
+        if (!detector->probabilityMap(page.copy(tile.rect), tile.rect.size(), &tileMap, error))
+            return false;
+        if (tileMap.width != tile.rect.width() || tileMap.height != tile.rect.height()) {
+            setRapidError(error, QStringLiteral("detection output size mismatch"));
+            return false;
+        }
+        stitchRapidDetTile(tileMap, tile, &pageMap);
+    }
+    *lines = rapidTextLines(pageMap, 1.0, 1.0, page.size());
+    return true;
+}
+
+// Maps image pixels into the frame in which the page's lines are level.
+QTransform toReadingFrame(const RapidPageLayout &layout)
+{
+    const QPointF pivot = QRectF(QPointF(0, 0), QSizeF(layout.imageSize)).center();
+    return QTransform().translate(pivot.x(), pivot.y()).rotate(-layout.tilt).translate(-pivot.x(), -pivot.y());
+}
+
+QRect imageRectInPage(const RapidPageLayout &layout)
+{
+    return QRect(QPoint(layout.margin, layout.margin), layout.imageSize);
+}
+
+QRect lineBoxInImage(const RapidPageLayout &layout, const RapidTextLine &line)
+{
+    return line.box.intersected(imageRectInPage(layout)).translated(-layout.margin, -layout.margin);
+}
+
+// The line whose reading box holds the token: tokens span their box's full height.
+qsizetype lineOfToken(const RapidPageLayout &layout, const QRectF &token)
+{
+    qsizetype best = -1;
+    double bestOverlap = 0.0;
+    for (qsizetype i = 0; i < layout.readingBoxes.size(); ++i) {
+        const QRectF box(layout.readingBoxes.at(i));
+        if (box.top() != token.top() || box.height() != token.height())
+            continue;
+        const double overlap = std::min(box.right(), token.right()) - std::max(box.left(), token.left());
+        if (best < 0 || overlap > bestOverlap) {
+            best = i;
+            bestOverlap = overlap;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error)
+{
+    *layout = RapidPageLayout();
+    if (argb32.isNull()) {
+        setRapidError(error, QStringLiteral("detection input image is empty"));
+        return false;
+    }
+    layout->imageSize = argb32.size();
+    layout->background = rapidPageBackground(argb32);
+    layout->margin = rapidPageMargin(argb32.size());
+    layout->page = rapidPaddedPage(argb32, layout->margin, layout->background);
+
+    const bool large = longerSide(argb32.size()) > kDetectionCap;
+    const QSize wholeInput = large ? rapidDetInputSize(layout->page.size()) : layout->page.size();
+    QList<RapidTextLine> wholeLines;
+    if (!detectLines(detector, layout->page, wholeInput, &wholeLines, error))
+        return false;
+    if (large) {
+        QList<RapidTextLine> tileLines;
+        if (!detectTiledLines(detector, layout->page, &tileLines, error))
+            return false;
+        layout->lines = mergeRapidTextLines(tileLines, wholeLines, kLargeLineThickness);
+    } else {
+        layout->lines = wholeLines;
+    }
+    setRapidReadingBoxes(layout);
+    return true;
+}
+
+double rapidPageTilt(const QList<RapidTextLine> &lines)
+{
+    QList<double> angles;
+    int candidates = 0;
+    for (const RapidTextLine &line : lines) {
+        if (line.angle != 0.0)
+            angles.append(line.angle);
+        if (line.angle != 0.0 || line.size.width() >= kMinElongation * line.size.height())
+            ++candidates;
+    }
+    if (angles.isEmpty() || 2 * angles.size() < candidates)
+        return 0.0;
+    std::sort(angles.begin(), angles.end());
+    return angles.at(angles.size() / 2);
+}
+
+void setRapidReadingBoxes(RapidPageLayout *layout)
+{
+    const QRect image = imageRectInPage(*layout);
+    layout->lines.removeIf([&image](const RapidTextLine &line) { return !line.box.intersects(image); });
+    layout->tilt = rapidPageTilt(layout->lines);
+    layout->readingBoxes.clear();
+    const QTransform frame
+        = QTransform::fromTranslate(-layout->margin, -layout->margin) * toReadingFrame(*layout);
+    for (const RapidTextLine &line : std::as_const(layout->lines)) {
+        if (layout->tilt == 0.0)
+            layout->readingBoxes.append(lineBoxInImage(*layout, line));
+        else
+            layout->readingBoxes.append(frame.map(rapidTextLinePolygon(line)).boundingRect().toAlignedRect());
+    }
+}
+
+QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox)
+{
+    const qsizetype index = layout.readingBoxes.indexOf(readingBox);
+    if (index < 0)
+        return QImage();
+    const RapidTextLine &line = layout.lines.at(index);
+    if (line.angle == 0.0)
+        return layout.page.copy(line.box);
+
+    const QSize size(std::max(1, qRound(line.size.width())), std::max(1, qRound(line.size.height())));
+    QImage crop(size, QImage::Format_ARGB32);
+    crop.fill(layout.background);
+    QPainter painter(&crop);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.rotate(-line.angle);
+    painter.translate(-line.center);
+    painter.drawImage(line.box.topLeft(), layout.page, line.box);
+    painter.end();
+    return crop;
+}
+
+void mapRapidTokensToImage(const RapidPageLayout &layout, QList<plugin::OcrToken> *tokens)
+{
+    if (layout.tilt == 0.0)
+        return;
+    const QTransform fromFrame = toReadingFrame(layout).inverted();
+    for (plugin::OcrToken &token : *tokens) {
+        const qsizetype index = lineOfToken(layout, token.boundingBox);
+        if (index < 0)
+            continue;
+        const QRectF lineBox(lineBoxInImage(layout, layout.lines.at(index)));
+        const QRectF readingBox(layout.readingBoxes.at(index));
+        if (token.boundingBox.left() <= readingBox.left() && token.boundingBox.right() >= readingBox.right())
+            token.boundingBox = lineBox;
+        else
+            token.boundingBox = fromFrame.map(QPolygonF(token.boundingBox)).boundingRect().intersected(lineBox);
+    }
+}
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+#include <QSize>
+
+namespace kelopane::ocr_rapid {
+
+// The colour around the page's content: per channel, the median of the pixels
+// of its outer rows and columns, opaque.
+QRgb rapidPageBackground(const QImage &argb32);
+
+// Border that gives text touching an edge the context detection needs: half
+// the shorter side, within 16 to 64 pixels.
+int rapidPageMargin(const QSize &imageSize);
+
+// The page at (margin, margin) on a canvas of the background colour, at least
+// margin wider on every side and with sides rounded up to multiples of 32.
+QImage rapidPaddedPage(const QImage &argb32, int margin, QRgb background);
+
+} // namespace kelopane::ocr_rapid
