@@ -1,6 +1,8 @@
 #include "rapid_det_tiles.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace kelopane::ocr_rapid {
 
@@ -13,6 +15,17 @@ struct Span
     int ownedStart = 0;
     int ownedEnd = 0;
 };
+
+constexpr int kInkContrast = 48;
+constexpr int kCell = 16;
+constexpr double kNeighbourShare = 0.2;
+
+bool isInk(QRgb pixel, QRgb background)
+{
+    return std::abs(qRed(pixel) - qRed(background)) > kInkContrast
+        || std::abs(qGreen(pixel) - qGreen(background)) > kInkContrast
+        || std::abs(qBlue(pixel) - qBlue(background)) > kInkContrast;
+}
 
 int roundUpTo32(int side)
 {
@@ -56,6 +69,67 @@ QList<RapidDetTile> rapidDetTiles(const QSize &pageSize, int maxSide, int overla
         }
     }
     return tiles;
+}
+
+QList<bool> rapidTilesWithInk(const QImage &argb32, QRgb background, const QList<RapidDetTile> &tiles,
+                                    const QList<QRect> &readBoxes)
+{
+    const int w = argb32.width();
+    const int h = argb32.height();
+    std::vector<unsigned char> read(size_t(w) * size_t(h), 0);
+    for (const QRect &box : readBoxes) {
+        const QRect r = box.intersected(QRect(0, 0, w, h));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(read.begin() + qsizetype(y) * w + r.left(), r.width(), 1);
+    }
+    const int cellsX = (w + kCell - 1) / kCell;
+    std::vector<unsigned char> unread(size_t(cellsX) * size_t((h + kCell - 1) / kCell), 0);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        const unsigned char *readRow = read.data() + qsizetype(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (!readRow[x] && isInk(row[x], background))
+                unread[size_t(y / kCell) * cellsX + x / kCell] = 1;
+        }
+    }
+    QList<bool> result;
+    for (const RapidDetTile &tile : tiles) {
+        bool found = false;
+        for (int cy = tile.rect.top() / kCell; !found && cy <= tile.rect.bottom() / kCell; ++cy) {
+            for (int cx = tile.rect.left() / kCell; !found && cx <= tile.rect.right() / kCell; ++cx)
+                found = unread[size_t(cy) * cellsX + cx];
+        }
+        result.append(found);
+    }
+    return result;
+}
+
+bool rapidSingleInkBand(const QImage &argb32, QRgb background, const QRect &box)
+{
+    const QRect r = box.intersected(argb32.rect());
+    QList<bool> inkRows;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        inkRows.append(std::any_of(row + r.left(), row + r.right() + 1,
+                                   [background](QRgb pixel) { return isInk(pixel, background); }));
+    }
+    int bandStart = 0, bandLength = 0;
+    for (int y = 0; y < inkRows.size();) {
+        int end = y;
+        while (end < inkRows.size() && inkRows[end])
+            ++end;
+        if (end - y > bandLength) {
+            bandStart = y;
+            bandLength = end - y;
+        }
+        y = end + 1;
+    }
+    const int edge = int(inkRows.size() * kNeighbourShare);
+    for (int y = edge; y < inkRows.size() - edge; ++y) {
+        if (inkRows[y] && (y < bandStart || y >= bandStart + bandLength))
+            return false;
+    }
+    return bandLength > 0;
 }
 
 void stitchRapidDetTile(const RapidDetMap &tileMap, const RapidDetTile &tile, RapidDetMap *pageMap)

@@ -2,8 +2,10 @@
 
 #include "rapid_det_model.h"
 
+#include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRgb>
 #include <QSize>
 
 namespace kelopane::ocr_rapid {
@@ -22,6 +24,15 @@ struct RapidDetTile
 // overlapping by at least overlap, the owned parts splitting each overlap in
 // the middle. Row by row, left to right.
 QList<RapidDetTile> rapidDetTiles(const QSize &pageSize, int maxSide, int overlap);
+
+// For each tile, whether it holds ink (pixels far from the background colour)
+// outside readBoxes.
+QList<bool> rapidTilesWithInk(const QImage &argb32, QRgb background, const QList<RapidDetTile> &tiles,
+                                    const QList<QRect> &readBoxes);
+
+// True when the ink of box forms one band of rows, apart from bits of the
+// neighbouring lines near its top and bottom: the box holds a single line.
+bool rapidSingleInkBand(const QImage &argb32, QRgb background, const QRect &box);
 
 // Copies the owned part of a tile's map into the page's map.
 void stitchRapidDetTile(const RapidDetMap &tileMap, const RapidDetTile &tile, RapidDetMap *pageMap);

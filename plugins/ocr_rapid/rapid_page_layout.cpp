@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace kelopane::ocr_rapid {
 
@@ -17,37 +18,63 @@ namespace {
 constexpr int kDetectionCap = 960;
 // Wide enough that every pixel a tile keeps has 64 pixels of context.
 constexpr int kTileOverlap = 128;
+// Whole-page lines at least this many map pixels across read as well as in
+// tiles: their text is about 8 map pixels high.
+constexpr double kReliableMapThickness = 10.0;
 // About the box of 60-pixel text: what a tile, which keeps half its overlap
 // as context around a seam, no longer sees whole.
 constexpr double kLargeLineThickness = 96.0;
 constexpr double kMinElongation = 2.0;
+// Recognition squeezes a line longer than 1280 / 48 times its height into
+// 160 time steps. Up to 40 times its height a line still reads well unless it
+// is dense, with more glyphs than 0.45 per time step; other lines are read in
+// pieces of at most 26 times their height.
+constexpr double kMaxLineAspect = 40.0;
+constexpr double kPieceAspect = 26.0;
+constexpr double kMaxGlyphsPerStep = 0.45;
+constexpr int kRecognitionSteps = 160;
 
 int longerSide(const QSize &size)
 {
     return std::max(size.width(), size.height());
 }
 
-bool detectLines(RapidDetModel *detector, const QImage &page, const QSize &inputSize, QList<RapidTextLine> *lines,
-                 QString *error)
+// The whole page at most the cap on its longer side; an image within the cap
+// is read at full resolution with its margin.
+bool detectWholePage(RapidDetModel *detector, const RapidPageLayout &layout, QList<RapidTextLine> *lines,
+                     double *scale, QString *error)
 {
+    const bool large = longerSide(layout.imageSize) > kDetectionCap;
+    const QSize inputSize = large ? rapidDetInputSize(layout.page.size()) : layout.page.size();
     RapidDetMap map;
-    if (!detector->probabilityMap(page, inputSize, &map, error))
+    if (!detector->probabilityMap(layout.page, inputSize, &map, error))
         return false;
-    *lines = rapidTextLines(map, double(page.width()) / map.width, double(page.height()) / map.height, page.size());
+    *scale = double(layout.page.width()) / map.width;
+    *lines = rapidTextLines(map, *scale, double(layout.page.height()) / map.height, layout.page.size());
     return true;
 }
 
-// One map of the page stitched from tiles, each within the cap so that
-// detection reads it without shrinking it; only one tile's tensor exists at a time.
-bool detectTiledLines(RapidDetModel *detector, const QImage &page, QList<RapidTextLine> *lines, QString *error)
+// One map of the page stitched from tiles, each within the cap, so that
+// detection reads it without shrinking it; only one tile's tensor exists at a
+// time. Nothing is done when the whole page pass read all ink already; tiles
+// without ink are left out, as nothing can be found in them.
+bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, const QList<QRect> &readBoxes,
+                      QList<RapidTextLine> *lines, QString *error)
 {
+    const QList<RapidDetTile> tiles = rapidDetTiles(layout.page.size(), kDetectionCap, kTileOverlap);
+    if (!rapidTilesWithInk(layout.page, layout.background, tiles, readBoxes).contains(true))
+        return true;
+    const QList<bool> inked = rapidTilesWithInk(layout.page, layout.background, tiles, {});
     RapidDetMap pageMap;
-    pageMap.width = page.width();
-    pageMap.height = page.height();
-    pageMap.values = QList<float>(qsizetype(page.width()) * page.height(), 0.0f);
-    for (const RapidDetTile &tile : rapidDetTiles(page.size(), kDetectionCap, kTileOverlap)) {
+    pageMap.width = layout.page.width();
+    pageMap.height = layout.page.height();
+    pageMap.values = QList<float>(qsizetype(pageMap.width) * pageMap.height, 0.0f);
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        if (!inked.at(i))
+            continue;
+        const RapidDetTile &tile = tiles.at(i);
         RapidDetMap tileMap;
-        if (!detector->probabilityMap(page.copy(tile.rect), tile.rect.size(), &tileMap, error))
+        if (!detector->probabilityMap(layout.page.copy(tile.rect), tile.rect.size(), &tileMap, error))
             return false;
         if (tileMap.width != tile.rect.width() || tileMap.height != tile.rect.height()) {
             setRapidError(error, QStringLiteral("detection output size mismatch"));
@@ -55,8 +82,115 @@ bool detectTiledLines(RapidDetModel *detector, const QImage &page, QList<RapidTe
         }
         stitchRapidDetTile(tileMap, tile, &pageMap);
     }
-    *lines = rapidTextLines(pageMap, 1.0, 1.0, page.size());
+    *lines = rapidTextLines(pageMap, 1.0, 1.0, layout.page.size());
     return true;
+}
+
+// The line turned upright, as the recogniser reads it.
+QImage uprightLine(const RapidPageLayout &layout, const RapidTextLine &line)
+{
+    if (line.angle == 0.0)
+        return layout.page.copy(line.box);
+    const QSize size(std::max(1, qRound(line.size.width())), std::max(1, qRound(line.size.height())));
+    QImage crop(size, QImage::Format_ARGB32);
+    crop.fill(layout.background);
+    QPainter painter(&crop);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.rotate(-line.angle);
+    painter.translate(-line.center);
+    painter.drawImage(line.box.topLeft(), layout.page, line.box);
+    painter.end();
+    return crop;
+}
+
+bool blankColumn(const QImage &upright, int x, QRgb background)
+{
+    const int top = upright.height() / 4;
+    const int bottom = upright.height() - top;
+    for (int y = top; y < bottom; ++y) {
+        const QRgb pixel = reinterpret_cast<const QRgb *>(upright.constScanLine(y))[x];
+        if (std::abs(qGray(pixel) - qGray(background)) > 48)
+            return false;
+    }
+    return true;
+}
+
+// Where to cut a line after start: the middle of the widest gap between
+// glyphs in the second half of the longest piece, or at the end of it.
+int pieceEnd(const QImage &upright, QRgb background, int start, int longest)
+{
+    const int last = std::min(upright.width(), start + longest);
+    int bestStart = -1, bestLength = 0;
+    for (int x = start + longest / 2; x < last;) {
+        int end = x;
+        while (end < last && blankColumn(upright, end, background))
+            ++end;
+        if (end - x >= bestLength && end > x) {
+            bestStart = x;
+            bestLength = end - x;
+        }
+        x = end + 1;
+    }
+    return bestStart < 0 ? last : bestStart + bestLength / 2;
+}
+
+// The part [from, to) of a line, in pixels of its upright image.
+RapidTextLine linePiece(const RapidTextLine &line, int uprightWidth, int from, int to, const QSize &pageSize)
+{
+    const double unit = line.size.width() / uprightWidth;
+    RapidTextLine piece = line;
+    if (line.angle == 0.0) {
+        piece.box = QRect(line.box.left() + from, line.box.top(), to - from, line.box.height());
+        piece.center = QRectF(piece.box).center();
+        piece.size = QSizeF(piece.box.size());
+        return piece;
+    }
+    const double offset = ((from + to) / 2.0 - uprightWidth / 2.0) * unit;
+    const double radians = line.angle * 3.14159265358979323846 / 180.0;
+    piece.center = line.center + QPointF(std::cos(radians), std::sin(radians)) * offset;
+    piece.size = QSizeF((to - from) * unit, line.size.height());
+    piece.box = rapidTextLinePolygon(piece).boundingRect().toAlignedRect().intersected(QRect(QPoint(0, 0), pageSize));
+    return piece;
+}
+
+// Runs of columns with ink: about one per glyph.
+int glyphCount(const QImage &upright, QRgb background)
+{
+    int count = 0;
+    bool inGlyph = false;
+    for (int x = 0; x < upright.width(); ++x) {
+        const bool ink = !blankColumn(upright, x, background);
+        count += ink && !inGlyph;
+        inGlyph = ink;
+    }
+    return count;
+}
+
+void splitLongLines(RapidPageLayout *layout)
+{
+    QList<RapidTextLine> lines;
+    for (const RapidTextLine &line : std::as_const(layout->lines)) {
+        const double aspect = line.size.width() / line.size.height();
+        if (aspect <= kPieceAspect) {
+            lines.append(line);
+            continue;
+        }
+        const QImage upright = uprightLine(*layout, line);
+        if (aspect <= kMaxLineAspect && glyphCount(upright, layout->background) <= kMaxGlyphsPerStep * kRecognitionSteps) {
+            lines.append(line);
+            continue;
+        }
+        const int longest = std::max(1, int(kPieceAspect * upright.height()));
+        for (int start = 0; start < upright.width();) {
+            const int end = upright.width() - start <= longest
+                              ? upright.width()
+                              : pieceEnd(upright, layout->background, start, longest);
+            lines.append(linePiece(line, upright.width(), start, end, layout->page.size()));
+            start = end;
+        }
+    }
+    layout->lines = lines;
 }
 
 // Maps image pixels into the frame in which the page's lines are level.
@@ -108,19 +242,24 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
     layout->margin = rapidPageMargin(argb32.size());
     layout->page = rapidPaddedPage(argb32, layout->margin, layout->background);
 
-    const bool large = longerSide(argb32.size()) > kDetectionCap;
-    const QSize wholeInput = large ? rapidDetInputSize(layout->page.size()) : layout->page.size();
     QList<RapidTextLine> wholeLines;
-    if (!detectLines(detector, layout->page, wholeInput, &wholeLines, error))
+    double scale = 1.0;
+    if (!detectWholePage(detector, *layout, &wholeLines, &scale, error))
         return false;
-    if (large) {
+    layout->lines = wholeLines;
+    if (longerSide(argb32.size()) > kDetectionCap) {
+        const double reliable = kReliableMapThickness * scale;
+        QList<QRect> readBoxes;
+        for (const RapidTextLine &line : std::as_const(wholeLines)) {
+            if (line.size.height() >= reliable && rapidSingleInkBand(layout->page, layout->background, line.box))
+                readBoxes.append(line.box);
+        }
         QList<RapidTextLine> tileLines;
-        if (!detectTiledLines(detector, layout->page, &tileLines, error))
+        if (!detectTiledLines(detector, *layout, readBoxes, &tileLines, error))
             return false;
         layout->lines = mergeRapidTextLines(tileLines, wholeLines, kLargeLineThickness);
-    } else {
-        layout->lines = wholeLines;
     }
+    splitLongLines(layout);
     setRapidReadingBoxes(layout);
     return true;
 }
@@ -160,23 +299,7 @@ void setRapidReadingBoxes(RapidPageLayout *layout)
 QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox)
 {
     const qsizetype index = layout.readingBoxes.indexOf(readingBox);
-    if (index < 0)
-        return QImage();
-    const RapidTextLine &line = layout.lines.at(index);
-    if (line.angle == 0.0)
-        return layout.page.copy(line.box);
-
-    const QSize size(std::max(1, qRound(line.size.width())), std::max(1, qRound(line.size.height())));
-    QImage crop(size, QImage::Format_ARGB32);
-    crop.fill(layout.background);
-    QPainter painter(&crop);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(size.width() / 2.0, size.height() / 2.0);
-    painter.rotate(-line.angle);
-    painter.translate(-line.center);
-    painter.drawImage(line.box.topLeft(), layout.page, line.box);
-    painter.end();
-    return crop;
+    return index < 0 ? QImage() : uprightLine(layout, layout.lines.at(index));
 }
 
 void mapRapidTokensToImage(const RapidPageLayout &layout, QList<plugin::OcrToken> *tokens)

@@ -35,12 +35,12 @@ bool rapidTextLineContains(const RapidTextLine &line, const QPointF &point);
 QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, double scaleY, const QSize &pageSize);
 
 // One list from the lines of the full-resolution tiles and those of the whole
-// page at reduced resolution. The tiles see small text better; the whole page
-// keeps text too large for a tile: a whole-page line at least largeThickness
-// across replaces the tile lines whose centres it covers, unless they fill
-// half of it or more (then they are the lines of a paragraph that the reduced
-// page blurred into one, or the same line seen well by the tiles). A
-// whole-page line that meets no tile line is kept too.
+// page at reduced resolution. Tiles see small text better, so a whole-page
+// line gives way to any tile line it meets, unless it is at least
+// largeThickness across: then it is text too large for a tile and replaces the
+// tile lines whose centres it covers, unless they fill half of it or more
+// (they are then the same line seen well by the tiles, or the lines of a
+// paragraph that the reduced page blurred into one).
 QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
                                          const QList<RapidTextLine> &wholeLines, double largeThickness);
 
