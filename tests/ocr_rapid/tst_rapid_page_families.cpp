@@ -1,0 +1,119 @@
+#include "page_families.h"
+#include "plugin/provider_interfaces.h"
+
+#include <QDir>
+#include <QPluginLoader>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+using kelopane::plugin::OcrProviderPlugin;
+using kelopane::plugin::OcrToken;
+
+Q_DECLARE_METATYPE(page_families::Page)
+
+namespace {
+
+QString withoutWhitespace(const QString &text)
+{
+    QString out = text;
+    out.removeIf([](QChar c) { return c.isSpace(); });
+    return out;
+}
+
+double accuracy(const QString &expected, const QString &read)
+{
+    const QString a = withoutWhitespace(expected);
+    const QString b = withoutWhitespace(read);
+    std::vector<qsizetype> previous(size_t(b.size()) + 1), current(size_t(b.size()) + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        previous[size_t(j)] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j)
+            current[size_t(j)] = std::min({previous[size_t(j - 1)] + (a.at(i - 1) == b.at(j - 1) ? 0 : 1),
+                                           previous[size_t(j)] + 1, current[size_t(j - 1)] + 1});
+        std::swap(previous, current);
+    }
+    return a.isEmpty() ? 0.0 : 1.0 - double(previous[size_t(b.size())]) / double(a.size());
+}
+
+} // namespace
+
+// Pages of the kinds users capture, read through the built plugin with the
+// real models: small text on a 4K screen, a headline over small body text, a
+// tight selection, text touching the edges, tilted pages and two columns.
+class TestRapidPageFamilies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsPage_data();
+    void readsPage();
+
+private:
+    OcrProviderPlugin *ocr = nullptr;
+};
+
+void TestRapidPageFamilies::initTestCase()
+{
+    qputenv("KELO_PANE_OCR_MODEL_DIR", QByteArray(KELO_PANE_TEST_MODEL_DIR));
+    for (const char *name : {"KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"})
+        qunsetenv(name);
+    static QPluginLoader loader(QDir(KELO_PANE_PLUGIN_DIR).filePath("kelo-pane-ocr-rapid"));
+    ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
+    QVERIFY2(ocr, qPrintable(loader.errorString()));
+}
+
+void TestRapidPageFamilies::readsPage_data()
+{
+    QTest::addColumn<page_families::Page>("page");
+    for (const page_families::Page &page : page_families::testPages())
+        QTest::newRow(qPrintable(page.family + ": " + page.name)) << page;
+}
+
+void TestRapidPageFamilies::readsPage()
+{
+    QFETCH(page_families::Page, page);
+
+    QList<OcrToken> tokens;
+    QString error;
+    QVERIFY2(ocr->recognize(page.image, &tokens, &error), qPrintable(error));
+
+    QStringList lines;
+    QList<QList<QRectF>> boxes;
+    for (const OcrToken &t : std::as_const(tokens)) {
+        QVERIFY(t.lineIndex == lines.size() - 1 || t.lineIndex == lines.size());
+        if (t.lineIndex == lines.size()) {
+            lines << QString();
+            boxes << QList<QRectF>();
+        }
+        QCOMPARE(t.wordIndex, boxes.last().size());
+        QVERIFY2(QRectF(page.image.rect()).contains(t.boundingBox), qPrintable(t.text));
+        lines.last() += t.text + QLatin1Char(' ');
+        boxes.last() << t.boundingBox;
+    }
+    QCOMPARE(lines.size(), page.lines.size());
+
+    // A misread letter here and there is the recogniser's; a garbled, cut or
+    // missing line is the page pipeline's.
+    for (int i = 0; i < lines.size(); ++i) {
+        const double lineAccuracy = accuracy(page.lines.at(i), lines.at(i));
+        QVERIFY2(lineAccuracy >= 0.95, qPrintable(QStringLiteral("line %1 reads \"%2\" for \"%3\"")
+                                                      .arg(i).arg(lines.at(i).trimmed(), page.lines.at(i))));
+    }
+    QVERIFY(accuracy(page.lines.join(' '), lines.join(' ')) >= 0.98);
+
+    // Words run left to right within a line and lines top to bottom.
+    for (int i = 0; i < boxes.size(); ++i) {
+        for (int w = 1; w < boxes.at(i).size(); ++w)
+            QVERIFY(boxes.at(i).at(w).center().x() > boxes.at(i).at(w - 1).center().x());
+        if (i > 0)
+            QVERIFY(boxes.at(i).first().center().y() > boxes.at(i - 1).first().center().y());
+    }
+}
+
+QTEST_MAIN(TestRapidPageFamilies)
+#include "tst_rapid_page_families.moc"
