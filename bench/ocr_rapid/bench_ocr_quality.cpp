@@ -1,7 +1,7 @@
-// Character accuracy of the OCR plugin per page family, beside tesseract on
-// the same pages in the same run, with each engine's time per page; then the
-// full-HD 30-line page through the page pipeline as first built and as it is
-// now, on the same models.
+// Character accuracy of the OCR plugin per page family, beside the page
+// pipeline as first built and tesseract on the same pages in the same run,
+// with the plugin's and tesseract's time per page; then the full-HD 30-line
+// page through the pipeline as first built and as it is now, on the same models.
 #include "page_families.h"
 #include "plugin/provider_interfaces.h"
 #include "rapid_det_model.h"
@@ -101,7 +101,14 @@ struct EngineFigures
 struct FamilyFigures
 {
     EngineFigures plugin;
+    EngineFigures firstBuilt;
     EngineFigures tesseract;
+};
+
+struct Models
+{
+    RapidDetModel detector;
+    RapidRecModel recognizer;
 };
 
 QString tokenText(const QList<OcrToken> &tokens)
@@ -141,63 +148,6 @@ bool readWithTesseract(const QString &program, const QImage &image, const QStrin
     return ok;
 }
 
-// With show, the text each engine read is printed for the pages of families containing it.
-void qualityTable(OcrProviderPlugin *ocr, const QString &show)
-{
-    const QString tesseract = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
-    QTemporaryDir dir;
-    QList<QString> order;
-    QMap<QString, FamilyFigures> families;
-    for (const page_families::Page &page : page_families::benchmarkPages()) {
-        if (!families.contains(page.family))
-            order << page.family;
-        FamilyFigures &figures = families[page.family];
-        QString text;
-        qint64 ns = 0;
-        readWithPlugin(ocr, page.image, &text, &ns);
-        figures.plugin.add(score(page, text), ns);
-        const bool shown = !show.isEmpty() && page.family.contains(show);
-        if (shown)
-            std::printf("%s, %s:\n  rapid-onnx: %s\n", qPrintable(page.family), qPrintable(page.name), qPrintable(text));
-        if (!tesseract.isEmpty() && readWithTesseract(tesseract, page.image, dir.filePath("page.png"), &text, &ns)) {
-            figures.tesseract.add(score(page, text), ns);
-            if (shown)
-                std::printf("  tesseract: %s\n", qPrintable(text.simplified()));
-        }
-    }
-
-    std::printf("\ncharacter accuracy (1 - edit distance / length, whitespace ignored) and time per page\n");
-    std::printf("%-26s %5s  %9s %10s  %12s %13s  %s\n", "family", "pages", "rapid-onnx", "tesseract",
-                "rapid ms/page", "tesseract ms/page", "accuracy vs tesseract");
-    for (const QString &family : std::as_const(order)) {
-        const FamilyFigures &f = families[family];
-        const bool peer = f.tesseract.pages > 0;
-        std::printf("%-26s %5d  %9.3f %10s  %12.0f %13s  %s\n", qPrintable(family), f.plugin.pages,
-                    f.plugin.accuracy(), peer ? qPrintable(QString::number(f.tesseract.accuracy(), 'f', 3)) : "n/a",
-                    f.plugin.msPerPage(), peer ? qPrintable(QString::number(f.tesseract.msPerPage(), 'f', 0)) : "n/a",
-                    !peer ? "" : f.plugin.accuracy() >= f.tesseract.accuracy() ? "at least as good" : "below");
-    }
-    if (tesseract.isEmpty())
-        std::printf("tesseract not found: no comparison\n");
-}
-
-// The page of bench-ocr: six sample lines repeated, numbered to 30.
-QStringList speedPageLines()
-{
-    const QStringList samples{
-        QStringLiteral("Quarterly report: revenue grew 12% to 4.2 million, costs stayed flat"),
-        QStringLiteral("File  Edit  View  Selection  Go  Run  Terminal  Help"),
-        QStringLiteral("kelo-pane 1.0.0 reads the text of a screenshot"),
-        QStringLiteral("The quick brown fox jumps over the lazy dog. 0123456789"),
-        QStringLiteral("Settings > Appearance > Fonts > Default size 14 px"),
-        QStringLiteral("ERROR 2026-12-22 15:04:11 connection refused (port 8080)"),
-    };
-    QStringList lines;
-    for (int i = 0; i < 30; ++i)
-        lines << samples[i % samples.size()] + QStringLiteral("  #%1").arg(i + 1);
-    return lines;
-}
-
 // The pipeline as first built: one detection pass, the plain boxes as crops.
 void firstBuiltPipeline(RapidDetModel *detector, RapidRecModel *recognizer, const QImage &page,
                         QList<OcrToken> *tokens)
@@ -226,20 +176,82 @@ void currentPipeline(RapidDetModel *detector, RapidRecModel *recognizer, const Q
     mapRapidTokensToImage(layout, tokens);
 }
 
+// With show, the text each engine read is printed for the pages of families containing it.
+void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
+{
+    const QString tesseract = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    QTemporaryDir dir;
+    QList<QString> order;
+    QMap<QString, FamilyFigures> families;
+    for (const page_families::Page &page : page_families::benchmarkPages()) {
+        if (!families.contains(page.family))
+            order << page.family;
+        FamilyFigures &figures = families[page.family];
+        QString text;
+        qint64 ns = 0;
+        readWithPlugin(ocr, page.image, &text, &ns);
+        figures.plugin.add(score(page, text), ns);
+        {
+            QList<OcrToken> tokens;
+            QElapsedTimer timer;
+            timer.start();
+            firstBuiltPipeline(&models->detector, &models->recognizer,
+                               page.image.convertToFormat(QImage::Format_ARGB32), &tokens);
+            figures.firstBuilt.add(score(page, tokenText(tokens)), timer.nsecsElapsed());
+        }
+        const bool shown = !show.isEmpty() && page.family.contains(show);
+        if (shown)
+            std::printf("%s, %s:\n  rapid-onnx: %s\n", qPrintable(page.family), qPrintable(page.name), qPrintable(text));
+        if (!tesseract.isEmpty() && readWithTesseract(tesseract, page.image, dir.filePath("page.png"), &text, &ns)) {
+            figures.tesseract.add(score(page, text), ns);
+            if (shown)
+                std::printf("  tesseract: %s\n", qPrintable(text.simplified()));
+        }
+    }
+
+    std::printf("\ncharacter accuracy (1 - edit distance / length, whitespace ignored) and time per page\n");
+    std::printf("%-26s %5s  %10s %11s %9s  %13s %17s  %s\n", "family", "pages", "rapid-onnx", "first built",
+                "tesseract", "rapid ms/page", "tesseract ms/page", "rapid-onnx vs tesseract");
+    for (const QString &family : std::as_const(order)) {
+        const FamilyFigures &f = families[family];
+        const bool peer = f.tesseract.pages > 0;
+        std::printf("%-26s %5d  %10.3f %11.3f %9s  %13.0f %17s  %s\n", qPrintable(family), f.plugin.pages,
+                    f.plugin.accuracy(), f.firstBuilt.accuracy(),
+                    peer ? qPrintable(QString::number(f.tesseract.accuracy(), 'f', 3)) : "n/a",
+                    f.plugin.msPerPage(), peer ? qPrintable(QString::number(f.tesseract.msPerPage(), 'f', 0)) : "n/a",
+                    !peer ? "" : f.plugin.accuracy() >= f.tesseract.accuracy() ? "at least as good" : "below");
+    }
+    if (tesseract.isEmpty())
+        std::printf("tesseract not found: no comparison\n");
+}
+
+// The page of bench-ocr: six sample lines repeated, numbered to 30.
+QStringList speedPageLines()
+{
+    const QStringList samples{
+        QStringLiteral("Quarterly report: revenue grew 12% to 4.2 million, costs stayed flat"),
+        QStringLiteral("File  Edit  View  Selection  Go  Run  Terminal  Help"),
+        QStringLiteral("kelo-pane 1.0.0 reads the text of a screenshot"),
+        QStringLiteral("The quick brown fox jumps over the lazy dog. 0123456789"),
+        QStringLiteral("Settings > Appearance > Fonts > Default size 14 px"),
+        QStringLiteral("ERROR 2026-12-22 15:04:11 connection refused (port 8080)"),
+    };
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << samples[i % samples.size()] + QStringLiteral("  #%1").arg(i + 1);
+    return lines;
+}
+
 double medianMs(QList<qint64> ns)
 {
     std::sort(ns.begin(), ns.end());
     return double(ns.at(ns.size() / 2)) / 1e6;
 }
 
-void speedComparison()
+void speedComparison(Models *models)
 {
-    RapidDetModel detector;
-    RapidRecModel recognizer;
-    QString error;
-    if (!detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", &error)
-        || !recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt", &error))
-        qFatal("%s", qPrintable(error));
+    RapidDetModel &detector = models->detector;
+    RapidRecModel &recognizer = models->recognizer;
     const QStringList lines = speedPageLines();
     const QImage page = rendered_text::page(QSize(1920, 1080), lines,
                                             rendered_text::font(QStringLiteral("DejaVu Sans"), 22), 48, 18, 35)
@@ -290,11 +302,19 @@ int main(int argc, char **argv)
     qint64 ns = 0;
     readWithPlugin(ocr, QImage(64, 64, QImage::Format_RGB32), &text, &ns); // loads the models
 
+    // The first-built pipeline and the speed comparison run on models of their own.
+    Models models;
+    QString error;
+    if (!models.detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", &error)
+        || !models.recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt",
+                                   &error))
+        qFatal("%s", qPrintable(error));
+
     const QStringList args = app.arguments();
     const qsizetype showAt = args.indexOf(QStringLiteral("--show"));
     if (!args.contains(QStringLiteral("--speed-only")))
-        qualityTable(ocr, showAt > 0 ? args.value(showAt + 1) : QString());
+        qualityTable(ocr, &models, showAt > 0 ? args.value(showAt + 1) : QString());
     if (!args.contains(QStringLiteral("--quality-only")))
-        speedComparison();
+        speedComparison(&models);
     return 0;
 }

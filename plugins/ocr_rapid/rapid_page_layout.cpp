@@ -2,14 +2,13 @@
 
 #include "rapid_det_tiles.h"
 #include "rapid_error.h"
+#include "rapid_line_pieces.h"
 #include "rapid_page_margin.h"
 
-#include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace kelopane::ocr_rapid {
 
@@ -25,14 +24,6 @@ constexpr double kReliableMapThickness = 10.0;
 // as context around a seam, no longer sees whole.
 constexpr double kLargeLineThickness = 96.0;
 constexpr double kMinElongation = 2.0;
-// Recognition squeezes a line longer than 1280 / 48 times its height into
-// 160 time steps. Up to 40 times its height a line still reads well unless it
-// is dense, with more glyphs than 0.45 per time step; other lines are read in
-// pieces of at most 26 times their height.
-constexpr double kMaxLineAspect = 40.0;
-constexpr double kPieceAspect = 26.0;
-constexpr double kMaxGlyphsPerStep = 0.45;
-constexpr int kRecognitionSteps = 160;
 
 int longerSide(const QSize &size)
 {
@@ -86,110 +77,11 @@ bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, co
     return true;
 }
 
-// The line turned upright, as the recogniser reads it.
-QImage uprightLine(const RapidPageLayout &layout, const RapidTextLine &line)
-{
-    if (line.angle == 0.0)
-        return layout.page.copy(line.box);
-    const QSize size(std::max(1, qRound(line.size.width())), std::max(1, qRound(line.size.height())));
-    QImage crop(size, QImage::Format_ARGB32);
-    crop.fill(layout.background);
-    QPainter painter(&crop);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(size.width() / 2.0, size.height() / 2.0);
-    painter.rotate(-line.angle);
-    painter.translate(-line.center);
-    painter.drawImage(line.box.topLeft(), layout.page, line.box);
-    painter.end();
-    return crop;
-}
-
-bool blankColumn(const QImage &upright, int x, QRgb background)
-{
-    const int top = upright.height() / 4;
-    const int bottom = upright.height() - top;
-    for (int y = top; y < bottom; ++y) {
-        const QRgb pixel = reinterpret_cast<const QRgb *>(upright.constScanLine(y))[x];
-        if (std::abs(qGray(pixel) - qGray(background)) > 48)
-            return false;
-    }
-    return true;
-}
-
-// Where to cut a line after start: the middle of the widest gap between
-// glyphs in the second half of the longest piece, or at the end of it.
-int pieceEnd(const QImage &upright, QRgb background, int start, int longest)
-{
-    const int last = std::min(upright.width(), start + longest);
-    int bestStart = -1, bestLength = 0;
-    for (int x = start + longest / 2; x < last;) {
-        int end = x;
-        while (end < last && blankColumn(upright, end, background))
-            ++end;
-        if (end - x >= bestLength && end > x) {
-            bestStart = x;
-            bestLength = end - x;
-        }
-        x = end + 1;
-    }
-    return bestStart < 0 ? last : bestStart + bestLength / 2;
-}
-
-// The part [from, to) of a line, in pixels of its upright image.
-RapidTextLine linePiece(const RapidTextLine &line, int uprightWidth, int from, int to, const QSize &pageSize)
-{
-    const double unit = line.size.width() / uprightWidth;
-    RapidTextLine piece = line;
-    if (line.angle == 0.0) {
-        piece.box = QRect(line.box.left() + from, line.box.top(), to - from, line.box.height());
-        piece.center = QRectF(piece.box).center();
-        piece.size = QSizeF(piece.box.size());
-        return piece;
-    }
-    const double offset = ((from + to) / 2.0 - uprightWidth / 2.0) * unit;
-    const double radians = line.angle * 3.14159265358979323846 / 180.0;
-    piece.center = line.center + QPointF(std::cos(radians), std::sin(radians)) * offset;
-    piece.size = QSizeF((to - from) * unit, line.size.height());
-    piece.box = rapidTextLinePolygon(piece).boundingRect().toAlignedRect().intersected(QRect(QPoint(0, 0), pageSize));
-    return piece;
-}
-
-// Runs of columns with ink: about one per glyph.
-int glyphCount(const QImage &upright, QRgb background)
-{
-    int count = 0;
-    bool inGlyph = false;
-    for (int x = 0; x < upright.width(); ++x) {
-        const bool ink = !blankColumn(upright, x, background);
-        count += ink && !inGlyph;
-        inGlyph = ink;
-    }
-    return count;
-}
-
 void splitLongLines(RapidPageLayout *layout)
 {
     QList<RapidTextLine> lines;
-    for (const RapidTextLine &line : std::as_const(layout->lines)) {
-        const double aspect = line.size.width() / line.size.height();
-        if (aspect <= kPieceAspect) {
-            lines.append(line);
-            continue;
-        }
-        const QImage upright = uprightLine(*layout, line);
-        if (aspect <= kMaxLineAspect && glyphCount(upright, layout->background) <= kMaxGlyphsPerStep * kRecognitionSteps) {
-            lines.append(line);
-            continue;
-        }
-        const int longest = std::max(1, int(kPieceAspect * upright.height()));
-        for (int start = 0; start < upright.width();) {
-            const int end = upright.width() - start <= longest
-                              ? upright.width()
-                              : pieceEnd(upright, layout->background, start, longest);
-            lines.append(linePiece(line, upright.width(), start, end, layout->page.size()));
-            start = end;
-        }
-    }
+    for (const RapidTextLine &line : std::as_const(layout->lines))
+        lines.append(rapidLinePieces(layout->page, layout->background, line));
     layout->lines = lines;
 }
 
@@ -299,7 +191,7 @@ void setRapidReadingBoxes(RapidPageLayout *layout)
 QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox)
 {
     const qsizetype index = layout.readingBoxes.indexOf(readingBox);
-    return index < 0 ? QImage() : uprightLine(layout, layout.lines.at(index));
+    return index < 0 ? QImage() : rapidUprightLine(layout.page, layout.background, layout.lines.at(index));
 }
 
 void mapRapidTokensToImage(const RapidPageLayout &layout, QList<plugin::OcrToken> *tokens)

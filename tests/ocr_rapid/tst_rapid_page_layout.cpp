@@ -1,9 +1,11 @@
 #include "rapid_det_tiles.h"
+#include "rapid_line_pieces.h"
 #include "rapid_page_layout.h"
 #include "rapid_page_margin.h"
 #include "rapid_text_lines.h"
 
 #include <QPainter>
+#include <QtMath>
 #include <QTest>
 
 #include <cmath>
@@ -87,6 +89,9 @@ private slots:
     void singleInkBand_data();
     void singleInkBand();
 
+    void linePieces_data();
+    void linePieces();
+    void turnedLinePieces();
     void lineOrientation_data();
     void lineOrientation();
     void merge_data();
@@ -248,6 +253,79 @@ void TestRapidPageLayout::singleInkBand()
         painter.fillRect(mark, Qt::black);
     painter.end();
     QCOMPARE(rapidSingleInkBand(image, qRgb(255, 255, 255), QRect(0, 0, 400, 40)), expected);
+}
+
+// Glyph-like marks 20 high: width, then gap, repeated along the line.
+QImage markedLine(const QSize &size, int glyph, int gap, int wordGap)
+{
+    QImage image = page(size, Qt::white);
+    QPainter painter(&image);
+    for (int x = 4, i = 0; x + glyph < size.width() - 4; ++i) {
+        painter.fillRect(QRect(x, 10, glyph, 20), Qt::black);
+        x += glyph + (i % 5 == 4 ? wordGap : gap);
+    }
+    return image;
+}
+
+void TestRapidPageLayout::linePieces_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("glyph");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("pieces");
+
+    QTest::newRow("short line") << 1000 << 12 << 6 << 1;
+    QTest::newRow("squeezed but sparse") << 1500 << 14 << 8 << 1;
+    QTest::newRow("squeezed and dense") << 1500 << 4 << 2 << 2;
+    QTest::newRow("very long") << 4000 << 12 << 6 << 4;
+}
+
+void TestRapidPageLayout::linePieces()
+{
+    QFETCH(int, width);
+    QFETCH(int, glyph);
+    QFETCH(int, gap);
+    QFETCH(int, pieces);
+
+    // The line's box is 40 high: a piece is at most 26 * 40 = 1040 wide.
+    const QImage image = markedLine(QSize(width, 40), glyph, gap, 3 * gap);
+    const RapidTextLine line = level(QRect(0, 0, width, 40));
+    const QList<RapidTextLine> found = rapidLinePieces(image, qRgb(255, 255, 255), line);
+    QCOMPARE(found.size(), pieces);
+    int x = 0;
+    for (const RapidTextLine &piece : found) {
+        QCOMPARE(piece.angle, 0.0);
+        QCOMPARE(piece.box.left(), x);
+        QCOMPARE(piece.box.top(), 0);
+        QCOMPARE(piece.box.height(), 40);
+        QVERIFY(pieces == 1 || piece.box.width() <= 1040);
+        x = piece.box.right() + 1;
+        // Cuts fall between glyphs, never through one.
+        if (x < width) {
+            for (int y = 10; y < 30; ++y)
+                QCOMPARE(image.pixel(x, y), qRgb(255, 255, 255));
+        }
+    }
+    QCOMPARE(x, width);
+}
+
+void TestRapidPageLayout::turnedLinePieces()
+{
+    // A turned line's pieces keep its angle and lie along its axis.
+    const QImage image = page(QSize(3000, 1000), Qt::white);
+    const RapidTextLine line = turned(QPointF(1500, 500), QSizeF(2400, 40), 5.0);
+    const QList<RapidTextLine> found = rapidLinePieces(image, qRgb(255, 255, 255), line);
+    QCOMPARE(found.size(), 3);
+    double length = 0.0;
+    for (const RapidTextLine &piece : found) {
+        QCOMPARE(piece.angle, 5.0);
+        QCOMPARE(piece.size.height(), 40.0);
+        length += piece.size.width();
+        const QPointF along = piece.center - line.center;
+        QVERIFY(std::abs(along.y() - along.x() * std::tan(qDegreesToRadians(5.0))) < 1.0);
+    }
+    QVERIFY(std::abs(length - 2400.0) < 1.0);
+    QVERIFY(found.first().center.x() < found.last().center.x());
 }
 
 void TestRapidPageLayout::lineOrientation_data()
