@@ -104,7 +104,7 @@ QList<bool> rapidTilesWithInk(const QImage &argb32, QRgb background, const QList
     return result;
 }
 
-bool rapidSingleInkBand(const QImage &argb32, QRgb background, const QRect &box)
+int rapidLineInkHeight(const QImage &argb32, QRgb background, const QRect &box)
 {
     const QRect r = box.intersected(argb32.rect());
     QList<bool> inkRows;
@@ -127,9 +127,9 @@ bool rapidSingleInkBand(const QImage &argb32, QRgb background, const QRect &box)
     const int edge = int(inkRows.size() * kNeighbourShare);
     for (int y = edge; y < inkRows.size() - edge; ++y) {
         if (inkRows[y] && (y < bandStart || y >= bandStart + bandLength))
-            return false;
+            return 0;
     }
-    return bandLength > 0;
+    return bandLength;
 }
 
 void stitchRapidDetTile(const RapidDetMap &tileMap, const RapidDetTile &tile, RapidDetMap *pageMap)

@@ -30,9 +30,10 @@ QList<RapidDetTile> rapidDetTiles(const QSize &pageSize, int maxSide, int overla
 QList<bool> rapidTilesWithInk(const QImage &argb32, QRgb background, const QList<RapidDetTile> &tiles,
                                     const QList<QRect> &readBoxes);
 
-// True when the ink of box forms one band of rows, apart from bits of the
-// neighbouring lines near its top and bottom: the box holds a single line.
-bool rapidSingleInkBand(const QImage &argb32, QRgb background, const QRect &box);
+// The height of the band of rows that holds the ink of box, the height of the
+// text of a single line; 0 when the ink forms more than one band, apart from
+// bits of the neighbouring lines near its top and bottom, or there is none.
+int rapidLineInkHeight(const QImage &argb32, QRgb background, const QRect &box);
 
 // Copies the owned part of a tile's map into the page's map.
 void stitchRapidDetTile(const RapidDetMap &tileMap, const RapidDetTile &tile, RapidDetMap *pageMap);

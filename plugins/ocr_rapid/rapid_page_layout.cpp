@@ -17,9 +17,9 @@ namespace {
 constexpr int kDetectionCap = 960;
 // Wide enough that every pixel a tile keeps has 64 pixels of context.
 constexpr int kTileOverlap = 128;
-// Whole-page lines at least this many map pixels across read as well as in
-// tiles: their text is about 8 map pixels high.
-constexpr double kReliableMapThickness = 10.0;
+// Text at least this many map pixels high reads as well from the whole page
+// as from tiles.
+constexpr double kReliableTextHeight = 8.0;
 // About the box of 60-pixel text: what a tile, which keeps half its overlap
 // as context around a seam, no longer sees whole.
 constexpr double kLargeLineThickness = 96.0;
@@ -30,13 +30,20 @@ int longerSide(const QSize &size)
     return std::max(size.width(), size.height());
 }
 
-// The whole page at most the cap on its longer side; an image within the cap
-// is read at full resolution with its margin.
+int roundToMultipleOf32(double side)
+{
+    return std::max(32, 32 * int(std::round(side / 32.0)));
+}
+
+// The whole page at the scale that brings the image itself within the cap,
+// as detection alone would read it, so its margin adds to the input; an image
+// within the cap is read at full resolution.
 bool detectWholePage(RapidDetModel *detector, const RapidPageLayout &layout, QList<RapidTextLine> *lines,
                      double *scale, QString *error)
 {
-    const bool large = longerSide(layout.imageSize) > kDetectionCap;
-    const QSize inputSize = large ? rapidDetInputSize(layout.page.size()) : layout.page.size();
+    const double ratio = std::min(1.0, double(kDetectionCap) / longerSide(layout.imageSize));
+    const QSize inputSize(roundToMultipleOf32(layout.page.width() * ratio),
+                          roundToMultipleOf32(layout.page.height() * ratio));
     RapidDetMap map;
     if (!detector->probabilityMap(layout.page, inputSize, &map, error))
         return false;
@@ -140,10 +147,9 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
         return false;
     layout->lines = wholeLines;
     if (longerSide(argb32.size()) > kDetectionCap) {
-        const double reliable = kReliableMapThickness * scale;
         QList<QRect> readBoxes;
         for (const RapidTextLine &line : std::as_const(wholeLines)) {
-            if (line.size.height() >= reliable && rapidSingleInkBand(layout->page, layout->background, line.box))
+            if (rapidLineInkHeight(layout->page, layout->background, line.box) >= kReliableTextHeight * scale)
                 readBoxes.append(line.box);
         }
         QList<RapidTextLine> tileLines;

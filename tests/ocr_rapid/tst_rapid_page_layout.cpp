@@ -86,8 +86,8 @@ private slots:
     void tiles();
     void stitchedLineIsWhole();
     void tilesWithInk();
-    void singleInkBand_data();
-    void singleInkBand();
+    void lineInkHeight_data();
+    void lineInkHeight();
 
     void linePieces_data();
     void linePieces();
@@ -233,26 +233,26 @@ void TestRapidPageLayout::tilesWithInk()
     QCOMPARE(rapidTilesWithInk(image, paper, tiles, {QRect(10, 10, 50, 30)}), QList<bool>(tiles.size(), false));
 }
 
-void TestRapidPageLayout::singleInkBand_data()
+void TestRapidPageLayout::lineInkHeight_data()
 {
     QTest::addColumn<QList<QRect>>("marks");
-    QTest::addColumn<bool>("expected");
-    QTest::newRow("one line") << QList<QRect>{{10, 12, 300, 16}} << true;
-    QTest::newRow("descenders of the line above") << QList<QRect>{{10, 0, 40, 3}, {10, 12, 300, 16}} << true;
-    QTest::newRow("two lines") << QList<QRect>{{10, 4, 300, 12}, {10, 24, 300, 12}} << false;
-    QTest::newRow("blank") << QList<QRect>{} << false;
+    QTest::addColumn<int>("expected");
+    QTest::newRow("one line") << QList<QRect>{{10, 12, 300, 16}} << 16;
+    QTest::newRow("descenders of the line above") << QList<QRect>{{10, 0, 40, 3}, {10, 12, 300, 16}} << 16;
+    QTest::newRow("two lines") << QList<QRect>{{10, 4, 300, 12}, {10, 24, 300, 12}} << 0;
+    QTest::newRow("blank") << QList<QRect>{} << 0;
 }
 
-void TestRapidPageLayout::singleInkBand()
+void TestRapidPageLayout::lineInkHeight()
 {
     QFETCH(QList<QRect>, marks);
-    QFETCH(bool, expected);
+    QFETCH(int, expected);
     QImage image = page(QSize(400, 60), Qt::white);
     QPainter painter(&image);
     for (const QRect &mark : marks)
         painter.fillRect(mark, Qt::black);
     painter.end();
-    QCOMPARE(rapidSingleInkBand(image, qRgb(255, 255, 255), QRect(0, 0, 400, 40)), expected);
+    QCOMPARE(rapidLineInkHeight(image, qRgb(255, 255, 255), QRect(0, 0, 400, 40)), expected);
 }
 
 // Glyph-like marks 20 high: width, then gap, repeated along the line.
