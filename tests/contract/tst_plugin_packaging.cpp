@@ -119,10 +119,11 @@ enum MetacastAnswer { AnswerNull, AnswerObject, AnswerInterface, AnswerOfQObject
 
 } // namespace
 
+// Every plugin is built with the tests, so a missing file is a failure, never a skip.
 #define REQUIRE_PLUGIN_FILE(file)                                                                   \
     do {                                                                                            \
         if (!QFileInfo::exists(file))                                                               \
-            QSKIP(qPrintable(QStringLiteral("plugin file %1 is not built").arg(file)));             \
+            QFAIL(qPrintable(QStringLiteral("plugin file %1 is missing").arg(file)));               \
     } while (false)
 
 class TestPluginPackaging : public QObject
