@@ -1,6 +1,7 @@
 // Character accuracy (reading order included) and time per page of the
 // layout page families, read by this plugin and by tesseract on the same
 // pages in the same run, and the cost of the block reading order step.
+#include "bench_support.h"
 #include "layout_pages.h"
 #include "layout_score.h"
 #include "plugin/provider_interfaces.h"
@@ -27,18 +28,14 @@ using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 using layout_pages::LayoutPage;
 
+using bench_support::medianMs;
+
 namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 constexpr int kPageRounds = 3;
 constexpr int kOrderRounds = 500;
 constexpr int kDividerRounds = 20;
-
-double medianMs(QList<qint64> nanoseconds)
-{
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    return nanoseconds.isEmpty() ? 0.0 : double(nanoseconds[nanoseconds.size() / 2]) / 1e6;
-}
 
 double timedMs(const std::function<void()> &step, int rounds)
 {

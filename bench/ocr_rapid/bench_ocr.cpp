@@ -1,5 +1,6 @@
 // Prints, per OCR stage, the median time spent inside ONNX Runtime and the
 // time our own code spends around it, on a rendered full-HD page.
+#include "bench_support.h"
 #include "bench_process.h"
 #include "bench_recognize.h"
 #include "rapid_det_model.h"
@@ -18,20 +19,15 @@
 
 using namespace kelopane::ocr_rapid;
 
+using bench_support::medianMs;
+using bench_support::speedPageLines;
+
 namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 constexpr int kDetectionRounds = 15;
 constexpr int kRecognitionRounds = 3;
 constexpr int kStepRounds = 15;
-
-double medianMs(QList<qint64> nanoseconds)
-{
-    if (nanoseconds.isEmpty())
-        return 0.0;
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    return double(nanoseconds[nanoseconds.size() / 2]) / 1e6;
-}
 
 // Median of one step run on its own, for the breakdown of our own work.
 double stepMs(const std::function<void()> &step, int rounds = kStepRounds)
@@ -58,22 +54,6 @@ void printStage(const char *name, const StageFigures &figures)
     const double own = medianMs(figures.own);
     std::printf("%-22s inference %8.2f ms   own work %7.3f ms   (%.1f%% of inference)\n", name, inference, own,
                 inference > 0 ? 100.0 * own / inference : 0.0);
-}
-
-QStringList pageLines()
-{
-    const QStringList samples{
-        QStringLiteral("Quarterly report: revenue grew 12% to 4.2 million, costs stayed flat"),
-        QStringLiteral("File  Edit  View  Selection  Go  Run  Terminal  Help"),
-        QStringLiteral("kelo-pane 1.0.0 reads the text of a screenshot"),
-        QStringLiteral("The quick brown fox jumps over the lazy dog. 0123456789"),
-        QStringLiteral("Settings > Appearance > Fonts > Default size 14 px"),
-        QStringLiteral("ERROR 2026-12-22 15:04:11 connection refused (port 8080)"),
-    };
-    QStringList lines;
-    for (int i = 0; i < 30; ++i)
-        lines << samples[i % samples.size()] + QStringLiteral("  #%1").arg(i + 1);
-    return lines;
 }
 
 QList<QRect> benchDetection(const QImage &page)
@@ -188,7 +168,7 @@ int main(int argc, char **argv)
     std::printf("bench-ocr: ONNX Runtime %s, %u hardware threads, intra-op pool %d\n",
                 Ort::GetVersionString().c_str(), hardware, rapidIntraOpThreads(hardware));
 
-    const QStringList lines = pageLines();
+    const QStringList lines = speedPageLines();
     const rendered_text::Page page = rendered_text::page(
         QSize(1920, 1080), lines, rendered_text::font(QStringLiteral("DejaVu Sans"), 22), 48, 18, 35);
     std::printf("page %dx%d with %lld lines\n", page.image.width(), page.image.height(), qlonglong(lines.size()));

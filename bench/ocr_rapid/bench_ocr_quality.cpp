@@ -2,6 +2,7 @@
 // pipeline as first built and tesseract on the same pages in the same run,
 // with the plugin's and tesseract's time per page; then the full-HD 30-line
 // page through the pipeline as first built and as it is now, on the same models.
+#include "bench_support.h"
 #include "page_families.h"
 #include "plugin/provider_interfaces.h"
 #include "rapid_det_model.h"
@@ -27,6 +28,9 @@
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 using namespace kelopane::ocr_rapid;
+
+using bench_support::medianMs;
+using bench_support::speedPageLines;
 
 namespace {
 
@@ -223,29 +227,6 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
     }
     if (tesseract.isEmpty())
         std::printf("tesseract not found: no comparison\n");
-}
-
-// The page of bench-ocr: six sample lines repeated, numbered to 30.
-QStringList speedPageLines()
-{
-    const QStringList samples{
-        QStringLiteral("Quarterly report: revenue grew 12% to 4.2 million, costs stayed flat"),
-        QStringLiteral("File  Edit  View  Selection  Go  Run  Terminal  Help"),
-        QStringLiteral("kelo-pane 1.0.0 reads the text of a screenshot"),
-        QStringLiteral("The quick brown fox jumps over the lazy dog. 0123456789"),
-        QStringLiteral("Settings > Appearance > Fonts > Default size 14 px"),
-        QStringLiteral("ERROR 2026-12-22 15:04:11 connection refused (port 8080)"),
-    };
-    QStringList lines;
-    for (int i = 0; i < 30; ++i)
-        lines << samples[i % samples.size()] + QStringLiteral("  #%1").arg(i + 1);
-    return lines;
-}
-
-double medianMs(QList<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return double(ns.at(ns.size() / 2)) / 1e6;
 }
 
 void speedComparison(Models *models)

@@ -43,6 +43,9 @@ private:
     QTemporaryDir root;
     QString expand(const QString &s) const { return QString(s).replace(QLatin1Char('@'), root.path()); }
     void layOut(const QStringList &entries) const;
+    // Lays out the entries under a fresh HOME and sets the NAME=VALUE variables, '@' expanded.
+    void prepare(const QStringList &entries, const QStringList &env) const;
+    QStringList expandAll(const QStringList &paths) const;
 };
 
 void TestRapidModelPaths::init()
@@ -71,6 +74,24 @@ void TestRapidModelPaths::layOut(const QStringList &entries) const
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+}
+
+void TestRapidModelPaths::prepare(const QStringList &entries, const QStringList &env) const
+{
+    layOut(entries);
+    qputenv("HOME", expand("@/home").toLocal8Bit());
+    for (const QString &assignment : env) {
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        qputenv(assignment.left(eq).toLatin1().constData(), expand(assignment.mid(eq + 1)).toLocal8Bit());
+    }
+}
+
+QStringList TestRapidModelPaths::expandAll(const QStringList &paths) const
+{
+    QStringList expanded;
+    for (const QString &path : paths)
+        expanded << expand(path);
+    return expanded;
 }
 
 void TestRapidModelPaths::locate_data()
@@ -175,17 +196,8 @@ void TestRapidModelPaths::locate()
     QFETCH(QString, dict);
     QVERIFY(root.isValid());
 
-    layOut(entries);
-    qputenv("HOME", expand("@/home").toLocal8Bit());
-    for (const QString &assignment : env) {
-        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
-        qputenv(assignment.left(eq).toLatin1().constData(), expand(assignment.mid(eq + 1)).toLocal8Bit());
-    }
-
-    QStringList expectedDirs;
-    for (const QString &dir : dirs)
-        expectedDirs << expand(dir);
-    QCOMPARE(rapidModelSearchDirs(), expectedDirs);
+    prepare(entries, env);
+    QCOMPARE(rapidModelSearchDirs(), expandAll(dirs));
 
     const RapidModelPaths paths = locateRapidModels();
     QCOMPARE(paths.detModel, expand(det));
@@ -218,16 +230,8 @@ void TestRapidModelPaths::candidates()
     QFETCH(QStringList, dirs);
     QVERIFY(root.isValid());
 
-    layOut(entries);
-    qputenv("HOME", expand("@/home").toLocal8Bit());
-    for (const QString &assignment : env) {
-        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
-        qputenv(assignment.left(eq).toLatin1().constData(), expand(assignment.mid(eq + 1)).toLocal8Bit());
-    }
-    QStringList expectedDirs;
-    for (const QString &dir : dirs)
-        expectedDirs << expand(dir);
-    QCOMPARE(rapidModelCandidateDirs(), expectedDirs);
+    prepare(entries, env);
+    QCOMPARE(rapidModelCandidateDirs(), expandAll(dirs));
 }
 
 QTEST_GUILESS_MAIN(TestRapidModelPaths)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace bench_support {
+
+// Median in milliseconds of times in nanoseconds; 0 for none.
+inline double medianMs(QList<qint64> nanoseconds)
+{
+    if (nanoseconds.isEmpty())
+        return 0.0;
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    return double(nanoseconds[nanoseconds.size() / 2]) / 1e6;
+}
+
+// The full-HD page of the speed figures: six sample lines repeated, numbered to 30.
+inline QStringList speedPageLines()
+{
+    const QStringList samples{
+        QStringLiteral("Quarterly report: revenue grew 12% to 4.2 million, costs stayed flat"),
+        QStringLiteral("File  Edit  View  Selection  Go  Run  Terminal  Help"),
+        QStringLiteral("kelo-pane 1.0.0 reads the text of a screenshot"),
+        QStringLiteral("The quick brown fox jumps over the lazy dog. 0123456789"),
+        QStringLiteral("Settings > Appearance > Fonts > Default size 14 px"),
+        QStringLiteral("ERROR 2026-12-22 15:04:11 connection refused (port 8080)"),
+    };
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << samples[i % samples.size()] + QStringLiteral("  #%1").arg(i + 1);
+    return lines;
+}
+
+} // namespace bench_support
