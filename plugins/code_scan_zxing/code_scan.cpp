@@ -1,5 +1,6 @@
 #include "code_scan.h"
 
+#include "error_message.h"
 #include "scan_passes.h"
 #include "scan_preparation.h"
 
@@ -14,12 +15,6 @@ namespace {
 // Scaled down by more, modules of one or two pixels would blur into their
 // neighbours; such an image is refused instead.
 constexpr qreal kMinReadScale = 0.5;
-
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
 
 void mapPoints(QList<plugin::CodeScanResult> *results, qreal xFactor, qreal yFactor)
 {
@@ -41,26 +36,20 @@ bool scanWithinLimits(const QImage &image, QList<plugin::CodeScanResult> *result
     const int longest = std::max(image.width(), image.height());
     if (longest <= kMaxReadSide) {
         const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-        if (gray.isNull()) {
-            setError(error, QStringLiteral("cannot load image for code scan"));
-            return false;
-        }
+        if (gray.isNull())
+            return fail(error, QStringLiteral("cannot load image for code scan"));
         *results = readImage(image, gray);
         return true;
     }
 
     const qreal scale = qreal(kMaxReadSide) / longest;
-    if (scale < kMinReadScale) {
-        setError(error, QStringLiteral("image too large for code scan: %1x%2").arg(image.width()).arg(image.height()));
-        return false;
-    }
+    if (scale < kMinReadScale)
+        return fail(error, QStringLiteral("image too large for code scan: %1x%2").arg(image.width()).arg(image.height()));
     const QSize size(std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)));
     const QImage smaller = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage gray = smaller.convertToFormat(QImage::Format_Grayscale8);
-    if (gray.isNull()) {
-        setError(error, QStringLiteral("cannot load image for code scan"));
-        return false;
-    }
+    if (gray.isNull())
+        return fail(error, QStringLiteral("cannot load image for code scan"));
     *results = readImage(smaller, gray);
     mapPoints(results, qreal(size.width()) / image.width(), qreal(size.height()) / image.height());
     return true;
@@ -94,10 +83,8 @@ ZXing::ReaderOptions codeScanReaderOptions()
 
 bool scanCodes(const QImage &image, QList<plugin::CodeScanResult> *results, QString *error)
 {
-    if (!results) {
-        setError(error, QStringLiteral("code scan output target is missing"));
-        return false;
-    }
+    if (!results)
+        return fail(error, QStringLiteral("code scan output target is missing"));
     results->clear();
     return guardCodeScan([&] { return scanWithinLimits(image, results, error); }, results, error);
 }

@@ -1,6 +1,6 @@
 #include "rapid_call_guard.h"
 
-#include "rapid_error.h"
+#include "error_message.h"
 
 #include <onnxruntime_cxx_api.h>
 
@@ -14,13 +14,13 @@ bool guardRapidCall(const std::function<bool()> &call, QString *error)
     try {
         return call();
     } catch (const Ort::Exception &e) {
-        setRapidError(error, QStringLiteral("onnx runtime error: %1").arg(QString::fromUtf8(e.what())));
+        setError(error, QStringLiteral("onnx runtime error: %1").arg(QString::fromUtf8(e.what())));
     } catch (const std::bad_alloc &) {
-        setRapidError(error, QStringLiteral("out of memory during ocr"));
+        setError(error, QStringLiteral("out of memory during ocr"));
     } catch (const std::exception &e) {
-        setRapidError(error, QStringLiteral("ocr failed: %1").arg(QString::fromUtf8(e.what())));
+        setError(error, QStringLiteral("ocr failed: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        setRapidError(error, QStringLiteral("ocr failed: unknown exception"));
+        setError(error, QStringLiteral("ocr failed: unknown exception"));
     }
     return false;
 }

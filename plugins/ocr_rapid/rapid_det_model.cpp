@@ -1,6 +1,6 @@
 #include "rapid_det_model.h"
 
-#include "rapid_error.h"
+#include "error_message.h"
 #include "rapid_image_tensor.h"
 
 #include <algorithm>
@@ -161,10 +161,8 @@ bool RapidDetModel::detect(const QImage &image, QList<QRect> *boxes, QString *er
 bool RapidDetModel::probabilityMap(const QImage &image, const QSize &inputSize, RapidDetMap *map, QString *error)
 {
     *map = RapidDetMap();
-    if (image.isNull()) {
-        setRapidError(error, QStringLiteral("detection input image is empty"));
-        return false;
-    }
+    if (image.isNull())
+        return fail(error, QStringLiteral("detection input image is empty"));
     const QImage scaled = image.scaled(inputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_ARGB32);
     const QList<float> input = rapidDetInputTensor(scaled);
@@ -176,17 +174,13 @@ bool RapidDetModel::probabilityMap(const QImage &image, const QSize &inputSize, 
         return false;
 
     const size_t rank = outputShape.dims.size();
-    if (rank < 2) {
-        setRapidError(error, QStringLiteral("unexpected detection output shape"));
-        return false;
-    }
+    if (rank < 2)
+        return fail(error, QStringLiteral("unexpected detection output shape"));
     const int mapHeight = static_cast<int>(outputShape.dims[rank - 2]);
     const int mapWidth = static_cast<int>(outputShape.dims[rank - 1]);
     const qint64 mapSize = qint64(mapHeight) * mapWidth;
-    if (mapHeight <= 0 || mapWidth <= 0 || output.size() < mapSize || mapSize > INT_MAX) {
-        setRapidError(error, QStringLiteral("detection output size mismatch"));
-        return false;
-    }
+    if (mapHeight <= 0 || mapWidth <= 0 || output.size() < mapSize || mapSize > INT_MAX)
+        return fail(error, QStringLiteral("detection output size mismatch"));
 
     output.resize(mapSize);
     map->values = std::move(output);

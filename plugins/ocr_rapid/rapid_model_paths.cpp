@@ -1,6 +1,6 @@
 #include "rapid_model_paths.h"
 
-#include "rapid_error.h"
+#include "error_message.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -156,9 +156,8 @@ bool checkRapidModelPaths(const RapidModelPaths &paths, QString *error)
     // A named file replaces the search, so a wrong name would only show at the first recognition.
     for (const auto &file : named) {
         if (!trimmedEnv(file.variable).isEmpty() && !QFileInfo::exists(file.path)) {
-            setRapidError(error, QStringLiteral("%1 named by %2 does not exist: %3")
-                                     .arg(QLatin1String(file.what), QLatin1String(file.variable), file.path));
-            return false;
+            return fail(error, QStringLiteral("%1 named by %2 does not exist: %3")
+                                   .arg(QLatin1String(file.what), QLatin1String(file.variable), file.path));
         }
     }
     if (paths.isComplete())
@@ -171,12 +170,11 @@ bool checkRapidModelPaths(const RapidModelPaths &paths, QString *error)
     for (const auto &file : named)
         if (file.path.isEmpty())
             missing.append(QLatin1String(file.what));
-    setRapidError(error, QStringLiteral("PP-OCR models not found in: %1; needs a detection model (*det*.onnx), "
-                                        "a recognition model (*rec*.onnx) and its dictionary (ppocr_keys_v1.txt, "
-                                        "or ppocrv5_dict.txt for v5 models); missing: %2; "
-                                        "KELO_PANE_OCR_MODEL_DIR names a folder to search first")
-                             .arg(searched.join(QStringLiteral(", ")), missing.join(QStringLiteral(", "))));
-    return false;
+    return fail(error, QStringLiteral("PP-OCR models not found in: %1; needs a detection model (*det*.onnx), "
+                                      "a recognition model (*rec*.onnx) and its dictionary (ppocr_keys_v1.txt, "
+                                      "or ppocrv5_dict.txt for v5 models); missing: %2; "
+                                      "KELO_PANE_OCR_MODEL_DIR names a folder to search first")
+                           .arg(searched.join(QStringLiteral(", ")), missing.join(QStringLiteral(", "))));
 }
 
 } // namespace kelopane::ocr_rapid

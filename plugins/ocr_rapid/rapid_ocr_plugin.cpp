@@ -1,8 +1,8 @@
 #include "rapid_ocr_plugin.h"
 
+#include "error_message.h"
 #include "rapid_block_order.h"
 #include "rapid_call_guard.h"
-#include "rapid_error.h"
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
@@ -60,10 +60,8 @@ bool RapidOcrPlugin::loadModels(const RapidModelPaths &paths, QString *error)
         },
         rapidWorkPool());
     for (int i = 0; i < 2; ++i) {
-        if (!ok[i]) {
-            setRapidError(error, errors[i]);
-            return false;
-        }
+        if (!ok[i])
+            return fail(error, errors[i]);
     }
     return true;
 }
@@ -72,10 +70,8 @@ bool RapidOcrPlugin::ensureLoaded(QString *error)
 {
     if (loaded)
         return true;
-    if (loadFailed) {
-        setRapidError(error, loadError);
-        return false;
-    }
+    if (loadFailed)
+        return fail(error, loadError);
 
     const RapidModelPaths paths = locateRapidModels();
     QString err;
@@ -88,8 +84,7 @@ bool RapidOcrPlugin::ensureLoaded(QString *error)
         return true;
     loadFailed = true;
     loadError = err;
-    setRapidError(error, err);
-    return false;
+    return fail(error, err);
 }
 
 bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error)
@@ -104,10 +99,8 @@ bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tok
 bool RapidOcrPlugin::recognizePage(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error)
 {
     // A null list would otherwise crash the host that passed it.
-    if (!tokens) {
-        setRapidError(error, QStringLiteral("ocr output target is missing"));
-        return false;
-    }
+    if (!tokens)
+        return fail(error, QStringLiteral("ocr output target is missing"));
     tokens->clear();
 
     const QMutexLocker locker(&mutex);

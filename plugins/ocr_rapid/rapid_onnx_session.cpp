@@ -1,6 +1,6 @@
 #include "rapid_onnx_session.h"
 
-#include "rapid_error.h"
+#include "error_message.h"
 #include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
 
@@ -166,16 +166,11 @@ bool RapidOnnxSession::load(const QString &modelPath, QString *error)
 
 bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings &settings, QString *error)
 {
-    if (error)
-        *error = QString();
-    if (!QFile::exists(modelPath)) {
-        setRapidError(error, QStringLiteral("model file does not exist: %1").arg(modelPath));
-        return false;
-    }
-    if (!isRapidRegularFile(modelPath)) {
-        setRapidError(error, QStringLiteral("model file is not a regular file: %1").arg(modelPath));
-        return false;
-    }
+    setError(error, QString());
+    if (!QFile::exists(modelPath))
+        return fail(error, QStringLiteral("model file does not exist: %1").arg(modelPath));
+    if (!isRapidRegularFile(modelPath))
+        return fail(error, QStringLiteral("model file is not a regular file: %1").arg(modelPath));
     try {
         const QString cachePath = settings.cacheDir.isEmpty()
                                       ? QString()
@@ -192,20 +187,16 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
         return true;
     } catch (const Ort::Exception &e) {
         d->session.reset();
-        setRapidError(error, QStringLiteral("failed to load onnx model: %1").arg(exceptionText(e)));
-        return false;
+        return fail(error, QStringLiteral("failed to load onnx model: %1").arg(exceptionText(e)));
     }
 }
 
 bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputShape,
                            QList<float> *output, TensorShape *outputShape, QString *error)
 {
-    if (error)
-        *error = QString();
-    if (!d->session) {
-        setRapidError(error, QStringLiteral("onnx session is not loaded"));
-        return false;
-    }
+    setError(error, QString());
+    if (!d->session)
+        return fail(error, QStringLiteral("onnx session is not loaded"));
     try {
         const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
         // constData() keeps a shared list shared; ONNX Runtime only reads its inputs.
@@ -219,16 +210,13 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
         std::vector<Ort::Value> outputs =
             d->session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, &outputName, 1);
         d->inferenceNanoseconds = timer.nsecsElapsed();
-        if (outputs.empty() || !outputs.front().IsTensor()) {
-            setRapidError(error, QStringLiteral("onnx inference returned no tensor"));
-            return false;
-        }
+        if (outputs.empty() || !outputs.front().IsTensor())
+            return fail(error, QStringLiteral("onnx inference returned no tensor"));
         const Ort::TensorTypeAndShapeInfo info = outputs.front().GetTensorTypeAndShapeInfo();
         // Narrower element types would be read past the end of their buffer.
         if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
-            setRapidError(error, QStringLiteral("onnx inference failed: %1")
-                                .arg(QStringLiteral("output is not a float tensor")));
-            return false;
+            return fail(error, QStringLiteral("onnx inference failed: %1")
+                              .arg(QStringLiteral("output is not a float tensor")));
         }
         outputShape->dims = info.GetShape();
         int64_t count = 1;
@@ -238,8 +226,7 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
         output->assign(values, values + count);
         return true;
     } catch (const Ort::Exception &e) {
-        setRapidError(error, QStringLiteral("onnx inference failed: %1").arg(exceptionText(e)));
-        return false;
+        return fail(error, QStringLiteral("onnx inference failed: %1").arg(exceptionText(e)));
     }
 }
 

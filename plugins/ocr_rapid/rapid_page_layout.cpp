@@ -1,7 +1,7 @@
 #include "rapid_page_layout.h"
 
+#include "error_message.h"
 #include "rapid_det_tiles.h"
-#include "rapid_error.h"
 #include "rapid_line_crop.h"
 #include "rapid_page_margin.h"
 
@@ -78,10 +78,8 @@ bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, co
         RapidDetMap tileMap;
         if (!detector->probabilityMap(layout.page.copy(tile.rect), tile.rect.size(), &tileMap, error))
             return false;
-        if (tileMap.width != tile.rect.width() || tileMap.height != tile.rect.height()) {
-            setRapidError(error, QStringLiteral("detection output size mismatch"));
-            return false;
-        }
+        if (tileMap.width != tile.rect.width() || tileMap.height != tile.rect.height())
+            return fail(error, QStringLiteral("detection output size mismatch"));
         stitchRapidDetTile(tileMap, tile, &pageMap);
     }
     *lines = rapidTextLines(pageMap, 1.0, 1.0, layout.page.size());
@@ -128,10 +126,8 @@ qsizetype lineOfToken(const RapidPageLayout &layout, const QRectF &token)
 bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error)
 {
     *layout = RapidPageLayout();
-    if (argb32.isNull()) {
-        setRapidError(error, QStringLiteral("detection input image is empty"));
-        return false;
-    }
+    if (argb32.isNull())
+        return fail(error, QStringLiteral("detection input image is empty"));
     layout->imageSize = argb32.size();
     layout->background = rapidPageBackground(argb32);
     layout->margin = rapidInkNearEdge(argb32, layout->background, kEdgeClearance) ? rapidPageMargin(argb32.size()) : 0;

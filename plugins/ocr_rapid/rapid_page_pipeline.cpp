@@ -1,6 +1,6 @@
 #include "rapid_page_pipeline.h"
 
-#include "rapid_error.h"
+#include "error_message.h"
 #include "rapid_word_segmentation.h"
 #include "rapid_work_pool.h"
 
@@ -156,10 +156,8 @@ bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecogni
         appendRapidBoxTokens(reading.rec, box, advanceRapidLineCounter(box, &counter), tokens);
     }
     numberRapidWords(tokens);
-    if (failures > 0 && failures == readingOrder.size()) {
-        setRapidError(error, firstFailure->error);
-        return false;
-    }
+    if (failures > 0 && failures == readingOrder.size())
+        return fail(error, firstFailure->error);
     return true;
 }
 

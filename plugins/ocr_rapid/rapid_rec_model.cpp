@@ -1,6 +1,6 @@
 #include "rapid_rec_model.h"
 
-#include "rapid_error.h"
+#include "error_message.h"
 #include "rapid_image_tensor.h"
 #include "rapid_model_paths.h"
 
@@ -91,15 +91,11 @@ void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStr
 
 bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error)
 {
-    if (QFileInfo::exists(path) && !isRapidRegularFile(path)) {
-        setRapidError(error, QStringLiteral("recognition dictionary is not a regular file: %1").arg(path));
-        return false;
-    }
+    if (QFileInfo::exists(path) && !isRapidRegularFile(path))
+        return fail(error, QStringLiteral("recognition dictionary is not a regular file: %1").arg(path));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        setRapidError(error, QStringLiteral("cannot open recognition dictionary: %1").arg(path));
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fail(error, QStringLiteral("cannot open recognition dictionary: %1").arg(path));
     entries->clear();
     QTextStream stream(&file);
     while (!stream.atEnd()) {
@@ -108,10 +104,8 @@ bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *
             line.chop(1);
         entries->append(line);
     }
-    if (entries->isEmpty()) {
-        setRapidError(error, QStringLiteral("recognition dictionary is empty: %1").arg(path));
-        return false;
-    }
+    if (entries->isEmpty())
+        return fail(error, QStringLiteral("recognition dictionary is empty: %1").arg(path));
     return true;
 }
 
@@ -136,10 +130,8 @@ bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, cons
 bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error)
 {
     *result = RapidRecResult();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
-        setRapidError(error, QStringLiteral("recognition input image is empty"));
-        return false;
-    }
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return fail(error, QStringLiteral("recognition input image is empty"));
     const int width = rapidRecInputWidth(image.size());
     const QImage scaled = image.scaled(QSize(width, kInputHeight), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_ARGB32);
@@ -151,16 +143,12 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
     if (!session.run(input, inputShape, &output, &outputShape, error))
         return false;
 
-    if (outputShape.dims.size() != 3) {
-        setRapidError(error, QStringLiteral("unexpected recognition output shape"));
-        return false;
-    }
+    if (outputShape.dims.size() != 3)
+        return fail(error, QStringLiteral("unexpected recognition output shape"));
     const int steps = static_cast<int>(outputShape.dims[1]);
     const int classes = static_cast<int>(outputShape.dims[2]);
-    if (steps <= 0 || classes < 2 || output.size() < qint64(steps) * classes) {
-        setRapidError(error, QStringLiteral("recognition output size mismatch"));
-        return false;
-    }
+    if (steps <= 0 || classes < 2 || output.size() < qint64(steps) * classes)
+        return fail(error, QStringLiteral("recognition output size mismatch"));
     decodeRapidRecSteps(output.constData(), steps, classes, dictionary, result);
     return true;
 }

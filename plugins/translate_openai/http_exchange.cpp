@@ -1,5 +1,7 @@
 #include "http_exchange.h"
 
+#include "error_message.h"
+
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,13 +110,6 @@ ExchangeOutcome exchange(const QNetworkRequest &request, const QByteArray &body,
     collectReplyState(reply, &outcome);
     reply->deleteLater();
     return outcome;
-}
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
 }
 
 // %2 of "llm http %1: %2": what the server said when it answered with an

@@ -1,5 +1,7 @@
 #include "openai_translate_config.h"
 
+#include "error_message.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,13 +19,6 @@ namespace {
 constexpr int kMinTimeoutMs = 1000;
 constexpr int kMaxTimeoutMs = 300000;
 constexpr int kMaxRetries = 10;
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 void appendCandidate(QStringList *candidates, const QString &path)
 {
@@ -239,9 +234,7 @@ bool validateOpenAiTranslateConfig(const OpenAiTranslateConfig &config, QString 
         message = QStringLiteral("missing api key: set %1 or translation.apiKey").arg(config.apiKeyEnv);
     else
         return true;
-    if (error)
-        *error = message;
-    return false;
+    return fail(error, message);
 }
 
 } // namespace kelopane::translate_openai

@@ -1,5 +1,6 @@
 #include "retrying_exchange.h"
 
+#include "error_message.h"
 #include "retry_policy.h"
 
 #include <QEventLoop>
@@ -54,11 +55,8 @@ bool postChatCompletionWithRetries(const OpenAiTranslateConfig &config, const QB
         if (postChatCompletion(config, body, deadline, answer, &status, &lastError))
             return true;
         const qint64 wait = attempt <= config.maxRetries ? pauseBeforeRetry(status, attempt - 1) : -1;
-        if (wait < 0 || wait >= deadline.remainingTime()) {
-            if (error)
-                *error = attempt > 1 ? withAttempts(lastError, attempt) : lastError;
-            return false;
-        }
+        if (wait < 0 || wait >= deadline.remainingTime())
+            return fail(error, attempt > 1 ? withAttempts(lastError, attempt) : lastError);
         pause(wait);
     }
 }

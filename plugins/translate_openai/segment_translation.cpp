@@ -1,6 +1,7 @@
 #include "segment_translation.h"
 
 #include "chat_completions_request.h"
+#include "error_message.h"
 #include "retrying_exchange.h"
 #include "translation_content.h"
 
@@ -16,13 +17,6 @@ struct PageContext
     const QString &targetLanguage;
     const QDeadlineTimer &deadline;
 };
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 // Only the page's own ids are taken, so that an answer naming ids of another
 // page cannot overwrite them.

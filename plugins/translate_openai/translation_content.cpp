@@ -1,5 +1,7 @@
 #include "translation_content.h"
 
+#include "error_message.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,13 +10,6 @@
 namespace kelopane::translate_openai {
 
 namespace {
-
-bool fail(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 QJsonDocument parseContentDocument(const QString &content)
 {
