@@ -207,8 +207,8 @@ void TestCodeScan::readerOptions_data()
         << code(BarcodeFormat::Code128, "KP-1", 1, 2) << QStringList{"KP-1"};
 }
 
-// What the options of every scan make of symbols that other options read
-// otherwise, seen in the plain read, which takes the options as they are.
+// What the options every scan uses make of symbols that other options would
+// read differently, seen in the plain read, which uses the options unchanged.
 void TestCodeScan::readerOptions()
 {
     QFETCH(QImage, image);
