@@ -40,4 +40,9 @@ function(kelo_pane_add_test name)
         KELO_PANE_PLUGIN_DIR="${KELO_PANE_BUILD_PLUGIN_DIR}")
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(KELO_PANE_FAIL_SKIPPED_TESTS)
+        # QtTest exits 0 after a QSKIP, so ctest would count the test as passed;
+        # its plain output gives each skipped case a line of its own.
+        set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "\nSKIP +: ")
+    endif()
 endfunction()

@@ -15,7 +15,6 @@
 #include <stdexcept>
 
 using kelopane::code_scan_zxing::acceptedLaterReads;
-using kelopane::code_scan_zxing::codeScanReaderOptions;
 using kelopane::code_scan_zxing::readScanPass;
 using kelopane::code_scan_zxing::ScanPass;
 using kelopane::scan_bench::Degradation;
@@ -26,9 +25,20 @@ namespace {
 
 const QString qrText = QStringLiteral("kelo-pane qr code");
 
-QImage fixture(const QString &name)
+// An image from tests/data/code_scan. A missing or unreadable one ends the run:
+// a null image would only show up as a puzzling scan result.
+QImage fixture(const char *file)
 {
-    return QImage(QStringLiteral(KELO_PANE_TEST_DATA_DIR "/code_scan/%1.png").arg(name));
+    const QImage image(QFINDTESTDATA(QStringLiteral("../data/code_scan/") + QLatin1StringView(file)));
+    if (image.isNull())
+        qFatal("cannot read the fixture %s", file);
+    return image;
+}
+
+QImage inverted(QImage image)
+{
+    image.invertPixels();
+    return image;
 }
 
 QImage whiteCanvas(QSize size, QImage::Format format)
@@ -139,6 +149,7 @@ class TestCodeScan : public QObject
     Q_OBJECT
 
 private slots:
+    void readerOptions_data();
     void readerOptions();
     void symbologies_data();
     void symbologies();
@@ -166,28 +177,49 @@ private slots:
     void gammaLocalThresholdLevels();
 };
 
+void TestCodeScan::readerOptions_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QStringList>("texts");
+
+    using ZXing::BarcodeFormat;
+    const auto code = [](BarcodeFormat format, const char *text, int modulePx = 2, int barHeight = 30) {
+        return kelopane::scan_bench::renderCode(format, QString::fromLatin1(text), modulePx, barHeight);
+    };
+    // The mod 43 check character of KP39 is E.
+    QTest::newRow("code 39 with a wrong check character, read whole")
+        << code(BarcodeFormat::Code39, "KP39F") << QStringList{"KP39F"};
+    // 1234567 takes the check digit 0.
+    QTest::newRow("itf with a wrong check digit, read whole")
+        << code(BarcodeFormat::ITF, "12345671") << QStringList{"12345671"};
+    QTest::newRow("code 39 full ascii, lower case letters")
+        << code(BarcodeFormat::Code39, "kelo-39") << QStringList{"kelo-39"};
+    QTest::newRow("codabar, start and stop characters kept")
+        << code(BarcodeFormat::Codabar, "C1234D") << QStringList{"C1234D"};
+    QTest::newRow("light qr code on dark") << inverted(code(BarcodeFormat::QRCode, "KP-1")) << QStringList{"KP-1"};
+    // The library reads inverted symbols with its matrix code readers only.
+    QTest::newRow("light code 128 on dark, not found")
+        << inverted(code(BarcodeFormat::Code128, "KP-1")) << QStringList{};
+    // A linear code has to read the same on two scan lines.
+    QTest::newRow("code 128 one pixel row high, not found")
+        << code(BarcodeFormat::Code128, "KP-1", 1, 1) << QStringList{};
+    QTest::newRow("code 128 two pixel rows high")
+        << code(BarcodeFormat::Code128, "KP-1", 1, 2) << QStringList{"KP-1"};
+}
+
+// What the options every scan uses make of symbols that other options would
+// read differently, seen in the plain read, which uses the options unchanged.
 void TestCodeScan::readerOptions()
 {
-    const ZXing::ReaderOptions options = codeScanReaderOptions();
-    QVERIFY(options.formats().empty());
-    QVERIFY(options.tryHarder());
-    QVERIFY(options.tryRotate());
-    QVERIFY(options.tryInvert());
-    QVERIFY(options.tryDownscale());
-    QVERIFY(!options.isPure());
-    QVERIFY(options.tryCode39ExtendedMode());
-    QVERIFY(!options.validateCode39CheckSum());
-    QVERIFY(!options.validateITFCheckSum());
-    QVERIFY(options.returnCodabarStartEnd());
-    QVERIFY(!options.returnErrors());
-    QCOMPARE(int(options.downscaleFactor()), 3);
-    QCOMPARE(int(options.downscaleThreshold()), 500);
-    QVERIFY(options.eanAddOnSymbol() == ZXing::EanAddOnSymbol::Ignore);
-    QVERIFY(options.binarizer() == ZXing::Binarizer::LocalAverage);
-    QVERIFY(options.textMode() == ZXing::TextMode::HRI);
-    QVERIFY(options.characterSet() == ZXing::CharacterSet::Unknown);
-    QCOMPARE(int(options.minLineCount()), 2);
-    QCOMPARE(int(options.maxNumberOfSymbols()), 255);
+    QFETCH(QImage, image);
+    QFETCH(QStringList, texts);
+    QVERIFY(!image.isNull());
+
+    QStringList found;
+    for (const CodeScanResult &result : readScanPass(image, image.convertToFormat(QImage::Format_Grayscale8),
+                                                     ScanPass::Plain))
+        found.append(result.text);
+    QCOMPARE(found, texts);
 }
 
 void TestCodeScan::symbologies_data()
@@ -196,18 +228,18 @@ void TestCodeScan::symbologies_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("qr code") << "qr_code" << "QRCode" << qrText;
-    QTest::newRow("qr code beyond ascii") << "qr_unicode" << "QRCode" << QStringLiteral("Grüße aus 東京");
-    QTest::newRow("data matrix") << "data_matrix" << "DataMatrix" << "kelo-pane data matrix";
-    QTest::newRow("aztec") << "aztec" << "Aztec" << "kelo-pane aztec";
-    QTest::newRow("pdf417") << "pdf417" << "PDF417" << "kelo-pane pdf417";
-    QTest::newRow("ean-13") << "ean13" << "EAN-13" << "4006381333931";
-    QTest::newRow("code 128") << "code128" << "Code128" << "Kelo-Pane 128";
-    QTest::newRow("itf") << "itf" << "ITF" << "12345670";
+    QTest::newRow("qr code") << "qr_code.png" << "QRCode" << qrText;
+    QTest::newRow("qr code beyond ascii") << "qr_unicode.png" << "QRCode" << QStringLiteral("Grüße aus 東京");
+    QTest::newRow("data matrix") << "data_matrix.png" << "DataMatrix" << "kelo-pane data matrix";
+    QTest::newRow("aztec") << "aztec.png" << "Aztec" << "kelo-pane aztec";
+    QTest::newRow("pdf417") << "pdf417.png" << "PDF417" << "kelo-pane pdf417";
+    QTest::newRow("ean-13") << "ean13.png" << "EAN-13" << "4006381333931";
+    QTest::newRow("code 128") << "code128.png" << "Code128" << "Kelo-Pane 128";
+    QTest::newRow("itf") << "itf.png" << "ITF" << "12345670";
     // Lower case letters only come back with the extended mode on.
-    QTest::newRow("code 39 extended") << "code39_ext" << "Code39" << "kelo+39";
+    QTest::newRow("code 39 extended") << "code39_ext.png" << "Code39" << "kelo+39";
     // The start and end characters stay in the text.
-    QTest::newRow("codabar") << "codabar" << "Codabar" << "A40156B";
+    QTest::newRow("codabar") << "codabar.png" << "Codabar" << "A40156B";
 }
 
 void TestCodeScan::symbologies()
@@ -215,8 +247,7 @@ void TestCodeScan::symbologies()
     QFETCH(QString, file);
     QFETCH(QString, format);
     QFETCH(QString, text);
-    const QImage image = fixture(file);
-    QVERIFY(!image.isNull());
+    const QImage image = fixture(qPrintable(file));
 
     QList<CodeScanResult> results;
     QVERIFY(scanCodes(image, &results, nullptr));
@@ -244,7 +275,7 @@ void TestCodeScan::cornerOrder_data()
 void TestCodeScan::cornerOrder()
 {
     QFETCH(qreal, degrees);
-    const QImage upright = fixture(QStringLiteral("qr_code"));
+    const QImage upright = fixture("qr_code.png");
     QList<CodeScanResult> results;
     QVERIFY(scanCodes(upright, &results, nullptr));
     QCOMPARE(results.size(), 1);
@@ -272,15 +303,13 @@ void TestCodeScan::rotatedAndInverted_data()
     QTest::addColumn<QImage>("image");
     QTest::addColumn<QString>("text");
 
-    const QImage qr = fixture(QStringLiteral("qr_code"));
-    const QImage code128 = fixture(QStringLiteral("code128"));
-    QImage invertedQr = qr.convertToFormat(QImage::Format_Grayscale8);
-    invertedQr.invertPixels();
+    const QImage qr = fixture("qr_code.png");
+    const QImage code128 = fixture("code128.png");
 
     QTest::newRow("linear code turned upright") << code128.transformed(QTransform().rotate(90)) << "Kelo-Pane 128";
     QTest::newRow("linear code turned down") << code128.transformed(QTransform().rotate(270)) << "Kelo-Pane 128";
     QTest::newRow("qr code at 30 degrees") << rotatedAboutCentre(qr, 30) << qrText;
-    QTest::newRow("light qr code on dark") << invertedQr << qrText;
+    QTest::newRow("light qr code on dark") << inverted(qr.convertToFormat(QImage::Format_Grayscale8)) << qrText;
 }
 
 void TestCodeScan::rotatedAndInverted()
@@ -307,7 +336,7 @@ void TestCodeScan::colourImage_data()
 void TestCodeScan::colourImage()
 {
     QFETCH(int, format);
-    const QImage gray = fixture(QStringLiteral("qr_code"));
+    const QImage gray = fixture("qr_code.png");
     QList<CodeScanResult> reference;
     QVERIFY(scanCodes(gray, &reference, nullptr));
     QCOMPARE(reference.size(), 1);
@@ -340,7 +369,7 @@ void TestCodeScan::paddedRows()
 {
     QFETCH(int, extraWidth);
     QFETCH(int, extraStride);
-    const QImage symbol = fixture(QStringLiteral("qr_code")).convertToFormat(QImage::Format_Grayscale8);
+    const QImage symbol = fixture("qr_code.png").convertToFormat(QImage::Format_Grayscale8);
     QList<CodeScanResult> reference;
     QVERIFY(scanCodes(symbol, &reference, nullptr));
     QCOMPARE(reference.size(), 1);
@@ -376,7 +405,7 @@ void TestCodeScan::paddedRows()
 
 void TestCodeScan::identicalCodesGiveTwoResults()
 {
-    const QImage qr = fixture(QStringLiteral("qr_code"));
+    const QImage qr = fixture("qr_code.png");
     const QImage image = compose(QSize(qr.width() * 2 + 40, qr.height() + 40),
                                  {{qr, QPoint(10, 20)}, {qr, QPoint(qr.width() + 30, 20)}});
 
@@ -397,12 +426,12 @@ void TestCodeScan::surroundingWhiteSpace_data()
     QTest::addColumn<QImage>("image");
     QTest::addColumn<QStringList>("texts");
 
-    const QImage spaces = fixture(QStringLiteral("qr_spaces"));
-    const QImage qr = fixture(QStringLiteral("qr_code"));
-    QTest::newRow("spaces around text kept") << fixture(QStringLiteral("qr_spaced"))
+    const QImage spaces = fixture("qr_spaces.png");
+    const QImage qr = fixture("qr_code.png");
+    QTest::newRow("spaces around text kept") << fixture("qr_spaced.png")
                                              << QStringList{QStringLiteral("  spaced text  ")};
     QTest::newRow("only spaces") << spaces << QStringList();
-    QTest::newRow("only line breaks") << fixture(QStringLiteral("qr_newlines")) << QStringList();
+    QTest::newRow("only line breaks") << fixture("qr_newlines.png") << QStringList();
     QTest::newRow("blank code beside a code")
         << compose(QSize(spaces.width() + qr.width() + 40, qr.height() + 20),
                    {{spaces, QPoint(10, 10)}, {qr, QPoint(spaces.width() + 30, 10)}})
@@ -455,8 +484,7 @@ void TestCodeScan::failures_data()
     QTest::newRow("too large to scale down") << tooWide << true << true << false
                                              << "image too large for code scan: 140000x2";
     // A 64-byte run-length encoded BMP that decodes to 98932x33, found by fuzzing.
-    const QImage fuzzed(QStringLiteral(KELO_PANE_TEST_DATA_DIR "/code_scan/wide_rle8.bmp"));
-    QTest::newRow("fuzzed wide bitmap") << fuzzed << true << true << true << untouched;
+    QTest::newRow("fuzzed wide bitmap") << fixture("wide_rle8.bmp") << true << true << true << untouched;
 }
 
 void TestCodeScan::failures()
@@ -492,7 +520,7 @@ void TestCodeScan::oversizedImageScaledDown()
 {
     QFETCH(QSize, size);
     QFETCH(QPoint, offset);
-    const QImage qr = fixture(QStringLiteral("qr_code")).convertToFormat(QImage::Format_Grayscale8);
+    const QImage qr = fixture("qr_code.png").convertToFormat(QImage::Format_Grayscale8);
     QList<CodeScanResult> reference;
     QVERIFY(scanCodes(qr, &reference, nullptr));
     QCOMPARE(reference.size(), 1);

@@ -117,14 +117,46 @@ using InstanceFunction = QObject *(*)();
 
 enum MetacastAnswer { AnswerNull, AnswerObject, AnswerInterface, AnswerOfQObject };
 
-} // namespace
+// A row's plugin as the test sees it: what it should be, its file and a loader
+// for it, which has loaded the plugin and made its instance if asked to.
+struct OpenedPlugin
+{
+    ExpectedPlugin expected;
+    QString file;
+    QPluginLoader loader;
+    QObject *object = nullptr;
+};
+
+enum class Opening { MetadataOnly, Loaded, Instance };
 
 // Every plugin is built with the tests, so a missing file is a failure, never a skip.
-#define REQUIRE_PLUGIN_FILE(file)                                                                   \
-    do {                                                                                            \
-        if (!QFileInfo::exists(file))                                                               \
-            QFAIL(qPrintable(QStringLiteral("plugin file %1 is missing").arg(file)));               \
-    } while (false)
+bool openPlugin(const QString &name, Opening opening, OpenedPlugin *plugin, QString *error)
+{
+    plugin->expected = expectedPlugin(name);
+    plugin->file = pluginFile(name);
+    if (!QFileInfo::exists(plugin->file)) {
+        *error = QStringLiteral("plugin file %1 is missing").arg(plugin->file);
+        return false;
+    }
+    plugin->loader.setFileName(plugin->file);
+    switch (opening) {
+    case Opening::MetadataOnly:
+        return true;
+    case Opening::Loaded:
+        if (plugin->loader.load())
+            return true;
+        break;
+    case Opening::Instance:
+        plugin->object = plugin->loader.instance();
+        if (plugin->object)
+            return true;
+        break;
+    }
+    *error = plugin->loader.errorString();
+    return false;
+}
+
+} // namespace
 
 class TestPluginPackaging : public QObject
 {
@@ -167,14 +199,14 @@ InstanceFunction TestPluginPackaging::instanceFunction(const QString &file)
 void TestPluginPackaging::metadataWithoutInstance()
 {
     QFETCH(QString, plugin);
-    const ExpectedPlugin &expected = expectedPlugin(plugin);
-    const QString file = pluginFile(plugin);
-    REQUIRE_PLUGIN_FILE(file);
+    OpenedPlugin opened;
+    QString error;
+    QVERIFY2(openPlugin(plugin, Opening::MetadataOnly, &opened, &error), qPrintable(error));
+    const ExpectedPlugin &expected = opened.expected;
 
-    QPluginLoader loader(file);
-    const QJsonObject metaData = loader.metaData();
-    QVERIFY2(!metaData.isEmpty(), qPrintable(loader.errorString()));
-    QVERIFY(!loader.isLoaded());
+    const QJsonObject metaData = opened.loader.metaData();
+    QVERIFY2(!metaData.isEmpty(), qPrintable(opened.loader.errorString()));
+    QVERIFY(!opened.loader.isLoaded());
 
     QCOMPARE(metaData.value(QStringLiteral("IID")).toString(), QString::fromLatin1(expected.iid));
     QCOMPARE(metaData.value(QStringLiteral("className")).toString(), expected.className);
@@ -184,13 +216,11 @@ void TestPluginPackaging::metadataWithoutInstance()
 void TestPluginPackaging::interfaceCast()
 {
     QFETCH(QString, plugin);
-    const ExpectedPlugin &expected = expectedPlugin(plugin);
-    const QString file = pluginFile(plugin);
-    REQUIRE_PLUGIN_FILE(file);
-
-    QPluginLoader loader(file);
-    QObject *object = loader.instance();
-    QVERIFY2(object, qPrintable(loader.errorString()));
+    OpenedPlugin opened;
+    QString error;
+    QVERIFY2(openPlugin(plugin, Opening::Instance, &opened, &error), qPrintable(error));
+    const ExpectedPlugin &expected = opened.expected;
+    QObject *object = opened.object;
 
     void *base = interfaceBase(object, expected.iid);
     QVERIFY(base);
@@ -238,13 +268,10 @@ void TestPluginPackaging::metacast()
     QFETCH(QString, plugin);
     QFETCH(QByteArray, name);
     QFETCH(int, answer);
-    const ExpectedPlugin &expected = expectedPlugin(plugin);
-    const QString file = pluginFile(plugin);
-    REQUIRE_PLUGIN_FILE(file);
-
-    QPluginLoader loader(file);
-    QObject *object = loader.instance();
-    QVERIFY2(object, qPrintable(loader.errorString()));
+    OpenedPlugin opened;
+    QString error;
+    QVERIFY2(openPlugin(plugin, Opening::Instance, &opened, &error), qPrintable(error));
+    QObject *object = opened.object;
 
     const char *query = name.isNull() ? nullptr : name.constData();
     void *result = object->qt_metacast(query);
@@ -260,7 +287,7 @@ void TestPluginPackaging::metacast()
         // there, so a base named relative to the namespace misses this answer.
         QVERIFY2(result, qPrintable(QStringLiteral("qt_metacast does not answer to %1")
                                         .arg(QString::fromLatin1(name))));
-        QCOMPARE(result, interfaceBase(object, expected.iid));
+        QCOMPARE(result, interfaceBase(object, opened.expected.iid));
         break;
     case AnswerOfQObject:
         QCOMPARE(result, object->QObject::qt_metacast(query));
@@ -271,17 +298,13 @@ void TestPluginPackaging::metacast()
 void TestPluginPackaging::metaObjectDeclaresNothing()
 {
     QFETCH(QString, plugin);
-    const ExpectedPlugin &expected = expectedPlugin(plugin);
-    const QString file = pluginFile(plugin);
-    REQUIRE_PLUGIN_FILE(file);
+    OpenedPlugin opened;
+    QString error;
+    QVERIFY2(openPlugin(plugin, Opening::Instance, &opened, &error), qPrintable(error));
 
-    QPluginLoader loader(file);
-    QObject *object = loader.instance();
-    QVERIFY2(object, qPrintable(loader.errorString()));
-
-    const QMetaObject *meta = object->metaObject();
+    const QMetaObject *meta = opened.object->metaObject();
     const QMetaObject &base = QObject::staticMetaObject;
-    QCOMPARE(QByteArray(meta->className()), expected.qualifiedClassName);
+    QCOMPARE(QByteArray(meta->className()), opened.expected.qualifiedClassName);
     QCOMPARE(meta->superClass(), &base);
     QCOMPARE(meta->methodCount(), base.methodCount());
     QCOMPARE(meta->propertyCount(), base.propertyCount());
@@ -293,19 +316,16 @@ void TestPluginPackaging::metaObjectDeclaresNothing()
 void TestPluginPackaging::instanceIsShared()
 {
     QFETCH(QString, plugin);
-    const QString file = pluginFile(plugin);
-    REQUIRE_PLUGIN_FILE(file);
-
-    QPluginLoader loader(file);
-    QObject *fromLoader = loader.instance();
-    QVERIFY2(fromLoader, qPrintable(loader.errorString()));
-    const InstanceFunction instance = instanceFunction(file);
+    OpenedPlugin opened;
+    QString error;
+    QVERIFY2(openPlugin(plugin, Opening::Instance, &opened, &error), qPrintable(error));
+    const InstanceFunction instance = instanceFunction(opened.file);
     QVERIFY(instance);
 
     // Called directly, so that a cache in the loader cannot hide a plugin that
     // builds a new object on every call.
     QObject *first = instance();
-    QCOMPARE(first, fromLoader);
+    QCOMPARE(first, opened.object);
     QCOMPARE(instance(), first);
     QVERIFY(!first->parent());
 }
@@ -313,13 +333,10 @@ void TestPluginPackaging::instanceIsShared()
 void TestPluginPackaging::instanceRecreatedAfterDelete()
 {
     QFETCH(QString, plugin);
-    const ExpectedPlugin &expected = expectedPlugin(plugin);
-    const QString file = pluginFile(plugin);
-    REQUIRE_PLUGIN_FILE(file);
-
-    QPluginLoader loader(file);
-    QVERIFY2(loader.load(), qPrintable(loader.errorString()));
-    const InstanceFunction instance = instanceFunction(file);
+    OpenedPlugin opened;
+    QString error;
+    QVERIFY2(openPlugin(plugin, Opening::Loaded, &opened, &error), qPrintable(error));
+    const InstanceFunction instance = instanceFunction(opened.file);
     QVERIFY(instance);
 
     QPointer<QObject> first = instance();
@@ -331,25 +348,26 @@ void TestPluginPackaging::instanceRecreatedAfterDelete()
     QVERIFY(second);
     Identity identity;
     QVERIFY(identityOf(second, &identity));
-    QCOMPARE(identity.providerId, expected.providerId);
+    QCOMPARE(identity.providerId, opened.expected.providerId);
     QCOMPARE(instance(), second);
-    QCOMPARE(loader.instance(), second);
+    QCOMPARE(opened.loader.instance(), second);
 }
 
 void TestPluginPackaging::identityMatchesMetadata()
 {
     QFETCH(QString, plugin);
-    const QString file = pluginFile(plugin);
-    REQUIRE_PLUGIN_FILE(file);
-
-    QPluginLoader loader(file);
-    const QJsonArray capabilities =
-        loader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("capabilities")).toArray();
+    OpenedPlugin opened;
+    QString error;
+    QVERIFY2(openPlugin(plugin, Opening::Instance, &opened, &error), qPrintable(error));
+    QObject *object = opened.object;
+    const QJsonArray capabilities = opened.loader.metaData()
+                                        .value(QStringLiteral("MetaData"))
+                                        .toObject()
+                                        .value(QStringLiteral("capabilities"))
+                                        .toArray();
     QCOMPARE(capabilities.size(), 1);
     const QJsonObject capability = capabilities.first().toObject();
 
-    QObject *object = loader.instance();
-    QVERIFY2(object, qPrintable(loader.errorString()));
     Identity identity;
     QVERIFY(identityOf(object, &identity));
     QCOMPARE(identity.providerId, capability.value(QStringLiteral("providerId")).toString());

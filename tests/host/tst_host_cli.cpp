@@ -112,9 +112,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QFile::link(codeScanPlugin, m_codeScanOnly.filePath("libkelo-pane-code-scan-zxing.so")));
-        for (const QString &name : {ocrPluginFile, translatePluginFile})
-            if (QFile::exists(QStringLiteral(KELO_PANE_PLUGIN_DIR "/") + name))
-                QVERIFY(QFile::link(QStringLiteral(KELO_PANE_PLUGIN_DIR "/") + name, m_realPlugins.filePath(name)));
+        // Every plugin is built with the tests, so a missing one fails the run, never skips a case.
+        for (const QString &name : {ocrPluginFile, translatePluginFile}) {
+            const QString built = QStringLiteral(KELO_PANE_PLUGIN_DIR "/") + name;
+            QVERIFY2(QFile::exists(built), qPrintable("plugin not built: " + built));
+            QVERIFY(QFile::link(built, m_realPlugins.filePath(name)));
+        }
         QVERIFY(QImage(SAMPLE_IMAGE).save(m_images.filePath("sample.jpg"), "JPEG", 95));
         QImage blank(120, 80, QImage::Format_RGB32);
         blank.fill(Qt::white);
@@ -416,37 +419,32 @@ private slots:
     // The real plugins say what a user has to do, and the host stops with that.
     void realPluginsUnavailable_data()
     {
-        QTest::addColumn<QString>("plugin");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("env");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("ocr without models")
-            << ocrPluginFile << QStringList{"ocr", "@sample"} << QStringList{} << 2
+            << QStringList{"ocr", "@sample"} << QStringList{} << 2
             << "not available: PP-OCR models not found in: @empty/kelo-pane/models (does not exist), "
                "@empty/kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models (does not exist); "
                "needs a detection model (*det*.onnx)";
         QTest::newRow("named model file does not exist")
-            << ocrPluginFile << QStringList{"list"} << QStringList{"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"} << 0
+            << QStringList{"list"} << QStringList{"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"} << 0
             << "available: no: detection model named by KELO_PANE_RAPID_DET_MODEL does not exist: /nope.onnx";
         QTest::newRow("translate without a key")
-            << translatePluginFile << QStringList{"translate", "--to", "German", "hi"} << QStringList{} << 2
+            << QStringList{"translate", "--to", "German", "hi"} << QStringList{} << 2
             << "not available: missing api key";
         QTest::newRow("ocr --translate without a key")
-            << translatePluginFile << QStringList{"ocr", "--translate", "German", "@sample", "--plugin-dir", "@real",
-                                                   "--plugin-dir", "@fakes"}
+            << QStringList{"ocr", "--translate", "German", "@sample", "--plugin-dir", "@real", "--plugin-dir", "@fakes"}
             << QStringList{} << 2 << "not available: missing api key";
     }
 
     void realPluginsUnavailable()
     {
-        QFETCH(QString, plugin);
         QFETCH(QStringList, args);
         QFETCH(QStringList, env);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        if (!QFile::exists(m_realPlugins.filePath(plugin)))
-            QSKIP("plugin not built");
         const HostRun run = runHost(resolve(args + QStringList{"--plugin-dir", "@real"}), resolve(isolatedUser + env));
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2((QString::fromUtf8(run.out) + run.err).contains(resolve(message)), qPrintable(run.out + run.err));
@@ -477,8 +475,6 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QStringList, env);
         QFETCH(bool, found);
-        if (!QFile::exists(m_realPlugins.filePath(translatePluginFile)))
-            QSKIP("plugin not built");
         QTemporaryDir cfg;
         const QString path = cfg.filePath(file);
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));

@@ -53,10 +53,20 @@ void answer(const CannedReply &reply, QHttpServerResponder &responder)
     responder.write(reply.body, headers, static_cast<QHttpServerResponder::StatusCode>(reply.status));
 }
 
-class ServerThread : public QThread
+// A test server made on the thread that runs it, and its port; no server when
+// it cannot listen.
+struct Listening
+{
+    std::unique_ptr<QObject> server;
+    quint16 port = 0;
+};
+
+// Sets a server up on a thread of its own and runs that thread's event loop
+// until quit; the server lives as long as the loop.
+class ServingThread : public QThread
 {
 public:
-    explicit ServerThread(std::shared_ptr<ChatTestServer::State> state) : m_state(std::move(state)) {}
+    explicit ServingThread(std::function<Listening()> setUp) : m_setUp(std::move(setUp)) {}
 
     quint16 waitForPort()
     {
@@ -67,31 +77,53 @@ public:
 protected:
     void run() override
     {
-        QHttpServer server;
-        auto *tcp = new QTcpServer;
-        if (!tcp->listen(QHostAddress::LocalHost, 0) || !server.bind(tcp)) {
-            delete tcp;
-            m_ready.release();
-            return;
-        }
-        ChatTestServer::State *state = m_state.get();
-        QObject::connect(tcp, &QTcpServer::newConnection, tcp, [state] {
-            QMutexLocker locker(&state->mutex);
-            ++state->connections;
-        });
-        server.setMissingHandler(&server, [state](const QHttpServerRequest &request, QHttpServerResponder &responder) {
-            answer(recordAndPickReply(state, request), responder);
-        });
-        m_port = tcp->serverPort();
+        const Listening listening = m_setUp();
+        if (listening.server)
+            m_port = listening.port;
         m_ready.release();
-        exec();
+        if (listening.server)
+            exec();
     }
 
 private:
-    std::shared_ptr<ChatTestServer::State> m_state;
+    std::function<Listening()> m_setUp;
     QSemaphore m_ready;
     quint16 m_port = 0;
 };
+
+// Starts the thread and waits until its server listens, or could not.
+std::unique_ptr<QThread> startServing(const std::function<Listening()> &setUp, quint16 *port)
+{
+    auto thread = std::make_unique<ServingThread>(setUp);
+    thread->start();
+    *port = thread->waitForPort();
+    return thread;
+}
+
+QString localUrl(quint16 port, const QString &path)
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+}
+
+Listening chatServer(ChatTestServer::State *state)
+{
+    auto server = std::make_unique<QHttpServer>();
+    auto *tcp = new QTcpServer;
+    if (!tcp->listen(QHostAddress::LocalHost, 0) || !server->bind(tcp)) {
+        delete tcp;
+        return {};
+    }
+    QObject::connect(tcp, &QTcpServer::newConnection, tcp, [state] {
+        QMutexLocker locker(&state->mutex);
+        ++state->connections;
+    });
+    server->setMissingHandler(server.get(),
+                              [state](const QHttpServerRequest &request, QHttpServerResponder &responder) {
+                                  answer(recordAndPickReply(state, request), responder);
+                              });
+    const quint16 port = tcp->serverPort();
+    return {std::move(server), port};
+}
 
 } // namespace
 
@@ -106,10 +138,7 @@ QByteArray RecordedRequest::header(const QByteArray &name) const
 
 ChatTestServer::ChatTestServer() : m_state(std::make_shared<State>())
 {
-    auto thread = std::make_unique<ServerThread>(m_state);
-    thread->start();
-    m_port = thread->waitForPort();
-    m_thread = std::move(thread);
+    m_thread = startServing([state = m_state] { return chatServer(state.get()); }, &m_port);
 }
 
 ChatTestServer::~ChatTestServer()
@@ -120,7 +149,7 @@ ChatTestServer::~ChatTestServer()
 
 QString ChatTestServer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    return localUrl(m_port, path);
 }
 
 void ChatTestServer::setReply(const CannedReply &reply)
@@ -243,40 +272,19 @@ private:
     qint64 m_sent = 0;
 };
 
-class EndlessServerThread : public QThread
+Listening endlessServer(EndlessBodyServer::State *state)
 {
-public:
-    explicit EndlessServerThread(std::shared_ptr<EndlessBodyServer::State> state) : m_state(std::move(state)) {}
-
-    quint16 waitForPort()
-    {
-        m_ready.acquire();
-        return m_port;
-    }
-
-protected:
-    void run() override
-    {
-        QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHost, 0)) {
-            m_ready.release();
-            return;
-        }
-        EndlessBodyServer::State *state = m_state.get();
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, state] {
-            while (QTcpSocket *socket = server.nextPendingConnection())
-                new EndlessConnection(socket, state, &server);
-        });
-        m_port = server.serverPort();
-        m_ready.release();
-        exec();
-    }
-
-private:
-    std::shared_ptr<EndlessBodyServer::State> m_state;
-    QSemaphore m_ready;
-    quint16 m_port = 0;
-};
+    auto server = std::make_unique<QTcpServer>();
+    if (!server->listen(QHostAddress::LocalHost, 0))
+        return {};
+    QTcpServer *tcp = server.get();
+    QObject::connect(tcp, &QTcpServer::newConnection, tcp, [tcp, state] {
+        while (QTcpSocket *socket = tcp->nextPendingConnection())
+            new EndlessConnection(socket, state, tcp);
+    });
+    const quint16 port = tcp->serverPort();
+    return {std::move(server), port};
+}
 
 } // namespace
 
@@ -286,10 +294,7 @@ EndlessBodyServer::EndlessBodyServer(const QByteArray &chunk, int intervalMs, qi
     m_state->chunk = chunk;
     m_state->intervalMs = intervalMs;
     m_state->stopAfterBytes = stopAfterBytes;
-    auto thread = std::make_unique<EndlessServerThread>(m_state);
-    thread->start();
-    m_port = thread->waitForPort();
-    m_thread = std::move(thread);
+    m_thread = startServing([state = m_state] { return endlessServer(state.get()); }, &m_port);
 }
 
 EndlessBodyServer::~EndlessBodyServer()
@@ -300,7 +305,7 @@ EndlessBodyServer::~EndlessBodyServer()
 
 QString EndlessBodyServer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    return localUrl(m_port, path);
 }
 
 qint64 EndlessBodyServer::bytesSent() const

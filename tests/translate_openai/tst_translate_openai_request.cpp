@@ -1,6 +1,9 @@
 #include "chat_completions_request.h"
 #include "openai_translate_config.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace kelopane::translate_openai;
@@ -8,76 +11,118 @@ using kelopane::plugin::TranslateSegment;
 
 Q_DECLARE_METATYPE(QList<TranslateSegment>)
 
+namespace {
+
+QJsonObject parsedObject(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        qWarning("not a JSON object (%s): %s", qPrintable(error.errorString()), json.constData());
+    return document.object();
+}
+
+QJsonArray segmentsJson(const QList<TranslateSegment> &segments)
+{
+    QJsonArray array;
+    for (const TranslateSegment &segment : segments)
+        array.append(QJsonObject{{"id", segment.id}, {"text", segment.text}});
+    return array;
+}
+
+// The temperature as the body writes it, which shows the form of the number.
+QByteArray writtenTemperature(const QByteArray &body)
+{
+    const QByteArray key = "\"temperature\":";
+    const qsizetype start = body.indexOf(key);
+    if (start < 0)
+        return {};
+    qsizetype end = start + key.size();
+    while (end < body.size() && body[end] != ',' && body[end] != '}')
+        ++end;
+    return body.mid(start + key.size(), end - start - key.size());
+}
+
+} // namespace
+
 class ChatRequestTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void body_data();
-    void body();
+    void goldenBody();
+    void fields_data();
+    void fields();
 };
 
-void ChatRequestTest::body_data()
+// The whole body byte for byte once: the envelope, the fixed instructions and
+// the user text that is JSON inside a JSON string, so escaped twice.
+void ChatRequestTest::goldenBody()
+{
+    OpenAiTranslateConfig defaults;
+    defaults.systemPrompt = defaultSystemPrompt();
+    const QList<TranslateSegment> segments{{5, QString::fromUtf8("say \"hi\" \\ back\nline\ttwo\x01 é漢😀")}};
+    const QByteArray golden =
+        R"json({"messages":[{"content":"You translate OCR text segments. Preserve meaning, keep segment count and ids unchanged, and return only valid JSON.","role":"system"},{"content":"{\"instructions\":[\"Translate each segment into target_language.\",\"Return JSON exactly as {\\\"translations\\\":[{\\\"id\\\":0,\\\"text\\\":\\\"...\\\"}]} with no markdown.\",\"Do not add explanations.\"],\"segments\":[{\"id\":5,\"text\":\"say \\\"hi\\\" \\\\ back\\nline\\ttwo\\u0001 é漢😀\"}],\"target_language\":\"Français\"}","role":"user"}],"model":"gpt-4o-mini","temperature":0.2})json";
+    QCOMPARE(buildChatRequestBody(defaults, segments, QString::fromUtf8("Français")), golden);
+}
+
+void ChatRequestTest::fields_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<double>("temperature");
     QTest::addColumn<QString>("systemPrompt");
     QTest::addColumn<QList<TranslateSegment>>("segments");
     QTest::addColumn<QString>("targetLanguage");
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("sentLanguage");
+    QTest::addColumn<QByteArray>("sentTemperature");
 
     const OpenAiTranslateConfig defaults;
     const QString prompt = defaultSystemPrompt();
 
     QTest::newRow("default configuration, blank language")
         << defaults.model << defaults.temperature << prompt << QList<TranslateSegment>{{0, "Hello"}} << ""
-        << QByteArray(
-               R"json({"messages":[{"content":"You translate OCR text segments. Preserve meaning, keep segment count and ids unchanged, and return only valid JSON.","role":"system"},{"content":"{\"instructions\":[\"Translate each segment into target_language.\",\"Return JSON exactly as {\\\"translations\\\":[{\\\"id\\\":0,\\\"text\\\":\\\"...\\\"}]} with no markdown.\",\"Do not add explanations.\"],\"segments\":[{\"id\":0,\"text\":\"Hello\"}],\"target_language\":\"Simplified Chinese\"}","role":"user"}],"model":"gpt-4o-mini","temperature":0.2})json");
-
+        << "Simplified Chinese" << QByteArray("0.2");
     QTest::newRow("ids in input order, trimmed language")
         << defaults.model << defaults.temperature << prompt
-        << QList<TranslateSegment>{{7, "seven"}, {3, "three"}, {-2, "minus"}} << " \tGerman  "
-        << QByteArray(
-               R"json({"messages":[{"content":"You translate OCR text segments. Preserve meaning, keep segment count and ids unchanged, and return only valid JSON.","role":"system"},{"content":"{\"instructions\":[\"Translate each segment into target_language.\",\"Return JSON exactly as {\\\"translations\\\":[{\\\"id\\\":0,\\\"text\\\":\\\"...\\\"}]} with no markdown.\",\"Do not add explanations.\"],\"segments\":[{\"id\":7,\"text\":\"seven\"},{\"id\":3,\"text\":\"three\"},{\"id\":-2,\"text\":\"minus\"}],\"target_language\":\"German\"}","role":"user"}],"model":"gpt-4o-mini","temperature":0.2})json");
-
+        << QList<TranslateSegment>{{7, "seven"}, {3, "three"}, {-2, "minus"}} << " \tGerman  " << "German"
+        << QByteArray("0.2");
     QTest::newRow("empty and blank texts sent as they are, all-blank language")
         << defaults.model << defaults.temperature << prompt << QList<TranslateSegment>{{1, ""}, {2, "  "}} << "   "
-        << QByteArray(
-               R"json({"messages":[{"content":"You translate OCR text segments. Preserve meaning, keep segment count and ids unchanged, and return only valid JSON.","role":"system"},{"content":"{\"instructions\":[\"Translate each segment into target_language.\",\"Return JSON exactly as {\\\"translations\\\":[{\\\"id\\\":0,\\\"text\\\":\\\"...\\\"}]} with no markdown.\",\"Do not add explanations.\"],\"segments\":[{\"id\":1,\"text\":\"\"},{\"id\":2,\"text\":\"  \"}],\"target_language\":\"Simplified Chinese\"}","role":"user"}],"model":"gpt-4o-mini","temperature":0.2})json");
-
-    QTest::newRow("quotes, backslashes, control characters and non-ASCII escaped twice")
-        << defaults.model << defaults.temperature << prompt
-        << QList<TranslateSegment>{{5, QString::fromUtf8("say \"hi\" \\ back\nline\ttwo\x01 é漢😀")}}
-        << QString::fromUtf8("Français")
-        << QByteArray(
-               R"json({"messages":[{"content":"You translate OCR text segments. Preserve meaning, keep segment count and ids unchanged, and return only valid JSON.","role":"system"},{"content":"{\"instructions\":[\"Translate each segment into target_language.\",\"Return JSON exactly as {\\\"translations\\\":[{\\\"id\\\":0,\\\"text\\\":\\\"...\\\"}]} with no markdown.\",\"Do not add explanations.\"],\"segments\":[{\"id\":5,\"text\":\"say \\\"hi\\\" \\\\ back\\nline\\ttwo\\u0001 é漢😀\"}],\"target_language\":\"Français\"}","role":"user"}],"model":"gpt-4o-mini","temperature":0.2})json");
-
+        << "Simplified Chinese" << QByteArray("0.2");
     QTest::newRow("configured model, temperature and multi-line prompt")
         << "local/llama-3" << 0.75 << "Line one.\n  Line two.\t" << QList<TranslateSegment>{{0, "Hi"}} << "Japanese"
-        << QByteArray(
-               R"json({"messages":[{"content":"Line one.\n  Line two.\t","role":"system"},{"content":"{\"instructions\":[\"Translate each segment into target_language.\",\"Return JSON exactly as {\\\"translations\\\":[{\\\"id\\\":0,\\\"text\\\":\\\"...\\\"}]} with no markdown.\",\"Do not add explanations.\"],\"segments\":[{\"id\":0,\"text\":\"Hi\"}],\"target_language\":\"Japanese\"}","role":"user"}],"model":"local/llama-3","temperature":0.75})json");
-
+        << "Japanese" << QByteArray("0.75");
     QTest::newRow("whole-number temperature")
-        << "m" << 1.0 << "p" << QList<TranslateSegment>{{0, "Hi"}} << "Japanese"
-        << QByteArray(
-               R"json({"messages":[{"content":"p","role":"system"},{"content":"{\"instructions\":[\"Translate each segment into target_language.\",\"Return JSON exactly as {\\\"translations\\\":[{\\\"id\\\":0,\\\"text\\\":\\\"...\\\"}]} with no markdown.\",\"Do not add explanations.\"],\"segments\":[{\"id\":0,\"text\":\"Hi\"}],\"target_language\":\"Japanese\"}","role":"user"}],"model":"m","temperature":1})json");
+        << "m" << 1.0 << "p" << QList<TranslateSegment>{{0, "Hi"}} << "Japanese" << "Japanese" << QByteArray("1");
 }
 
-void ChatRequestTest::body()
+void ChatRequestTest::fields()
 {
     QFETCH(QString, model);
     QFETCH(double, temperature);
     QFETCH(QString, systemPrompt);
     QFETCH(QList<TranslateSegment>, segments);
     QFETCH(QString, targetLanguage);
-    QFETCH(QByteArray, expected);
+    QFETCH(QString, sentLanguage);
+    QFETCH(QByteArray, sentTemperature);
 
     OpenAiTranslateConfig config;
     config.model = model;
     config.temperature = temperature;
     config.systemPrompt = systemPrompt;
+    const QByteArray body = buildChatRequestBody(config, segments, targetLanguage);
 
-    QCOMPARE(buildChatRequestBody(config, segments, targetLanguage), expected);
+    const QJsonObject request = parsedObject(body);
+    QCOMPARE(request.value("model").toString(), model);
+    QCOMPARE(writtenTemperature(body), sentTemperature);
+    const QJsonArray messages = request.value("messages").toArray();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].toObject(), (QJsonObject{{"role", "system"}, {"content", systemPrompt}}));
+    QCOMPARE(messages[1].toObject().value("role").toString(), QStringLiteral("user"));
+    const QJsonObject content = parsedObject(messages[1].toObject().value("content").toString().toUtf8());
+    QCOMPARE(content.value("segments").toArray(), segmentsJson(segments));
+    QCOMPARE(content.value("target_language").toString(), sentLanguage);
 }
 
 QTEST_GUILESS_MAIN(ChatRequestTest)
