@@ -10,11 +10,6 @@ Q_DECLARE_METATYPE(RapidDetRegion)
 
 namespace {
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(KELO_PANE_TEST_DATA_DIR "/ocr_rapid/") + name;
-}
-
 const QString kRealModel = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_det_infer.onnx");
 
 RapidDetRegion region(int minX, int minY, int maxX, int maxY, double meanScore)
@@ -192,7 +187,7 @@ void TestRapidDetModel::detectWithMapModels()
 {
     QFETCH(QString, model);
     RapidDetModel detector;
-    QVERIFY(detector.load(fixture(model), nullptr));
+    QVERIFY(detector.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
     QImage image(100, 80, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QList<QRect> boxes{QRect(1, 1, 1, 1)};
@@ -223,7 +218,7 @@ void TestRapidDetModel::detectFailures()
     QFETCH(QString, message);
     RapidDetModel detector;
     if (!model.isEmpty())
-        QVERIFY(detector.load(fixture(model), nullptr));
+        QVERIFY(detector.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
     QImage image(64, 64, QImage::Format_ARGB32);
     image.fill(Qt::white);
     if (nullImage)
@@ -266,7 +261,7 @@ void TestRapidDetModel::awkwardImages()
     const QImage image = source.convertToFormat(format);
     QCOMPARE(image.format(), format);
 
-    QStringList models{fixture("det_map_1x1x8x10.onnx")};
+    QStringList models{QFINDTESTDATA("../data/ocr_rapid/det_map_1x1x8x10.onnx")};
     if (QFileInfo::exists(kRealModel))
         models << kRealModel;
     for (const QString &model : models) {
