@@ -1,10 +1,15 @@
 #include "rapid_det_model.h"
-#include "rendered_text.h"
+#include "rendered_page.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QtTest>
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::InkedLine;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenPage;
+using kelopane::testing::ScreenPage;
 
 Q_DECLARE_METATYPE(RapidDetRegion)
 
@@ -287,8 +292,8 @@ void TestRapidDetModel::realModelFindsEveryLine()
         QStringLiteral("0123456789 ()[]{} +-*/"),
         QStringLiteral("Settings > Appearance > Fonts"),
     };
-    const rendered_text::Page page = rendered_text::page(
-        QSize(900, 290), lines, rendered_text::font(QStringLiteral("DejaVu Sans"), 22), 40, 30, 36);
+    const ScreenPage page
+        = screenPage(QSize(900, 290), lines, pixelFont(QStringLiteral("DejaVu Sans"), 22), QPoint(40, 30), 36);
 
     RapidDetModel detector;
     QString error;
@@ -296,14 +301,14 @@ void TestRapidDetModel::realModelFindsEveryLine()
     QList<QRect> boxes;
     QVERIFY2(detector.detect(page.image, &boxes, &error), qPrintable(error));
 
-    for (const rendered_text::Line &line : page.lines) {
+    for (const InkedLine &line : page.lines) {
         const bool contained = std::any_of(boxes.begin(), boxes.end(),
                                            [&](const QRect &b) { return b.contains(line.ink); });
         QVERIFY2(contained, qPrintable(line.text));
     }
     for (const QRect &box : boxes) {
         const auto touched = std::count_if(page.lines.begin(), page.lines.end(),
-                                           [&](const rendered_text::Line &l) { return box.intersects(l.ink); });
+                                           [&](const InkedLine &l) { return box.intersects(l.ink); });
         QVERIFY2(touched <= 1, qPrintable(QStringLiteral("box %1,%2 %3x%4 spans %5 lines")
                                               .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
                                               .arg(touched)));

@@ -1,14 +1,17 @@
 #include "rapid_rec_model.h"
-#include "rendered_text.h"
+#include "rendered_page.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenLine;
 
 namespace {
 
@@ -376,7 +379,7 @@ void TestRapidRecModel::realModelReadsLines()
     QString error;
     QVERIFY2(recognizer.load(kRealModel, kRealDict, &error), qPrintable(error));
 
-    const QImage line = rendered_text::line(text, rendered_text::font(family, 32));
+    const QImage line = screenLine(text, pixelFont(family, 32));
     RapidRecResult result;
     QVERIFY2(recognizer.recognize(line, &result, &error), qPrintable(error));
     QCOMPARE(result.text, text);
