@@ -15,7 +15,8 @@
 namespace kelopane::testing {
 
 // One run of text; `at` is the top-left corner of its line box, and the
-// baseline lies the font's ascent below it.
+// baseline lies the font's ascent below it. Text is drawn from its baseline,
+// never clipped to the line box, so no descender loses its lowest row.
 struct PageText
 {
     QString text;
