@@ -10,11 +10,11 @@
 #include "rapid_line_pieces.h"
 #include "rapid_page_pipeline.h"
 #include "rapid_rec_model.h"
+#include "rendered_page.h"
 #include "tesseract_runner.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPluginLoader>
@@ -26,6 +26,11 @@
 using namespace kelopane::ocr_rapid;
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
+using kelopane::testing::onBaseline;
+using kelopane::testing::PageLook;
+using kelopane::testing::PageText;
+using kelopane::testing::pixelFont;
+using kelopane::testing::textPage;
 using layout_pages::LayoutPage;
 
 using bench_support::medianMs;
@@ -146,20 +151,20 @@ Reading tesseractReading(const QImage &image, const QString &expected)
 // A 1920x1080 screen of 60 lines: a headline, three columns of 19 lines and a footer.
 QImage sixtyLinePage()
 {
-    QImage page(1920, 1080, QImage::Format_ARGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(18);
-    painter.setFont(font);
-    painter.setPen(QColor(0x1c, 0x1c, 0x22));
+    const PageLook look{Qt::white, QColor(0x1c, 0x1c, 0x22), QImage::Format_ARGB32};
+    const QFont font = pixelFont(QStringLiteral("DejaVu Sans"), 18);
     const QString prose = QStringLiteral("the morning train brings visitors from the coast to see");
-    painter.drawText(60, 60, QStringLiteral("Harbour Festival Draws Record Crowds to the Old Town"));
+    QList<PageText> texts{
+        onBaseline(QStringLiteral("Harbour Festival Draws Record Crowds to the Old Town"), QPoint(60, 60), font)};
     for (int column = 0; column < 3; ++column) {
         for (int line = 0; line < 19; ++line)
-            painter.drawText(60 + column * 620, 130 + line * 46, prose + QStringLiteral(" %1").arg(line));
+            texts << onBaseline(prose + QStringLiteral(" %1").arg(line), QPoint(60 + column * 620, 130 + line * 46),
+                                font);
     }
-    painter.drawText(60, 1040, QStringLiteral("Page 4 of 12, printed on 22 December"));
+    texts << onBaseline(QStringLiteral("Page 4 of 12, printed on 22 December"), QPoint(60, 1040), font);
+    QImage page = textPage(QSize(1920, 1080), texts, font, look);
+    QPainter painter(&page);
+    painter.setPen(look.ink);
     painter.drawLine(660, 100, 660, 1000);
     painter.drawLine(1280, 100, 1280, 1000);
     return page;

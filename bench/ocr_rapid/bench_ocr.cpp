@@ -5,7 +5,7 @@
 #include "bench_recognize.h"
 #include "rapid_det_model.h"
 #include "rapid_rec_model.h"
-#include "rendered_text.h"
+#include "rendered_page.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -18,6 +18,9 @@
 #include <thread>
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenPage;
+using kelopane::testing::ScreenPage;
 
 using bench_support::medianMs;
 using bench_support::speedPageLines;
@@ -169,8 +172,8 @@ int main(int argc, char **argv)
                 Ort::GetVersionString().c_str(), hardware, rapidIntraOpThreads(hardware));
 
     const QStringList lines = speedPageLines();
-    const rendered_text::Page page = rendered_text::page(
-        QSize(1920, 1080), lines, rendered_text::font(QStringLiteral("DejaVu Sans"), 22), 48, 18, 35);
+    const ScreenPage page
+        = screenPage(QSize(1920, 1080), lines, pixelFont(QStringLiteral("DejaVu Sans"), 22), QPoint(48, 18), 35);
     std::printf("page %dx%d with %lld lines\n", page.image.width(), page.image.height(), qlonglong(lines.size()));
 
     const QList<QRect> boxes = benchDetection(page.image);

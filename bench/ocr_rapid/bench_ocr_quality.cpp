@@ -9,7 +9,7 @@
 #include "rapid_page_layout.h"
 #include "rapid_page_pipeline.h"
 #include "rapid_rec_model.h"
-#include "rendered_text.h"
+#include "rendered_page.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +28,8 @@
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenPage;
 
 using bench_support::medianMs;
 using bench_support::speedPageLines;
@@ -234,9 +236,9 @@ void speedComparison(Models *models)
     RapidDetModel &detector = models->detector;
     RapidRecModel &recognizer = models->recognizer;
     const QStringList lines = speedPageLines();
-    const QImage page = rendered_text::page(QSize(1920, 1080), lines,
-                                            rendered_text::font(QStringLiteral("DejaVu Sans"), 22), 48, 18, 35)
-                            .image.convertToFormat(QImage::Format_ARGB32);
+    const QImage page
+        = screenPage(QSize(1920, 1080), lines, pixelFont(QStringLiteral("DejaVu Sans"), 22), QPoint(48, 18), 35)
+              .image.convertToFormat(QImage::Format_ARGB32);
 
     using Pipeline = std::function<void(RapidDetModel *, RapidRecModel *, const QImage &, QList<OcrToken> *)>;
     const Pipeline pipelines[2] = {firstBuiltPipeline, currentPipeline};

@@ -7,7 +7,7 @@
 #include "rapid_page_pipeline.h"
 #include "rapid_rec_model.h"
 #include "rapid_work_pool.h"
-#include "rendered_text.h"
+#include "rendered_page.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +24,8 @@
 using namespace kelopane::ocr_rapid;
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenPage;
 
 namespace {
 
@@ -59,8 +61,7 @@ qint64 medianOf(int rounds, const std::function<qint64()> &measure)
 QList<NamedPage> benchPages(const QStringList &lines)
 {
     const auto render = [&](QSize size, int pixelSize, int left, int top, int pitch, const QStringList &text) {
-        return rendered_text::page(size, text, rendered_text::font(QStringLiteral("DejaVu Sans"), pixelSize), left,
-                                   top, pitch)
+        return screenPage(size, text, pixelFont(QStringLiteral("DejaVu Sans"), pixelSize), QPoint(left, top), pitch)
             .image;
     };
     QImage blank(640, 480, QImage::Format_ARGB32);

@@ -1,45 +1,40 @@
 #include "layout_pages.h"
+#include "rendered_page.h"
 
-#include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
 
+using kelopane::testing::blankPage;
+using kelopane::testing::drawTexts;
+using kelopane::testing::onBaseline;
+using kelopane::testing::PageLook;
+using kelopane::testing::pixelFont;
+using kelopane::testing::stackedLines;
+
 namespace layout_pages {
 
 namespace {
 
-const QColor kPaper(0xff, 0xff, 0xff);
-const QColor kInk(0x1c, 0x1c, 0x22);
+const PageLook kLook{QColor(0xff, 0xff, 0xff), QColor(0x1c, 0x1c, 0x22)};
 // Columns of prose stand this far apart, as on a web page.
 constexpr int kGutter = 32;
 
 QFont dejaVu(int pixelSize)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
-    return font;
+    return pixelFont(QStringLiteral("DejaVu Sans"), pixelSize);
 }
 
-// Draws text lines into a page, baselines `pitch` apart from the first line's top.
+// Draws text lines into a page, `pitch` apart from the first line's top.
 class PageCanvas
 {
 public:
-    PageCanvas(const QSize &size, int pixelSize) : image(size, QImage::Format_RGB32)
-    {
-        image.fill(kPaper);
-        font = dejaVu(pixelSize);
-    }
+    PageCanvas(const QSize &size, int pixelSize) : image(blankPage(size, kLook)), font(dejaVu(pixelSize)) {}
 
     void column(int left, int top, int pitch, const QStringList &texts)
     {
-        QPainter painter(&image);
-        painter.setFont(font);
-        painter.setPen(kInk);
-        const int ascent = QFontMetrics(font).ascent();
-        for (int i = 0; i < texts.size(); ++i)
-            painter.drawText(left, top + ascent + i * pitch, texts.at(i));
+        drawTexts(&image, stackedLines(texts, QPoint(left, top), pitch), font, kLook.ink);
     }
 
     void verticalLine(int x, int top, int bottom)
@@ -123,12 +118,8 @@ LayoutPage threeColumns()
     const int second = 30 + textWidth(a, 14) + kGutter;
     const int third = second + textWidth(b, 14) + kGutter;
     PageCanvas canvas(QSize(third + textWidth(c, 14) + 30, 330), 14);
-    {
-        QPainter painter(&canvas.image);
-        painter.setFont(dejaVu(26));
-        painter.setPen(kInk);
-        painter.drawText(30, 50, headline);
-    }
+    const QFont headlineFont = dejaVu(26);
+    drawTexts(&canvas.image, {onBaseline(headline, QPoint(30, 50), headlineFont)}, headlineFont, kLook.ink);
     canvas.column(30, 80, 20, a);
     canvas.column(second, 80, 20, b);
     canvas.column(third, 80, 20, c);

@@ -1,15 +1,26 @@
 #include "page_families.h"
+#include "rendered_page.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRandomGenerator>
 
+using kelopane::testing::blankPage;
+using kelopane::testing::drawTexts;
+using kelopane::testing::onBaseline;
+using kelopane::testing::PageLook;
+using kelopane::testing::PageText;
+using kelopane::testing::pixelFont;
+using kelopane::testing::stackedLines;
+using kelopane::testing::textPage;
+
 namespace page_families {
 
 namespace {
 
-const QColor kPaper(0xf6, 0xf6, 0xf3);
-const QColor kInk(0x1c, 0x1c, 0x24);
+const PageLook kLook{QColor(0xf6, 0xf6, 0xf3), QColor(0x1c, 0x1c, 0x24)};
+const QString kSans = QStringLiteral("DejaVu Sans");
+const QString kSerif = QStringLiteral("DejaVu Serif");
 
 const QStringList kWords = {
     "report", "quarter", "revenue", "grew", "costs", "stayed", "flat", "file", "edit", "view", "settings",
@@ -42,27 +53,16 @@ QString token(QRandomGenerator *random)
 // The line's ink exactly, without any margin.
 QImage tightLine(const QString &text, const QFont &font)
 {
-    const QFontMetrics metrics(font);
-    const QRect ink = metrics.tightBoundingRect(text);
-    QImage image(ink.size(), QImage::Format_RGB32);
-    image.fill(kPaper);
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(kInk);
-    painter.drawText(-ink.left(), -ink.top(), text);
-    return image;
+    const QRect ink = QFontMetrics(font).tightBoundingRect(text);
+    return textPage(ink.size(), {onBaseline(text, -ink.topLeft(), font)}, font, kLook);
 }
 
 // Lines whose ink touches the top, the left, the right and the bottom edge.
 QImage edgePage(const QSize &size, const QStringList &lines, const QFont &font)
 {
     const QFontMetrics metrics(font);
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(kPaper);
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(kInk);
     const int step = (size.height() - metrics.height()) / (lines.size() - 1);
+    QList<PageText> texts;
     for (int i = 0; i < lines.size(); ++i) {
         const QRect ink = metrics.tightBoundingRect(lines.at(i));
         const bool right = i % 2 == 1;
@@ -70,37 +70,39 @@ QImage edgePage(const QSize &size, const QStringList &lines, const QFont &font)
         int baseline = -ink.top() + i * step;
         if (i == lines.size() - 1)
             baseline = size.height() - 1 - ink.bottom();
-        painter.drawText(x, baseline, lines.at(i));
+        texts << onBaseline(lines.at(i), QPoint(x, baseline), font);
     }
+    return textPage(size, texts, font, kLook);
+}
+
+// Lines left-aligned from (left, top), pitch apart, the whole page turned by
+// angle degrees (clockwise) about its centre.
+QImage linesImage(const QSize &size, const QStringList &lines, const QFont &font, int left, int top, int pitch,
+                  double angle = 0.0)
+{
+    QImage image = blankPage(size, kLook);
+    drawTexts(&image, stackedLines(lines, QPoint(left, top), pitch), font, kLook.ink, angle);
     return image;
 }
 
 Page linesPage(const QString &family, const QString &name, const QSize &size, const QStringList &lines,
                const QFont &font, int left, int top, int pitch, double angle = 0.0)
 {
-    return {family, name, drawLines(size, lines, font, left, top, pitch, angle), lines, {}};
+    return {family, name, linesImage(size, lines, font, left, top, pitch, angle), lines, {}};
 }
 
 Page twoColumnPage(const QString &name, const QSize &size, int rows, int pixelSize, quint32 seed)
 {
     const QStringList left = sampleLines(rows, 28, seed);
     const QStringList right = sampleLines(rows, 28, seed + 1);
-    const QFont f = font(QStringLiteral("DejaVu Sans"), pixelSize);
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(kPaper);
-    QPainter painter(&image);
-    painter.setFont(f);
-    painter.setPen(kInk);
     const int pitch = pixelSize * 2;
-    const QFontMetrics metrics(f);
-    const int columnX = size.width() / 2 + pixelSize * 2;
+    const QPoint leftTop(pixelSize * 2, pixelSize * 2);
+    const QPoint rightTop(size.width() / 2 + pixelSize * 2, leftTop.y());
+    const QImage image = textPage(size, stackedLines(left, leftTop, pitch) + stackedLines(right, rightTop, pitch),
+                                  pixelFont(kSans, pixelSize), kLook);
     QStringList rowsText;
-    for (int i = 0; i < rows; ++i) {
-        const int baseline = pixelSize * 2 + metrics.ascent() + i * pitch;
-        painter.drawText(pixelSize * 2, baseline, left.at(i));
-        painter.drawText(columnX, baseline, right.at(i));
+    for (int i = 0; i < rows; ++i)
         rowsText << left.at(i) + QLatin1Char(' ') + right.at(i);
-    }
     return {QStringLiteral("two columns"), name, image, rowsText, left + right};
 }
 
@@ -109,13 +111,8 @@ Page headlinePage(const QString &name, const QSize &size, int headlineSize, int 
 {
     const QString headline = QStringLiteral("Annual Report");
     const QStringList body = sampleLines(bodyLines, size.width() / bodySize, seed);
-    const QFont big = font(QStringLiteral("DejaVu Sans"), headlineSize);
-    const QFont small = font(QStringLiteral("DejaVu Sans"), bodySize);
-    QImage image = drawLines(size, body, small, bodySize * 3, headlineSize * 2, bodySize * 2);
-    QPainter painter(&image);
-    painter.setFont(big);
-    painter.setPen(kInk);
-    painter.drawText(bodySize * 3, headlineSize / 4 + QFontMetrics(big).ascent(), headline);
+    QImage image = linesImage(size, body, pixelFont(kSans, bodySize), bodySize * 3, headlineSize * 2, bodySize * 2);
+    drawTexts(&image, {{headline, QPoint(bodySize * 3, headlineSize / 4)}}, pixelFont(kSans, headlineSize), kLook.ink);
     return {QStringLiteral("headline and body"), name, image, QStringList{headline} + body, {}};
 }
 
@@ -129,18 +126,10 @@ Page tiltedPage(double angle, const QSize &size, int lineCount, int characters, 
     const QStringList lines = sampleLines(lineCount, characters, seed);
     const QString name = QStringLiteral("%1 degrees").arg(angle);
     return linesPage(QStringLiteral("tilted %1 degrees").arg(std::abs(angle)), name, size, lines,
-                     font(QStringLiteral("DejaVu Sans"), pixelSize), size.width() / 6, size.height() / 6,
-                     pixelSize * 2, angle);
+                     pixelFont(kSans, pixelSize), size.width() / 6, size.height() / 6, pixelSize * 2, angle);
 }
 
 } // namespace
-
-QFont font(const QString &family, int pixelSize)
-{
-    QFont f(family);
-    f.setPixelSize(pixelSize);
-    return f;
-}
 
 QStringList sampleLines(int count, int characters, quint32 seed)
 {
@@ -155,41 +144,18 @@ QStringList sampleLines(int count, int characters, quint32 seed)
     return lines;
 }
 
-QImage drawLines(const QSize &size, const QStringList &lines, const QFont &font, int left, int top, int pitch,
-                 double angle)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(kPaper);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.translate(size.width() / 2.0, size.height() / 2.0);
-    painter.rotate(angle);
-    painter.translate(-size.width() / 2.0, -size.height() / 2.0);
-    painter.setFont(font);
-    painter.setPen(kInk);
-    int baseline = top + QFontMetrics(font).ascent();
-    for (const QString &text : lines) {
-        painter.drawText(left, baseline, text);
-        baseline += pitch;
-    }
-    return image;
-}
-
 QList<Page> testPages()
 {
-    const QString sans = QStringLiteral("DejaVu Sans");
-    const QString serif = QStringLiteral("DejaVu Serif");
     QList<Page> pages;
     pages << linesPage(QStringLiteral("small text on 4K"), QStringLiteral("14 px, far corner"), QSize(3840, 2160),
-                       sampleLines(3, 90, 11), font(sans, 14), 2900, 1700, 22);
+                       sampleLines(3, 90, 11), pixelFont(kSans, 14), 2900, 1700, 22);
     pages << linesPage(QStringLiteral("small text on 4K"), QStringLiteral("14 px across a seam"),
-                       QSize(3840, 2160), sampleLines(3, 180, 12), font(sans, 14), 300, 820, 22);
+                       QSize(3840, 2160), sampleLines(3, 180, 12), pixelFont(kSans, 14), 300, 820, 22);
     pages << headlinePage(QStringLiteral("full HD"), QSize(1920, 1080), 140, 16, 3, 21);
-    pages << tightPage(QStringLiteral("sans 18 px"), sampleLines(1, 30, 31).first(), font(sans, 18));
-    pages << tightPage(QStringLiteral("serif 36 px"), sampleLines(1, 24, 32).first(), font(serif, 36));
+    pages << tightPage(QStringLiteral("sans 18 px"), sampleLines(1, 30, 31).first(), pixelFont(kSans, 18));
+    pages << tightPage(QStringLiteral("serif 36 px"), sampleLines(1, 24, 32).first(), pixelFont(kSerif, 36));
     pages << Page{QStringLiteral("text touching every edge"), QStringLiteral("four edges"),
-                  edgePage(QSize(900, 260), sampleLines(4, 30, 41), font(sans, 24)), sampleLines(4, 30, 41), {}};
+                  edgePage(QSize(900, 260), sampleLines(4, 30, 41), pixelFont(kSans, 24)), sampleLines(4, 30, 41), {}};
     for (const double angle : {3.0, -6.0, 10.0})
         pages << tiltedPage(angle, QSize(1280, 720), 4, 48, 22, 51);
     pages << twoColumnPage(QStringLiteral("three rows"), QSize(1400, 300), 3, 22, 61);
@@ -198,32 +164,31 @@ QList<Page> testPages()
 
 QList<Page> benchmarkPages()
 {
-    const QString sans = QStringLiteral("DejaVu Sans");
-    const QString serif = QStringLiteral("DejaVu Serif");
     QList<Page> pages;
     QStringList twoBlocks = sampleLines(24, 150, 101);
     {
-        QImage image = drawLines(QSize(3840, 2160), twoBlocks.mid(0, 12), font(sans, 14), 60, 80, 24);
-        QPainter painter(&image);
-        painter.drawImage(QPoint(1700, 1200), drawLines(QSize(2100, 320), twoBlocks.mid(12), font(sans, 14), 0, 0, 24));
+        QImage image = linesImage(QSize(3840, 2160), twoBlocks.mid(0, 12), pixelFont(kSans, 14), 60, 80, 24);
+        const QImage second = linesImage(QSize(2100, 320), twoBlocks.mid(12), pixelFont(kSans, 14), 0, 0, 24);
+        QPainter(&image).drawImage(QPoint(1700, 1200), second);
         pages << Page{QStringLiteral("small text on 4K"), QStringLiteral("14 px, two blocks"), image, twoBlocks, {}};
     }
     pages << linesPage(QStringLiteral("full HD, 10 px text"), QStringLiteral("20 lines"), QSize(1920, 1080),
-                       sampleLines(20, 160, 111), font(sans, 10), 40, 40, 16);
+                       sampleLines(20, 160, 111), pixelFont(kSans, 10), 40, 40, 16);
     pages << linesPage(QStringLiteral("full HD, 13 px text"), QStringLiteral("20 lines"), QSize(1920, 1080),
-                       sampleLines(20, 130, 121), font(sans, 13), 40, 40, 21);
+                       sampleLines(20, 130, 121), pixelFont(kSans, 13), 40, 40, 21);
     pages << linesPage(QStringLiteral("full HD, 22 px text"), QStringLiteral("30 lines"), QSize(1920, 1080),
-                       sampleLines(30, 80, 131), font(sans, 22), 48, 18, 35);
+                       sampleLines(30, 80, 131), pixelFont(kSans, 22), 48, 18, 35);
     pages << linesPage(QStringLiteral("300-dpi page scan"), QStringLiteral("serif 42 px"), QSize(2560, 3300),
-                       sampleLines(36, 60, 141), font(serif, 42), 220, 260, 76);
+                       sampleLines(36, 60, 141), pixelFont(kSerif, 42), 220, 260, 76);
     pages << headlinePage(QStringLiteral("full HD"), QSize(1920, 1080), 140, 16, 12, 151);
     pages << headlinePage(QStringLiteral("4K"), QSize(3840, 2160), 420, 18, 20, 152);
     const QStringList tight = sampleLines(12, 36, 161);
     for (int i = 0; i < tight.size(); ++i)
         pages << tightPage(QStringLiteral("line %1").arg(i + 1), tight.at(i),
-                           font(i % 2 ? serif : sans, 16 + 4 * (i % 6)));
+                           pixelFont(i % 2 ? kSerif : kSans, 16 + 4 * (i % 6)));
+    const QStringList edgeLines = sampleLines(6, 44, 171);
     pages << Page{QStringLiteral("text touching every edge"), QStringLiteral("six lines"),
-                  edgePage(QSize(1400, 420), sampleLines(6, 44, 171), font(sans, 26)), sampleLines(6, 44, 171), {}};
+                  edgePage(QSize(1400, 420), edgeLines, pixelFont(kSans, 26)), edgeLines, {}};
     for (const double angle : {1.5, 3.0, 6.0, 10.0}) {
         pages << tiltedPage(angle, QSize(1920, 1080), 12, 80, 22, 181);
         pages << tiltedPage(-angle, QSize(1920, 1080), 12, 80, 22, 182);

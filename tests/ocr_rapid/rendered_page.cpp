@@ -1,22 +1,51 @@
 #include "rendered_page.h"
 
-#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace kelopane::testing {
 
-QImage renderTextPage(int width, int height, const QList<PageText> &texts, const QString &family, int pixelSize)
+namespace {
+
+const PageLook kScreenLook{QColor(0xf5, 0xf5, 0xf2), QColor(0x20, 0x20, 0x28), QImage::Format_ARGB32};
+
+} // namespace
+
+QFont pixelFont(const QString &family, int pixelSize)
 {
-    QImage page(width, height, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
     QFont font(family);
     font.setPixelSize(pixelSize);
+    return font;
+}
+
+QImage blankPage(const QSize &size, const PageLook &look)
+{
+    QImage page(size, look.format);
+    page.fill(look.paper);
+    return page;
+}
+
+void drawTexts(QImage *page, const QList<PageText> &texts, const QFont &font, const QColor &ink, double angle)
+{
+    QPainter painter(page);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (angle != 0.0) {
+        painter.translate(page->width() / 2.0, page->height() / 2.0);
+        painter.rotate(angle);
+        painter.translate(-page->width() / 2.0, -page->height() / 2.0);
+    }
     painter.setFont(font);
-    painter.setPen(Qt::black);
-    const int lineHeight = painter.fontMetrics().height();
+    painter.setPen(ink);
+    const int ascent = QFontMetrics(font).ascent();
     for (const PageText &t : texts)
-        painter.drawText(QRect(t.at, QSize(width - t.at.x(), lineHeight)), Qt::AlignLeft | Qt::AlignTop, t.text);
+        painter.drawText(t.at.x(), t.at.y() + ascent, t.text);
+}
+
+QImage textPage(const QSize &size, const QList<PageText> &texts, const QFont &font, const PageLook &look)
+{
+    QImage page = blankPage(size, look);
+    drawTexts(&page, texts, font, look.ink);
     return page;
 }
 
@@ -26,6 +55,33 @@ QList<PageText> stackedLines(const QStringList &lines, QPoint first, int spacing
     for (int i = 0; i < lines.size(); ++i)
         texts.append({lines.at(i), first + QPoint(0, i * spacing)});
     return texts;
+}
+
+PageText onBaseline(const QString &text, QPoint baseline, const QFont &font)
+{
+    return {text, baseline - QPoint(0, QFontMetrics(font).ascent())};
+}
+
+QImage renderTextPage(int width, int height, const QList<PageText> &texts, const QString &family, int pixelSize)
+{
+    return textPage(QSize(width, height), texts, pixelFont(family, pixelSize));
+}
+
+ScreenPage screenPage(const QSize &size, const QStringList &lines, const QFont &font, QPoint first, int spacing)
+{
+    const QList<PageText> texts = stackedLines(lines, first, spacing);
+    ScreenPage page{textPage(size, texts, font, kScreenLook), {}};
+    const QFontMetrics metrics(font);
+    for (const PageText &t : texts)
+        page.lines.append({t.text, metrics.tightBoundingRect(t.text).translated(t.at + QPoint(0, metrics.ascent()))});
+    return page;
+}
+
+QImage screenLine(const QString &text, const QFont &font, int margin)
+{
+    const QRect ink = QFontMetrics(font).tightBoundingRect(text);
+    const QSize size(ink.width() + 2 * margin, ink.height() + 2 * margin);
+    return textPage(size, {onBaseline(text, QPoint(margin, margin) - ink.topLeft(), font)}, font, kScreenLook);
 }
 
 } // namespace kelopane::testing

@@ -1,9 +1,13 @@
 #include "rapid_block_order.h"
+#include "rendered_page.h"
 
 #include <QPainter>
 #include <QtTest>
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::drawTexts;
+using kelopane::testing::onBaseline;
+using kelopane::testing::pixelFont;
 
 namespace {
 
@@ -162,12 +166,9 @@ void TestRapidBlockOrder::dividers()
     painter.setPen(QColor(0xa0, 0xa0, 0xa8));
     painter.drawLine(200, 20, 200, 279);
     painter.drawLine(100, 200, 100, 240);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(40);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(20, 80, QStringLiteral("Hill"));
     painter.end();
+    const QFont font = pixelFont(QStringLiteral("DejaVu Sans"), 40);
+    drawTexts(&page, {onBaseline(QStringLiteral("Hill"), QPoint(20, 80), font)}, font, Qt::black);
 
     QCOMPARE(findRapidDividers(page), QList<QRect>{QRect(200, 20, 1, 260)});
     QVERIFY(findRapidDividers(QImage()).isEmpty());

@@ -2,12 +2,14 @@
 #include "rapid_page_pipeline.h"
 #include "rapid_rec_model.h"
 #include "rapid_work_pool.h"
-#include "rendered_text.h"
+#include "rendered_page.h"
 
 #include <QtTest>
 
 using namespace kelopane::ocr_rapid;
 using kelopane::plugin::OcrToken;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenPage;
 
 namespace {
 
@@ -71,8 +73,7 @@ void TestRapidConcurrentPage::initTestCase()
     QVERIFY2(recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt", QString(),
                              &error),
              qPrintable(error));
-    page = rendered_text::page(QSize(1280, 420), kLines, rendered_text::font(QStringLiteral("DejaVu Sans"), 20), 30,
-                               20, 48)
+    page = screenPage(QSize(1280, 420), kLines, pixelFont(QStringLiteral("DejaVu Sans"), 20), QPoint(30, 20), 48)
                .image;
     QList<QRect> boxes;
     QVERIFY2(detector.detect(page, &boxes, &error), qPrintable(error));

@@ -1,19 +1,19 @@
 #include "rapid_det_model.h"
-#include "rendered_text.h"
+#include "rendered_page.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QtTest>
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::InkedLine;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenPage;
+using kelopane::testing::ScreenPage;
 
 Q_DECLARE_METATYPE(RapidDetRegion)
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(KELO_PANE_TEST_DATA_DIR "/ocr_rapid/") + name;
-}
 
 const QString kRealModel = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_det_infer.onnx");
 
@@ -192,7 +192,7 @@ void TestRapidDetModel::detectWithMapModels()
 {
     QFETCH(QString, model);
     RapidDetModel detector;
-    QVERIFY(detector.load(fixture(model), nullptr));
+    QVERIFY(detector.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
     QImage image(100, 80, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QList<QRect> boxes{QRect(1, 1, 1, 1)};
@@ -223,7 +223,7 @@ void TestRapidDetModel::detectFailures()
     QFETCH(QString, message);
     RapidDetModel detector;
     if (!model.isEmpty())
-        QVERIFY(detector.load(fixture(model), nullptr));
+        QVERIFY(detector.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
     QImage image(64, 64, QImage::Format_ARGB32);
     image.fill(Qt::white);
     if (nullImage)
@@ -266,7 +266,7 @@ void TestRapidDetModel::awkwardImages()
     const QImage image = source.convertToFormat(format);
     QCOMPARE(image.format(), format);
 
-    QStringList models{fixture("det_map_1x1x8x10.onnx")};
+    QStringList models{QFINDTESTDATA("../data/ocr_rapid/det_map_1x1x8x10.onnx")};
     if (QFileInfo::exists(kRealModel))
         models << kRealModel;
     for (const QString &model : models) {
@@ -292,8 +292,8 @@ void TestRapidDetModel::realModelFindsEveryLine()
         QStringLiteral("0123456789 ()[]{} +-*/"),
         QStringLiteral("Settings > Appearance > Fonts"),
     };
-    const rendered_text::Page page = rendered_text::page(
-        QSize(900, 290), lines, rendered_text::font(QStringLiteral("DejaVu Sans"), 22), 40, 30, 36);
+    const ScreenPage page
+        = screenPage(QSize(900, 290), lines, pixelFont(QStringLiteral("DejaVu Sans"), 22), QPoint(40, 30), 36);
 
     RapidDetModel detector;
     QString error;
@@ -301,14 +301,14 @@ void TestRapidDetModel::realModelFindsEveryLine()
     QList<QRect> boxes;
     QVERIFY2(detector.detect(page.image, &boxes, &error), qPrintable(error));
 
-    for (const rendered_text::Line &line : page.lines) {
+    for (const InkedLine &line : page.lines) {
         const bool contained = std::any_of(boxes.begin(), boxes.end(),
                                            [&](const QRect &b) { return b.contains(line.ink); });
         QVERIFY2(contained, qPrintable(line.text));
     }
     for (const QRect &box : boxes) {
         const auto touched = std::count_if(page.lines.begin(), page.lines.end(),
-                                           [&](const rendered_text::Line &l) { return box.intersects(l.ink); });
+                                           [&](const InkedLine &l) { return box.intersects(l.ink); });
         QVERIFY2(touched <= 1, qPrintable(QStringLiteral("box %1,%2 %3x%4 spans %5 lines")
                                               .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
                                               .arg(touched)));

@@ -1,11 +1,14 @@
 #include "rapid_line_pieces.h"
 #include "rapid_rec_model.h"
 #include "rapid_word_segmentation.h"
-#include "rendered_text.h"
+#include "rendered_page.h"
 
+#include <QPainter>
 #include <QtTest>
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenLine;
 
 namespace {
 
@@ -263,7 +266,7 @@ void TestRapidLinePieces::wholeOrInPieces()
     QFETCH(QString, family);
     QFETCH(int, maxWidth);
 
-    const QImage crop = rendered_text::line(text, rendered_text::font(family, 14));
+    const QImage crop = screenLine(text, pixelFont(family, 14));
     QVERIFY(crop.width() > maxWidth);
     RapidRecResult whole;
     RapidRecResult pieces;
@@ -294,7 +297,7 @@ void TestRapidLinePieces::longLineCrop()
     for (int i = 0; QStringList(words).join(' ').size() < 300; ++i)
         words << source.at(i % source.size());
     const QString text = words.join(' ');
-    const QImage crop = rendered_text::line(text, rendered_text::font(QStringLiteral("DejaVu Sans"), 14));
+    const QImage crop = screenLine(text, pixelFont(QStringLiteral("DejaVu Sans"), 14));
     QVERIFY(crop.width() > 3 * rapidMaxPieceWidth(crop.height()));
 
     RapidRecResult rec;

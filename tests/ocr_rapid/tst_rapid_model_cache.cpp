@@ -12,11 +12,6 @@ using namespace kelopane::ocr_rapid;
 
 namespace {
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(KELO_PANE_TEST_DATA_DIR "/ocr_rapid/") + name;
-}
-
 const TensorShape kShape4x5{{1, 1, 4, 5}};
 
 QByteArray readAll(const QString &path)
@@ -174,7 +169,7 @@ void TestRapidModelCache::sessionUsesOrRebuildsTheEntry()
 {
     QFETCH(int, entry);
     const QString model = dir->filePath("add.onnx");
-    QVERIFY(QFile::copy(fixture("add_1x1x4x5.onnx"), model));
+    QVERIFY(QFile::copy(QFINDTESTDATA("../data/ocr_rapid/add_1x1x4x5.onnx"), model));
     const QString cache = dir->filePath("cache");
     const RapidSessionSettings settings{1, cache};
 
@@ -227,8 +222,8 @@ void TestRapidModelCache::unwritableCacheStillLoads()
     writeAll(blocker, "a file where the cache folder would be");
     RapidOnnxSession session;
     QString error;
-    QVERIFY2(session.load(fixture("add_1x1x4x5.onnx"), RapidSessionSettings{1, blocker + "/cache"}, &error),
-             qPrintable(error));
+    const RapidSessionSettings settings{1, blocker + "/cache"};
+    QVERIFY2(session.load(QFINDTESTDATA("../data/ocr_rapid/add_1x1x4x5.onnx"), settings, &error), qPrintable(error));
     QCOMPARE(runOnce(&session).size(), 20);
 }
 

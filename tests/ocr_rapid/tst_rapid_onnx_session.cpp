@@ -13,11 +13,6 @@ using namespace kelopane::ocr_rapid;
 
 namespace {
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(KELO_PANE_TEST_DATA_DIR "/ocr_rapid/") + name;
-}
-
 const TensorShape kShape4x5{{1, 1, 4, 5}};
 
 QList<float> ones(qsizetype n)
@@ -89,7 +84,7 @@ void TestRapidOnnxSession::runReturnsTheOutputTensor()
 {
     RapidOnnxSession session;
     QString error = QStringLiteral("stale");
-    QVERIFY2(session.load(fixture("add_1x1x4x5.onnx"), &error), qPrintable(error));
+    QVERIFY2(session.load(QFINDTESTDATA("../data/ocr_rapid/add_1x1x4x5.onnx"), &error), qPrintable(error));
     QVERIFY(error.isNull());
 
     QList<float> input(20);
@@ -111,7 +106,7 @@ void TestRapidOnnxSession::runReturnsTheOutputTensor()
 void TestRapidOnnxSession::runLeavesASharedInputShared()
 {
     RapidOnnxSession session;
-    QVERIFY(session.load(fixture("add_1x1x4x5.onnx"), nullptr));
+    QVERIFY(session.load(QFINDTESTDATA("../data/ocr_rapid/add_1x1x4x5.onnx"), nullptr));
     const QList<float> original = ones(20);
     QList<float> input = original;
     QList<float> output;
@@ -135,7 +130,7 @@ void TestRapidOnnxSession::outputShapes()
     QFETCH(QString, model);
     QFETCH(QList<qint64>, dims);
     RapidOnnxSession session;
-    QVERIFY(session.load(fixture(model), nullptr));
+    QVERIFY(session.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
     QList<float> output{1.0f, 2.0f};
     TensorShape outputShape;
     QString error;
@@ -152,14 +147,15 @@ void TestRapidOnnxSession::failedLoad_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("earlierModelRuns");
-    const QString missing = fixture("no_such_model.onnx");
+    QVERIFY(scratch.isValid());
+    const QString missing = scratch.filePath("no_such_model.onnx");
     QTest::newRow("missing file keeps the earlier model")
         << missing << QStringLiteral("model file does not exist: %1").arg(missing) << true;
     QTest::newRow("corrupt file drops the earlier model")
-        << fixture("not_a_model.onnx") << QStringLiteral("failed to load onnx model: ") << false;
+        << QFINDTESTDATA("../data/ocr_rapid/not_a_model.onnx") << QStringLiteral("failed to load onnx model: ")
+        << false;
 
     // Handed to ONNX Runtime, a FIFO would block the load until a writer came.
-    QVERIFY(scratch.isValid());
     const QString fifo = scratch.filePath("fifo.onnx");
     const QString dir = scratch.filePath("dir.onnx");
     QVERIFY(QFile::exists(fifo) || mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
@@ -176,7 +172,7 @@ void TestRapidOnnxSession::failedLoad()
     QFETCH(QString, message);
     QFETCH(bool, earlierModelRuns);
     RapidOnnxSession session;
-    QVERIFY(session.load(fixture("add_1x1x4x5.onnx"), nullptr));
+    QVERIFY(session.load(QFINDTESTDATA("../data/ocr_rapid/add_1x1x4x5.onnx"), nullptr));
 
     QString error;
     QVERIFY(!session.load(path, &error));
@@ -220,7 +216,7 @@ void TestRapidOnnxSession::failedRun()
     QFETCH(QList<qint64>, shape);
     QFETCH(QString, message);
     RapidOnnxSession session;
-    QVERIFY(session.load(fixture(model), nullptr));
+    QVERIFY(session.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
 
     const TensorShape inputShape{{shape.begin(), shape.end()}};
     QList<float> output{7.0f};

@@ -102,6 +102,19 @@ void TestRapidPagePipeline::rows_data()
     const QRect small = centred(100, 50, 10);
     QTest::newRow("tolerance grows with height") << QList{small, tall} << QList<QList<QRect>>{{tall, small}};
 
+    // The second box is 14 from the first, beyond 13, and starts a row; the tall
+    // third lies within tolerance of both rows and joins the one made first.
+    const QRect upper = centred(0, 10, 20);
+    const QRect lower = centred(0, 24, 20);
+    const QRect tallBetween = centred(100, 26, 60);
+    QTest::newRow("first accepting row wins")
+        << QList{tallBetween, lower, upper} << QList<QList<QRect>>{{upper, tallBetween}, {lower}};
+
+    // Boxes join a row in sorted order; equal centres are taken left first.
+    const QRect left = centred(10, 20, 20);
+    const QRect right = centred(200, 20, 20);
+    QTest::newRow("equal centres join left first") << QList{right, left} << QList<QList<QRect>>{{left, right}};
+
     QTest::newRow("no boxes") << QList<QRect>() << QList<QList<QRect>>();
 }
 
@@ -182,8 +195,8 @@ void TestRapidPagePipeline::tokens_data()
         << drifting << QStringList{"a", kFail, "c"} << QStringList{"a@0.0", "c@0.1"} << none;
     QTest::newRow("empty box uses no number")
         << drifting << QStringList{"a", "", "c"} << QStringList{"a@0.0", "c@0.1"} << none;
-    QTest::newRow("blank text yields no token but a line")
-        << QList{P, R} << QStringList{"x", "   "} << QStringList{"x@0.0"} << none;
+    QTest::newRow("blank text uses no number")
+        << drifting << QStringList{"a", "   ", "c"} << QStringList{"a@0.0", "c@0.1"} << none;
     QTest::newRow("every box skipped") << QList{P, Q} << QStringList{kFail, ""} << QStringList() << none;
     QTest::newRow("punctuation splits a box") << QList{P} << QStringList{"hi, you"}
                                               << QStringList{"hi@0.0", ",@0.1", "you@0.2"} << none;

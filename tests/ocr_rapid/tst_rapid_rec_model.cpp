@@ -1,21 +1,19 @@
 #include "rapid_rec_model.h"
-#include "rendered_text.h"
+#include "rendered_page.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenLine;
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(KELO_PANE_TEST_DATA_DIR "/ocr_rapid/") + name;
-}
 
 const QString kRealModel = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_rec_infer.onnx");
 const QString kRealDict = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ppocr_keys_v1.txt");
@@ -246,7 +244,7 @@ void TestRapidRecModel::recognizeWithStepModel()
     const QString dict = writeFile(dir, "a\nb\nc\nd\ne\n");
     RapidRecModel recognizer;
     QString error;
-    QVERIFY2(recognizer.load(fixture("rec_steps_1x9x7.onnx"), dict, &error), qPrintable(error));
+    QVERIFY2(recognizer.load(QFINDTESTDATA("../data/ocr_rapid/rec_steps_1x9x7.onnx"), dict, &error), qPrintable(error));
 
     RapidRecResult result = junkResult();
     QVERIFY2(recognizer.recognize(whiteImage(QSize(120, 30)), &result, &error), qPrintable(error));
@@ -261,13 +259,13 @@ void TestRapidRecModel::failedLoadsKeepWhatWorks()
 {
     QTemporaryDir dir;
     const QString letters = writeFile(dir, "a\nb\nc\nd\ne\n");
-    const QString model = fixture("rec_steps_1x9x7.onnx");
+    const QString model = QFINDTESTDATA("../data/ocr_rapid/rec_steps_1x9x7.onnx");
     const QImage image = whiteImage(QSize(64, 32));
     RapidRecModel recognizer;
     QVERIFY(recognizer.load(model, letters, nullptr));
 
     QString error;
-    const QString missingModel = fixture("no_such_model.onnx");
+    const QString missingModel = dir.filePath(QStringLiteral("no_such_model.onnx"));
     QVERIFY(!recognizer.load(missingModel, letters, &error));
     QCOMPARE(error, QStringLiteral("model file does not exist: %1").arg(missingModel));
 
@@ -287,7 +285,7 @@ void TestRapidRecModel::failedLoadsKeepWhatWorks()
     QCOMPARE(spans(result), QStringLiteral(" @1-2  @4-4  @5-7"));
     QVERIFY(result.text.isEmpty());
 
-    QVERIFY(!recognizer.load(fixture("not_a_model.onnx"), letters, nullptr));
+    QVERIFY(!recognizer.load(QFINDTESTDATA("../data/ocr_rapid/not_a_model.onnx"), letters, nullptr));
     QVERIFY(!recognizer.recognize(image, &result, &error));
     QCOMPARE(error, QStringLiteral("onnx session is not loaded"));
 }
@@ -318,7 +316,7 @@ void TestRapidRecModel::recognizeFailures()
     QTemporaryDir dir;
     RapidRecModel recognizer;
     if (!model.isEmpty())
-        QVERIFY(recognizer.load(fixture(model), writeFile(dir, "a\nb\n"), nullptr));
+        QVERIFY(recognizer.load(QFINDTESTDATA("../data/ocr_rapid/" + model), writeFile(dir, "a\nb\n"), nullptr));
 
     RapidRecResult result = junkResult();
     QString error;
@@ -381,7 +379,7 @@ void TestRapidRecModel::realModelReadsLines()
     QString error;
     QVERIFY2(recognizer.load(kRealModel, kRealDict, &error), qPrintable(error));
 
-    const QImage line = rendered_text::line(text, rendered_text::font(family, 32));
+    const QImage line = screenLine(text, pixelFont(family, 32));
     RapidRecResult result;
     QVERIFY2(recognizer.recognize(line, &result, &error), qPrintable(error));
     QCOMPARE(result.text, text);
