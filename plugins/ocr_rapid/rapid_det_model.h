@@ -58,7 +58,6 @@ public:
     bool detect(const QImage &image, QList<QRect> *boxes, QString *error);
     // The map of the ARGB32 image scaled to inputSize, whose sides are multiples of 32.
     bool probabilityMap(const QImage &image, const QSize &inputSize, RapidDetMap *map, QString *error);
-    qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 
 private:
     RapidOnnxSession session;

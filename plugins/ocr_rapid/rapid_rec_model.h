@@ -39,7 +39,6 @@ public:
     bool load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
               QString *error);
     bool recognize(const QImage &image, RapidRecResult *result, QString *error);
-    qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 
 private:
     RapidOnnxSession session;
