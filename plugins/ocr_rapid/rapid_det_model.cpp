@@ -163,6 +163,10 @@ bool RapidDetModel::probabilityMap(const QImage &image, const QSize &inputSize, 
     *map = RapidDetMap();
     if (image.isNull())
         return fail(error, QStringLiteral("detection input image is empty"));
+    // Smooth scaling keeps the source's format, so for an ARGB32 image, the
+    // one the page pipeline passes, this conversion only shares the scaled
+    // pixels; an image of any other format needs it, as the tensor reads
+    // ARGB32 pixels.
     const QImage scaled = image.scaled(inputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_ARGB32);
     const QList<float> input = rapidDetInputTensor(scaled);
