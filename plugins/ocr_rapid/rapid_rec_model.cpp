@@ -133,13 +133,7 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return fail(error, QStringLiteral("recognition input image is empty"));
     const int width = rapidRecInputWidth(image.size());
-    // Smooth scaling keeps the source's format, so for an ARGB32 image, the
-    // one the page pipeline passes, this conversion only shares the scaled
-    // pixels; an image of any other format needs it, as the tensor reads
-    // ARGB32 pixels.
-    const QImage scaled = image.scaled(QSize(width, kInputHeight), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32);
-    const QList<float> input = rapidRecInputTensor(scaled);
+    const QList<float> input = rapidRecInputTensor(rapidScaledArgb32(image, QSize(width, kInputHeight)));
     const TensorShape inputShape{{1, 3, kInputHeight, width}};
 
     QList<float> output;
