@@ -3,6 +3,7 @@
 #include "bench_support.h"
 #include "bench_process.h"
 #include "bench_recognize.h"
+#include "ort_call_timer.h"
 #include "rapid_det_model.h"
 #include "rapid_rec_model.h"
 #include "rendered_page.h"
@@ -67,14 +68,18 @@ QList<QRect> benchDetection(const QImage &page)
         qFatal("%s", qPrintable(error));
     QList<QRect> boxes;
     StageFigures figures;
+    // Nothing else runs a model meanwhile, so what the process's Run total
+    // grows by during a call is that call's inference.
     for (int i = 0; i < kDetectionRounds; ++i) {
+        const qint64 runBefore = ort_call_timer::runNanoseconds();
         QElapsedTimer timer;
         timer.start();
         if (!detector.detect(page, &boxes, &error))
             qFatal("%s", qPrintable(error));
         const qint64 total = timer.nsecsElapsed();
-        figures.inference << detector.lastInferenceNanoseconds();
-        figures.own << total - detector.lastInferenceNanoseconds();
+        const qint64 inference = ort_call_timer::runNanoseconds() - runBefore;
+        figures.inference << inference;
+        figures.own << total - inference;
     }
     printStage("detection", figures);
 
@@ -119,13 +124,15 @@ void benchRecognition(const QImage &page, const QList<QRect> &boxes)
     for (int round = 0; round < kRecognitionRounds; ++round) {
         for (const QImage &crop : std::as_const(crops)) {
             RapidRecResult result;
+            const qint64 runBefore = ort_call_timer::runNanoseconds();
             QElapsedTimer timer;
             timer.start();
             if (recognizer.recognize(crop, &result, nullptr) && round == 0 && !result.text.isEmpty())
                 ++recognised;
             const qint64 total = timer.nsecsElapsed();
-            figures.inference << recognizer.lastInferenceNanoseconds();
-            figures.own << total - recognizer.lastInferenceNanoseconds();
+            const qint64 inference = ort_call_timer::runNanoseconds() - runBefore;
+            figures.inference << inference;
+            figures.own << total - inference;
         }
     }
     std::printf("%d of %lld boxes read as text\n", recognised, qlonglong(crops.size()));

@@ -260,15 +260,13 @@ QList<QRect> orderRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &div
     return order;
 }
 
-QList<QRect> findRapidDividers(const QImage &page)
+QList<QRect> findRapidDividers(const QImage &argb32)
 {
     QList<QRect> dividers;
-    if (page.width() <= 2 * kStrokeOffset || page.height() <= 0)
+    if (argb32.width() <= 2 * kStrokeOffset || argb32.height() <= 0)
         return dividers;
-    const bool direct = page.format() == QImage::Format_ARGB32 || page.format() == QImage::Format_RGB32;
-    const QImage argb = direct ? page : page.convertToFormat(QImage::Format_ARGB32);
-    const int width = argb.width();
-    const int height = argb.height();
+    const int width = argb32.width();
+    const int height = argb32.height();
     const int minLength = std::max(kMinDividerLength, height / 8);
     // Lines run down the page, so every other row shows them as well.
     std::vector<int> runStart(static_cast<size_t>(width), -1);
@@ -281,7 +279,7 @@ QList<QRect> findRapidDividers(const QImage &page)
         runStart[x] = -1;
     };
     for (int y = 0; y < height; y += kStrokeRowStep) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
         for (int x = 0; x < width; ++x)
             grey[x] = uchar(qGray(row[x]));
         for (int x = kStrokeOffset; x < width - kStrokeOffset; ++x) {

@@ -22,8 +22,8 @@ QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRec
 // as orderRapidBoxes reads a page.
 QList<QRect> orderRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers = {});
 
-// Thin vertical lines drawn on the page, at least an eighth of its height
-// and 48 pixels long, one rectangle per line.
-QList<QRect> findRapidDividers(const QImage &page);
+// Thin vertical lines drawn on an ARGB32 (or RGB32) page, at least an eighth
+// of its height and 48 pixels long, one rectangle per line.
+QList<QRect> findRapidDividers(const QImage &argb32);
 
 } // namespace kelopane::ocr_rapid

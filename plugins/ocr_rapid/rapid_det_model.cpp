@@ -163,9 +163,7 @@ bool RapidDetModel::probabilityMap(const QImage &image, const QSize &inputSize, 
     *map = RapidDetMap();
     if (image.isNull())
         return fail(error, QStringLiteral("detection input image is empty"));
-    const QImage scaled = image.scaled(inputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32);
-    const QList<float> input = rapidDetInputTensor(scaled);
+    const QList<float> input = rapidDetInputTensor(rapidScaledArgb32(image, inputSize));
     const TensorShape inputShape{{1, 3, inputSize.height(), inputSize.width()}};
 
     QList<float> output;

@@ -55,10 +55,10 @@ public:
     bool load(const QString &modelPath, QString *error);
     // Runs on ONNX Runtime's pool for the process; cacheDir as in RapidSessionSettings.
     bool load(const QString &modelPath, const QString &cacheDir, QString *error);
+    // Both take an image of any format; an ARGB32 one is read without a conversion.
     bool detect(const QImage &image, QList<QRect> *boxes, QString *error);
-    // The map of the ARGB32 image scaled to inputSize, whose sides are multiples of 32.
+    // The map of the image scaled to inputSize, whose sides are multiples of 32.
     bool probabilityMap(const QImage &image, const QSize &inputSize, RapidDetMap *map, QString *error);
-    qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 
 private:
     RapidOnnxSession session;

@@ -10,6 +10,11 @@ RapidChannelTable rapidChannelTable(float mean, float stddev)
     return table;
 }
 
+QImage rapidScaledArgb32(const QImage &image, const QSize &size)
+{
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+}
+
 QList<float> rapidPlanarTensor(const QImage &argb32, const RapidChannelTable &blue,
                                const RapidChannelTable &green, const RapidChannelTable &red)
 {

@@ -57,9 +57,8 @@ int medianGrey(const QImage &grey)
 }
 
 // Per channel median of the crop, its background where text covers less than half.
-QColor backgroundColor(const QImage &crop)
+QColor backgroundColor(const QImage &argb)
 {
-    const QImage argb = crop.convertToFormat(QImage::Format_ARGB32);
     std::array<qint64, 256> red{};
     std::array<qint64, 256> green{};
     std::array<qint64, 256> blue{};

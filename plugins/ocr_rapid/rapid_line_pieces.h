@@ -47,7 +47,7 @@ RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QL
 // Reads one image within the recognition cap.
 using RapidPieceRecognizer = std::function<bool(const QImage &image, RapidRecResult *rec)>;
 
-// Reads a line crop whole when it fits the cap, otherwise in pieces, each
+// Reads an ARGB32 (or RGB32) line crop whole when it fits the cap, otherwise in pieces, each
 // with a margin of background colour on both sides, joined into one result
 // over the crop's columns; maxWidth 0 means rapidMaxPieceWidth of the crop's
 // height. False as soon as a piece cannot be read.

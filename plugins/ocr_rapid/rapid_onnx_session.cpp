@@ -5,14 +5,12 @@
 #include "rapid_model_paths.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <onnxruntime_cxx_api.h>
 
-#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -143,7 +141,6 @@ struct RapidOnnxSession::Impl
     std::unique_ptr<Ort::Session> session;
     std::string inputName;
     std::string outputName;
-    std::atomic<qint64> inferenceNanoseconds{0};
 };
 
 int rapidIntraOpThreads(unsigned hardwareThreads)
@@ -205,11 +202,8 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
             memory, data, static_cast<size_t>(input.size()), inputShape.dims.data(), inputShape.dims.size());
         const char *inputName = d->inputName.c_str();
         const char *outputName = d->outputName.c_str();
-        QElapsedTimer timer;
-        timer.start();
         std::vector<Ort::Value> outputs =
             d->session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, &outputName, 1);
-        d->inferenceNanoseconds = timer.nsecsElapsed();
         if (outputs.empty() || !outputs.front().IsTensor())
             return fail(error, QStringLiteral("onnx inference returned no tensor"));
         const Ort::TensorTypeAndShapeInfo info = outputs.front().GetTensorTypeAndShapeInfo();
@@ -228,11 +222,6 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
     } catch (const Ort::Exception &e) {
         return fail(error, QStringLiteral("onnx inference failed: %1").arg(exceptionText(e)));
     }
-}
-
-qint64 RapidOnnxSession::lastInferenceNanoseconds() const
-{
-    return d->inferenceNanoseconds;
 }
 
 } // namespace kelopane::ocr_rapid

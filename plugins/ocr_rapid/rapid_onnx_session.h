@@ -42,8 +42,6 @@ public:
     // The tensor is created over input's storage: input must stay unchanged until run returns.
     bool run(const QList<float> &input, const TensorShape &inputShape, QList<float> *output,
              TensorShape *outputShape, QString *error);
-    // Time the last run to finish spent inside ONNX Runtime's Run, for benchmarks.
-    qint64 lastInferenceNanoseconds() const;
 
 private:
     struct Impl;

@@ -19,6 +19,7 @@ namespace kelopane::ocr_rapid {
 // tilt has the lines' boxes, clipped to the image, as reading boxes.
 struct RapidPageLayout
 {
+    // ARGB32, as the image it pads.
     QImage page;
     QRgb background = 0;
     int margin = 0;
@@ -42,8 +43,8 @@ double rapidPageTilt(const QList<RapidTextLine> &lines);
 // the margin are dropped.
 void setRapidReadingBoxes(RapidPageLayout *layout);
 
-// The image the recogniser reads for a reading box: the line's box cut from
-// the padded page, or for a turned line its rectangle turned upright.
+// The ARGB32 image the recogniser reads for a reading box: the line's box cut
+// from the padded page, or for a turned line its rectangle turned upright.
 QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox);
 
 // Turns the token boxes, made within reading boxes, into boxes of image pixels

@@ -133,9 +133,7 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return fail(error, QStringLiteral("recognition input image is empty"));
     const int width = rapidRecInputWidth(image.size());
-    const QImage scaled = image.scaled(QSize(width, kInputHeight), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32);
-    const QList<float> input = rapidRecInputTensor(scaled);
+    const QList<float> input = rapidRecInputTensor(rapidScaledArgb32(image, QSize(width, kInputHeight)));
     const TensorShape inputShape{{1, 3, kInputHeight, width}};
 
     QList<float> output;

@@ -38,8 +38,8 @@ public:
     // Other thread settings, for comparisons.
     bool load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
               QString *error);
+    // Takes an image of any format; an ARGB32 one is read without a conversion.
     bool recognize(const QImage &image, RapidRecResult *result, QString *error);
-    qint64 lastInferenceNanoseconds() const { return session.lastInferenceNanoseconds(); }
 
 private:
     RapidOnnxSession session;

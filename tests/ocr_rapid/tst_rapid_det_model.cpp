@@ -1,4 +1,5 @@
 #include "rapid_det_model.h"
+#include "rapid_image_tensor.h"
 #include "rendered_page.h"
 
 #include <QFileInfo>
@@ -46,6 +47,8 @@ private slots:
     void inputSize_data();
     void inputSize();
     void inputTensorPlanes();
+    void scaledInputKeepsColours_data();
+    void scaledInputKeepsColours();
     void regions_data();
     void regions();
     void largeRegionNeedsNoRecursion();
@@ -96,6 +99,47 @@ void TestRapidDetModel::inputTensorPlanes()
                                 green(20), green(0), green(255), green(100),
                                 red(10), red(0), red(255), red(200)};
     QCOMPARE(rapidDetInputTensor(image), expected);
+}
+
+void TestRapidDetModel::scaledInputKeepsColours_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QSize>("size");
+    const QImage::Format formats[] = {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_RGB32, QImage::Format_RGB888, QImage::Format_Grayscale8};
+    for (const QImage::Format format : formats) {
+        QTest::addRow("format %d, smaller", int(format)) << format << QSize(30, 20);
+        QTest::addRow("format %d, larger", int(format)) << format << QSize(200, 96);
+        QTest::addRow("format %d, same size", int(format)) << format << QSize(100, 50);
+    }
+}
+
+// The tensors read ARGB32 pixels as they are: a translucent colour must reach
+// them unpremultiplied whatever the scaling does, and the ARGB32 page, scaled
+// or not, must not be converted once more.
+void TestRapidDetModel::scaledInputKeepsColours()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(QSize, size);
+    QImage source(100, 50, QImage::Format_ARGB32);
+    source.fill(QColor(200, 100, 50, 128));
+    const QImage image = source.convertToFormat(format);
+    const QRgb expected = image.convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
+
+    const QImage scaled = rapidScaledArgb32(image, size);
+    QCOMPARE(scaled.format(), QImage::Format_ARGB32);
+    QCOMPARE(scaled.size(), size);
+    // Scaling through the premultiplied form may round a channel by one.
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1
+            && std::abs(qBlue(a) - qBlue(b)) <= 1 && qAlpha(a) == qAlpha(b);
+    };
+    for (const QPoint at : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2)}) {
+        const QRgb pixel = scaled.pixel(at);
+        QVERIFY2(near(pixel, expected), qPrintable(QString::number(pixel, 16) + " for " + QString::number(expected, 16)));
+    }
+    if (format == QImage::Format_ARGB32 && size == image.size())
+        QCOMPARE(scaled.constBits(), image.constBits());
 }
 
 void TestRapidDetModel::regions_data()

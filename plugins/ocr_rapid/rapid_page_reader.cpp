@@ -1,0 +1,42 @@
+#include "rapid_page_reader.h"
+
+#include "error_message.h"
+
+namespace kelopane::ocr_rapid {
+
+RapidPageReader::RapidPageReader(std::unique_ptr<RapidPageModels> models)
+    : models(std::move(models))
+{
+}
+
+bool RapidPageReader::ensureLoaded(QString *error)
+{
+    if (loaded)
+        return true;
+    if (loadFailed)
+        return fail(error, loadError);
+
+    QString err;
+    loaded = models->load(&err);
+    if (loaded)
+        return true;
+    loadFailed = true;
+    loadError = err;
+    return fail(error, err);
+}
+
+bool RapidPageReader::read(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error)
+{
+    // A null list would otherwise crash the host that passed it.
+    if (!tokens)
+        return fail(error, QStringLiteral("ocr output target is missing"));
+    tokens->clear();
+
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!ensureLoaded(error))
+        return false;
+    // The only conversion of the page: everything after it reads ARGB32 pixels.
+    return models->read(image.convertToFormat(QImage::Format_ARGB32), tokens, error);
+}
+
+} // namespace kelopane::ocr_rapid
