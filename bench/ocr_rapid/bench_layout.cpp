@@ -34,6 +34,7 @@ using kelopane::testing::textPage;
 using layout_pages::LayoutPage;
 
 using bench_support::medianMs;
+using bench_support::medianStepMs;
 
 namespace {
 
@@ -41,18 +42,6 @@ const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 constexpr int kPageRounds = 3;
 constexpr int kOrderRounds = 500;
 constexpr int kDividerRounds = 20;
-
-double timedMs(const std::function<void()> &step, int rounds)
-{
-    QList<qint64> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        times << timer.nsecsElapsed();
-    }
-    return medianMs(times);
-}
 
 QString tokenText(const QList<OcrToken> &tokens)
 {
@@ -177,9 +166,9 @@ void benchBlockStep(RapidDetModel *detector)
     if (!detector->detect(page, &boxes, nullptr))
         return;
     const QList<QRect> dividers = findRapidDividers(page);
-    const double rows = timedMs([&] { orderRapidBoxes(boxes); }, kOrderRounds);
-    const double blocks = timedMs([&] { orderRapidBlocks(boxes, dividers); }, kOrderRounds);
-    const double scan = timedMs([&] { findRapidDividers(page); }, kDividerRounds);
+    const double rows = medianStepMs([&] { orderRapidBoxes(boxes); }, kOrderRounds);
+    const double blocks = medianStepMs([&] { orderRapidBlocks(boxes, dividers); }, kOrderRounds);
+    const double scan = medianStepMs([&] { findRapidDividers(page); }, kDividerRounds);
     std::printf("\nblock step on a 1920x1080 page of 60 lines (%lld boxes, %lld divider runs):\n",
                 qlonglong(boxes.size()), qlonglong(dividers.size()));
     std::printf("  block order %.3f ms (goal at most 2 ms), rows only as before %.3f ms\n", blocks, rows);

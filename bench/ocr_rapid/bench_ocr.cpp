@@ -34,16 +34,9 @@ constexpr int kRecognitionRounds = 3;
 constexpr int kStepRounds = 15;
 
 // Median of one step run on its own, for the breakdown of our own work.
-double stepMs(const std::function<void()> &step, int rounds = kStepRounds)
+double stepMs(const std::function<void()> &step)
 {
-    QList<qint64> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        times << timer.nsecsElapsed();
-    }
-    return medianMs(times);
+    return bench_support::medianStepMs(step, kStepRounds);
 }
 
 struct StageFigures

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 namespace bench_support {
 
@@ -15,6 +17,19 @@ inline double medianMs(QList<qint64> nanoseconds)
         return 0.0;
     std::sort(nanoseconds.begin(), nanoseconds.end());
     return double(nanoseconds[nanoseconds.size() / 2]) / 1e6;
+}
+
+// Median in milliseconds of one step run `rounds` times on its own.
+inline double medianStepMs(const std::function<void()> &step, int rounds)
+{
+    QList<qint64> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        times << timer.nsecsElapsed();
+    }
+    return medianMs(times);
 }
 
 // The full-HD page of the speed figures: six sample lines repeated, numbered to 30.
