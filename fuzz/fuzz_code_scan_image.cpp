@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::code_scan_zxing;
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
@@ -123,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString error;
     const bool ok = scanCodes(image, &results, &error);
     // A decoded image is scanned, unless it is too large to scale into the library's limits.
-    const bool refusedAsTooLarge = error.startsWith(QLatin1String("image too large for code scan: "));
+    const bool refusedAsTooLarge = error.startsWith("image too large for code scan: "_L1);
     if (ok == image.isNull() || (!ok && !image.isNull() && !refusedAsTooLarge) || (!ok && error.isEmpty()))
         std::abort();
     markScanned(results);

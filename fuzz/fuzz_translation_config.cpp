@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::translate_openai;
 
 // Each input is the contents of a configuration file, read against an empty
@@ -13,7 +15,7 @@ using namespace kelopane::translate_openai;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray contents(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString path = QStringLiteral("/fuzz/config.json");
+    const QString path = u"/fuzz/config.json"_s;
     QJsonObject section;
     QString error;
     if (!parseOpenAiTranslateConfigFile(contents, path, &section, &error)) {

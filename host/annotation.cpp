@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
@@ -56,7 +58,7 @@ bool writeAnnotatedImage(const QImage &image, const QList<Annotation> &annotatio
         return true;
     QImageWriter writer(path);
     if (!writer.write(annotatedImage(image, annotations))) {
-        printError(QStringLiteral("cannot write %1: %2").arg(path, writer.errorString()));
+        printError(u"cannot write %1: %2"_s.arg(path, writer.errorString()));
         return false;
     }
     return true;

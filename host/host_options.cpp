@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
@@ -73,7 +75,7 @@ QString commandHelp(const CommandUsage &usage)
     setUpParser(usage, &parser);
     // Qt's first line names the program as it was started; ours names it as documented.
     const QString details = parser.helpText().section('\n', 1).trimmed();
-    return QStringLiteral("usage: kelo-pane-host %1 %2\n%3\n\n%4")
+    return u"usage: kelo-pane-host %1 %2\n%3\n\n%4"_s
         .arg(usage.name, usage.syntax, usage.description, details);
 }
 
@@ -81,13 +83,13 @@ QString parseError(const QCommandLineParser &parser, const QString &command)
 {
     if (!parser.unknownOptionNames().isEmpty()) {
         const QString name = parser.unknownOptionNames().first();
-        return QStringLiteral("unknown option for %1: %2").arg(command, (name.size() == 1 ? "-" : "--") + name);
+        return u"unknown option for %1: %2"_s.arg(command, (name.size() == 1 ? "-" : "--") + name);
     }
-    static const QRegularExpression missingValue(QStringLiteral("^Missing value after '(.+)'\\.$"));
+    static const QRegularExpression missingValue(u"^Missing value after '(.+)'\\.$"_s);
     const QString text = parser.errorText();
     const QRegularExpressionMatch match = missingValue.match(text);
     if (match.hasMatch())
-        return QStringLiteral("option %1 needs a value").arg(match.captured(1));
+        return u"option %1 needs a value"_s.arg(match.captured(1));
     QString message = text.endsWith('.') ? text.chopped(1) : text;
     if (!message.isEmpty())
         message[0] = message.at(0).toLower();
@@ -102,7 +104,7 @@ bool takeValues(const QCommandLineParser &parser, const CommandUsage &usage, Hos
     for (const QString &name : QStringList{"plugin-dir", "annotate", "translate", "to"}) {
         for (const QString &value : values(name)) {
             if (value.trimmed().isEmpty()) {
-                *error = QStringLiteral("option --%1 needs a value").arg(name);
+                *error = u"option --%1 needs a value"_s.arg(name);
                 return false;
             }
         }
@@ -124,17 +126,17 @@ bool checkOptions(const HostOptions &options, QString *error)
     const qsizetype count = options.arguments.size();
     QString problem;
     if ((command == "scan" || command == "ocr") && count == 0)
-        problem = QStringLiteral("%1 needs at least one IMAGE").arg(command);
+        problem = u"%1 needs at least one IMAGE"_s.arg(command);
     else if (command == "list" && count != 0)
-        problem = QStringLiteral("list takes no arguments");
+        problem = u"list takes no arguments"_s;
     else if (command == "help" && count > 1)
-        problem = QStringLiteral("help takes at most one COMMAND");
+        problem = u"help takes at most one COMMAND"_s;
     else if (command == "translate" && options.translateTo.isEmpty())
-        problem = QStringLiteral("translate needs --to LANG");
+        problem = u"translate needs --to LANG"_s;
     else if (options.json && options.text)
-        problem = QStringLiteral("--json and --text cannot be combined");
+        problem = u"--json and --text cannot be combined"_s;
     else if (!options.annotatePath.isEmpty() && count > 1)
-        problem = QStringLiteral("--annotate takes one IMAGE only");
+        problem = u"--annotate takes one IMAGE only"_s;
     if (!problem.isEmpty())
         *error = problem;
     return problem.isEmpty();
@@ -148,7 +150,7 @@ bool setHelpText(HostOptions *options, QString *error)
     }
     const CommandUsage *usage = findCommand(options->arguments.first());
     if (!usage) {
-        *error = QStringLiteral("unknown command: %1").arg(options->arguments.first());
+        *error = u"unknown command: %1"_s.arg(options->arguments.first());
         return false;
     }
     options->helpText = commandHelp(*usage);
@@ -163,38 +165,38 @@ bool parseHostOptions(const QStringList &args, HostOptions *options, QString *er
     if (!error)
         error = &message;
     if (args.isEmpty()) {
-        *error = QStringLiteral("no command given");
+        *error = u"no command given"_s;
         return false;
     }
     const QString first = args.first();
     if (first == "--version") {
-        options->command = QStringLiteral("version");
+        options->command = u"version"_s;
         return true;
     }
     if (first == "-h" || first == "--help") {
-        options->command = QStringLiteral("help");
+        options->command = u"help"_s;
         options->helpText = hostUsage();
         return true;
     }
     const CommandUsage *usage = findCommand(first);
     if (!usage) {
-        *error = QStringLiteral("unknown command: %1").arg(first);
+        *error = u"unknown command: %1"_s.arg(first);
         return false;
     }
     options->command = first;
     QCommandLineParser parser;
     setUpParser(*usage, &parser);
-    if (!parser.parse(QStringList{QStringLiteral("kelo-pane-host")} + args.mid(1))) {
+    if (!parser.parse(QStringList{u"kelo-pane-host"_s} + args.mid(1))) {
         *error = parseError(parser, first);
         return false;
     }
     if (parser.isSet("help")) {
-        options->command = QStringLiteral("help");
+        options->command = u"help"_s;
         options->helpText = commandHelp(*usage);
         return true;
     }
     if (parser.isSet("version")) {
-        options->command = QStringLiteral("version");
+        options->command = u"version"_s;
         return true;
     }
     if (!takeValues(parser, *usage, options, error) || !checkOptions(*options, error))
@@ -204,23 +206,22 @@ bool parseHostOptions(const QStringList &args, HostOptions *options, QString *er
 
 QString hostUsage()
 {
-    return QStringLiteral(
-        "usage: kelo-pane-host COMMAND [OPTIONS] [ARGUMENTS]\n"
-        "  list                         the plugins found and whether they are available\n"
-        "  scan IMAGE...                barcodes and 2-D codes in each IMAGE\n"
-        "  ocr IMAGE...                 the text of each IMAGE, optionally translated line by line\n"
-        "  translate --to LANG [TEXT...]\n"
-        "                               each TEXT, or each line of standard input, translated\n"
-        "  help [COMMAND]               this overview, or the options of COMMAND\n"
-        "IMAGE is a file in any format Qt reads, or - for standard input.\n"
-        "options for every command (values as --opt VALUE or --opt=VALUE):\n"
-        "  -h, --help         the options of the command\n"
-        "  --version          the version of kelo-pane-host\n"
-        "  --plugin-dir DIR   look for plugins in DIR (repeatable); otherwise in the\n"
-        "                     colon-separated KELO_PANE_PLUGIN_PATH, otherwise in the\n"
-        "                     plugin folder beside this program\n"
-        "exit status: 0 success, 1 the operation failed, 2 usage error, unreadable image\n"
-        "             or no available plugin of the needed type, 3 nothing found");
+    return u"usage: kelo-pane-host COMMAND [OPTIONS] [ARGUMENTS]\n"
+           "  list                         the plugins found and whether they are available\n"
+           "  scan IMAGE...                barcodes and 2-D codes in each IMAGE\n"
+           "  ocr IMAGE...                 the text of each IMAGE, optionally translated line by line\n"
+           "  translate --to LANG [TEXT...]\n"
+           "                               each TEXT, or each line of standard input, translated\n"
+           "  help [COMMAND]               this overview, or the options of COMMAND\n"
+           "IMAGE is a file in any format Qt reads, or - for standard input.\n"
+           "options for every command (values as --opt VALUE or --opt=VALUE):\n"
+           "  -h, --help         the options of the command\n"
+           "  --version          the version of kelo-pane-host\n"
+           "  --plugin-dir DIR   look for plugins in DIR (repeatable); otherwise in the\n"
+           "                     colon-separated KELO_PANE_PLUGIN_PATH, otherwise in the\n"
+           "                     plugin folder beside this program\n"
+           "exit status: 0 success, 1 the operation failed, 2 usage error, unreadable image\n"
+           "             or no available plugin of the needed type, 3 nothing found"_s;
 }
 
 QString hostVersion()

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 void printJson(const QJsonObject &object)
@@ -33,13 +35,13 @@ QString singleLine(const QString &text)
     shown.reserve(text.size());
     for (const QChar c : text) {
         if (c == '\n')
-            shown += QStringLiteral("\\n");
+            shown += u"\\n"_s;
         else if (c == '\r')
-            shown += QStringLiteral("\\r");
+            shown += u"\\r"_s;
         else if (c == '\t')
-            shown += QStringLiteral("\\t");
+            shown += u"\\t"_s;
         else if (c.category() == QChar::Other_Control)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar('0'));
+            shown += u"\\x%1"_s.arg(c.unicode(), 2, 16, QChar('0'));
         else
             shown += c;
     }

@@ -5,13 +5,15 @@
 
 #include <QJsonArray>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
 
 QString labelled(const QString &file, const QString &text, bool several)
 {
-    return several ? QStringLiteral("%1: %2").arg(file, text) : text;
+    return several ? u"%1: %2"_s.arg(file, text) : text;
 }
 
 void printOutcome(const QString &file, const ImageOutcome &outcome, const HostOptions &options, bool *firstBlock)
@@ -40,7 +42,7 @@ void printOutcome(const QString &file, const ImageOutcome &outcome, const HostOp
 QJsonObject withFile(const QString &file, const QJsonObject &object)
 {
     QJsonObject labelledObject = object;
-    labelledObject.insert(QStringLiteral("file"), file);
+    labelledObject.insert(u"file"_s, file);
     return labelledObject;
 }
 

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
@@ -24,7 +26,7 @@ bool readImage(const QString &path, QImage *image)
 {
     QBuffer input;
     QImageReader reader;
-    if (path == QLatin1String("-")) {
+    if (path == "-"_L1) {
         input.setData(standardInput());
         input.open(QIODevice::ReadOnly);
         reader.setDevice(&input);
@@ -32,7 +34,7 @@ bool readImage(const QString &path, QImage *image)
         // A FIFO would block the read until a writer came, a device might never end.
         const QFileInfo info(path);
         if (info.exists() && !info.isFile()) {
-            printError(QStringLiteral("cannot read image: %1: not a regular file").arg(path));
+            printError(u"cannot read image: %1: not a regular file"_s.arg(path));
             return false;
         }
         reader.setFileName(path);
@@ -41,7 +43,7 @@ bool readImage(const QString &path, QImage *image)
     reader.setAutoTransform(true);
     *image = reader.read();
     if (image->isNull()) {
-        printError(QStringLiteral("cannot read image: %1").arg(path));
+        printError(u"cannot read image: %1"_s.arg(path));
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
@@ -35,7 +37,7 @@ Availability availabilityOf(const PluginInfo &plugin, PluginCatalog *catalog)
     if (!askAvailable<plugin::OcrProviderPlugin>(object, &availability)
         && !askAvailable<plugin::TranslateProviderPlugin>(object, &availability)
         && !askAvailable<plugin::CodeScanProviderPlugin>(object, &availability))
-        availability.message = QStringLiteral("the plugin object does not implement %1").arg(plugin.iid);
+        availability.message = u"the plugin object does not implement %1"_s.arg(plugin.iid);
     return availability;
 }
 
@@ -57,13 +59,13 @@ QJsonObject pluginJson(const PluginInfo &plugin, const Availability &availabilit
 
 void printPluginBlock(const PluginInfo &plugin, const Availability &availability)
 {
-    printLine(QStringLiteral("%1 %2 (%3)").arg(plugin.name, plugin.version, plugin.type));
-    printLine(QStringLiteral("  provider:  %1, %2").arg(plugin.providerId, plugin.displayName));
-    printLine(QStringLiteral("  class:     %1").arg(plugin.className));
-    printLine(QStringLiteral("  iid:       %1").arg(plugin.iid));
-    printLine(QStringLiteral("  file:      %1").arg(plugin.file));
-    printLine(availability.available ? QStringLiteral("  available: yes")
-                                     : QStringLiteral("  available: no: %1").arg(availability.message));
+    printLine(u"%1 %2 (%3)"_s.arg(plugin.name, plugin.version, plugin.type));
+    printLine(u"  provider:  %1, %2"_s.arg(plugin.providerId, plugin.displayName));
+    printLine(u"  class:     %1"_s.arg(plugin.className));
+    printLine(u"  iid:       %1"_s.arg(plugin.iid));
+    printLine(u"  file:      %1"_s.arg(plugin.file));
+    printLine(availability.available ? u"  available: yes"_s
+                                     : u"  available: no: %1"_s.arg(availability.message));
 }
 
 } // namespace
@@ -83,7 +85,7 @@ int runList(const HostOptions &options, PluginCatalog *catalog)
     if (!catalog->plugins().isEmpty())
         return ExitOk;
     if (!options.json)
-        printError(QStringLiteral("no plugins found in %1").arg(catalog->dirs().join(", ")));
+        printError(u"no plugins found in %1"_s.arg(catalog->dirs().join(", ")));
     return ExitNothingFound;
 }
 

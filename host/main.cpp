@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::host;
 
 namespace {
@@ -43,7 +45,7 @@ int main(int argc, char **argv)
     // taken for one of its own options (-platform, -display, -reverse, ...).
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kelo-pane-host"));
+    QCoreApplication::setApplicationName(u"kelo-pane-host"_s);
 
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -51,9 +53,9 @@ int main(int argc, char **argv)
     HostOptions options;
     QString error;
     if (!parseHostOptions(args, &options, &error)) {
-        printError(QStringLiteral("kelo-pane-host: %1").arg(error));
-        printError(options.command.isEmpty() ? QStringLiteral("try 'kelo-pane-host --help'")
-                                             : QStringLiteral("try 'kelo-pane-host %1 --help'").arg(options.command));
+        printError(u"kelo-pane-host: %1"_s.arg(error));
+        printError(options.command.isEmpty() ? u"try 'kelo-pane-host --help'"_s
+                                             : u"try 'kelo-pane-host %1 --help'"_s.arg(options.command));
         return ExitUsage;
     }
     return runCommand(options);

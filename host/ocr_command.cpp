@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
@@ -26,7 +28,7 @@ QJsonObject tokenJson(const plugin::OcrToken &token)
 QString boxText(const QRectF &box)
 {
     const auto number = [](qreal value) { return QString::number(value, 'f', 1); };
-    return QStringLiteral("%1,%2 %3x%4").arg(number(box.x()), number(box.y()), number(box.width()),
+    return u"%1,%2 %3x%4"_s.arg(number(box.x()), number(box.y()), number(box.width()),
                                              number(box.height()));
 }
 
@@ -104,7 +106,7 @@ int runOcr(const HostOptions &options, PluginCatalog *catalog)
                 outcome->lines += QStringList{QString()} + translationTable(lines, translated);
         }
         outcome->foundNothing = tokens.isEmpty();
-        outcome->nothingNote = QStringLiteral("no text found");
+        outcome->nothingNote = u"no text found"_s;
         outcome->annotations = ocrAnnotations(tokens);
         return int(ExitOk);
     });

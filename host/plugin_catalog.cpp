@@ -7,6 +7,8 @@
 #include <QLibrary>
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
@@ -41,12 +43,12 @@ PluginInfo readPluginInfo(const QString &file, const QJsonObject &meta)
 
 QString typeOfIid(const QString &iid)
 {
-    if (iid == QLatin1String(KeloPaneOcrProviderPlugin_iid))
-        return QStringLiteral("ocr");
-    if (iid == QLatin1String(KeloPaneTranslateProviderPlugin_iid))
-        return QStringLiteral("translation");
-    if (iid == QLatin1String(KeloPaneCodeScanProviderPlugin_iid))
-        return QStringLiteral("code-scan");
+    if (iid == QLatin1StringView(KeloPaneOcrProviderPlugin_iid))
+        return u"ocr"_s;
+    if (iid == QLatin1StringView(KeloPaneTranslateProviderPlugin_iid))
+        return u"translation"_s;
+    if (iid == QLatin1StringView(KeloPaneCodeScanProviderPlugin_iid))
+        return u"code-scan"_s;
     return QString();
 }
 
@@ -95,7 +97,7 @@ QObject *PluginCatalog::instance(const PluginInfo &plugin, QString *error)
     auto loader = std::make_shared<QPluginLoader>(plugin.file);
     QObject *object = loader->instance();
     if (!object) {
-        *error = QStringLiteral("cannot load %1: %2").arg(plugin.file, loader->errorString());
+        *error = u"cannot load %1: %2"_s.arg(plugin.file, loader->errorString());
         return nullptr;
     }
     if (!m_instances.contains(object))
@@ -106,7 +108,7 @@ QObject *PluginCatalog::instance(const PluginInfo &plugin, QString *error)
 
 QString PluginCatalog::missingReason(const QString &type) const
 {
-    return QStringLiteral("no %1 plugin found in %2").arg(type, m_dirs.join(QStringLiteral(", ")));
+    return u"no %1 plugin found in %2"_s.arg(type, m_dirs.join(u", "_s));
 }
 
 } // namespace kelopane::host

@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
@@ -21,7 +23,7 @@ QString pointsText(const QList<QPointF> &points)
 {
     QStringList parts;
     for (const QPointF &point : points)
-        parts.append(QStringLiteral("(%1,%2)").arg(point.x()).arg(point.y()));
+        parts.append(u"(%1,%2)"_s.arg(point.x()).arg(point.y()));
     return parts.join(' ');
 }
 
@@ -66,7 +68,7 @@ int runScan(const HostOptions &options, PluginCatalog *catalog)
         outcome->json = resultsJson(results);
         outcome->lines = resultLines(results, options.text);
         outcome->foundNothing = results.isEmpty();
-        outcome->nothingNote = QStringLiteral("no codes found");
+        outcome->nothingNote = u"no codes found"_s;
         outcome->annotations = scanAnnotations(results);
         return int(ExitOk);
     });

@@ -19,6 +19,8 @@
 #include <functional>
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane;
 using kelopane::plugin::CodeScanResult;
 using kelopane::scan_bench::Degradation;
@@ -329,9 +331,9 @@ int main(int argc, char **argv)
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (argc > 2)
         setSeed = QString::fromLocal8Bit(argv[2]).toUInt();
-    if (only != QLatin1String("times"))
+    if (only != "times"_L1)
         measureSet();
-    if (only != QLatin1String("set"))
+    if (only != "set"_L1)
         measureTimes();
     return 0;
 }

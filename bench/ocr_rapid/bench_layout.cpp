@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
@@ -141,16 +143,16 @@ Reading tesseractReading(const QImage &image, const QString &expected)
 QImage sixtyLinePage()
 {
     const PageLook look{Qt::white, QColor(0x1c, 0x1c, 0x22), QImage::Format_ARGB32};
-    const QFont font = pixelFont(QStringLiteral("DejaVu Sans"), 18);
-    const QString prose = QStringLiteral("the morning train brings visitors from the coast to see");
+    const QFont font = pixelFont(u"DejaVu Sans"_s, 18);
+    const QString prose = u"the morning train brings visitors from the coast to see"_s;
     QList<PageText> texts{
-        onBaseline(QStringLiteral("Harbour Festival Draws Record Crowds to the Old Town"), QPoint(60, 60), font)};
+        onBaseline(u"Harbour Festival Draws Record Crowds to the Old Town"_s, QPoint(60, 60), font)};
     for (int column = 0; column < 3; ++column) {
         for (int line = 0; line < 19; ++line)
-            texts << onBaseline(prose + QStringLiteral(" %1").arg(line), QPoint(60 + column * 620, 130 + line * 46),
+            texts << onBaseline(prose + u" %1"_s.arg(line), QPoint(60 + column * 620, 130 + line * 46),
                                 font);
     }
-    texts << onBaseline(QStringLiteral("Page 4 of 12, printed on 22 December"), QPoint(60, 1040), font);
+    texts << onBaseline(u"Page 4 of 12, printed on 22 December"_s, QPoint(60, 1040), font);
     QImage page = textPage(QSize(1920, 1080), texts, font, look);
     QPainter painter(&page);
     painter.setPen(look.ink);

@@ -18,6 +18,8 @@
 #include <functional>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 using kelopane::testing::pixelFont;
 using kelopane::testing::screenPage;
@@ -173,7 +175,7 @@ int main(int argc, char **argv)
 
     const QStringList lines = speedPageLines();
     const ScreenPage page
-        = screenPage(QSize(1920, 1080), lines, pixelFont(QStringLiteral("DejaVu Sans"), 22), QPoint(48, 18), 35);
+        = screenPage(QSize(1920, 1080), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(48, 18), 35);
     std::printf("page %dx%d with %lld lines\n", page.image.width(), page.image.height(), qlonglong(lines.size()));
 
     const QList<QRect> boxes = benchDetection(page.image);

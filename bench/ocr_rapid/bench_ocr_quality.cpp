@@ -25,6 +25,8 @@
 #include <functional>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 using namespace kelopane::ocr_rapid;
@@ -147,7 +149,7 @@ bool readWithTesseract(const QString &program, const QImage &image, const QStrin
     QProcess process;
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {path, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng")});
+    process.start(program, {path, u"stdout"_s, u"-l"_s, u"eng"_s});
     const bool ok = process.waitForFinished(300000) && process.exitCode() == 0;
     *ns = timer.nsecsElapsed();
     *text = QString::fromUtf8(process.readAllStandardOutput());
@@ -185,7 +187,7 @@ void currentPipeline(RapidDetModel *detector, RapidRecModel *recognizer, const Q
 // With show, the text each engine read is printed for the pages of families containing it.
 void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
 {
-    const QString tesseract = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
     QTemporaryDir dir;
     QList<QString> order;
     QMap<QString, FamilyFigures> families;
@@ -237,7 +239,7 @@ void speedComparison(Models *models)
     RapidRecModel &recognizer = models->recognizer;
     const QStringList lines = speedPageLines();
     const QImage page
-        = screenPage(QSize(1920, 1080), lines, pixelFont(QStringLiteral("DejaVu Sans"), 22), QPoint(48, 18), 35)
+        = screenPage(QSize(1920, 1080), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(48, 18), 35)
               .image.convertToFormat(QImage::Format_ARGB32);
 
     using Pipeline = std::function<void(RapidDetModel *, RapidRecModel *, const QImage &, QList<OcrToken> *)>;
@@ -294,10 +296,10 @@ int main(int argc, char **argv)
         qFatal("%s", qPrintable(error));
 
     const QStringList args = app.arguments();
-    const qsizetype showAt = args.indexOf(QStringLiteral("--show"));
-    if (!args.contains(QStringLiteral("--speed-only")))
+    const qsizetype showAt = args.indexOf(u"--show"_s);
+    if (!args.contains(u"--speed-only"_s))
         qualityTable(ocr, &models, showAt > 0 ? args.value(showAt + 1) : QString());
-    if (!args.contains(QStringLiteral("--quality-only")))
+    if (!args.contains(u"--quality-only"_s))
         speedComparison(&models);
     return 0;
 }

@@ -21,6 +21,8 @@
 #include <functional>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
@@ -61,7 +63,7 @@ qint64 medianOf(int rounds, const std::function<qint64()> &measure)
 QList<NamedPage> benchPages(const QStringList &lines)
 {
     const auto render = [&](QSize size, int pixelSize, int left, int top, int pitch, const QStringList &text) {
-        return screenPage(size, text, pixelFont(QStringLiteral("DejaVu Sans"), pixelSize), QPoint(left, top), pitch)
+        return screenPage(size, text, pixelFont(u"DejaVu Sans"_s, pixelSize), QPoint(left, top), pitch)
             .image;
     };
     QImage blank(640, 480, QImage::Format_ARGB32);
@@ -228,7 +230,7 @@ ProcessFigures medianProcess(const QString &program, const QStringList &argument
 void benchProcesses(const QList<NamedPage> &pages, const QString &pageDir)
 {
     const QString host = QDir(QCoreApplication::applicationDirPath()).filePath("kelo-pane-host");
-    const QString tesseract = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
     std::printf("\nwhole process per page, median of %d (peak memory: the largest of them)\n", kProcessRounds);
     if (tesseract.isEmpty())
         std::printf("  tesseract not found: no comparison\n");
@@ -237,19 +239,19 @@ void benchProcesses(const QList<NamedPage> &pages, const QString &pageDir)
     for (const NamedPage &page : pages) {
         const QString file = QDir(pageDir).filePath(QString::fromLatin1(page.name).replace(' ', '_') + ".png");
         page.image.save(file);
-        const ProcessFigures ours = medianProcess(host, {QStringLiteral("ocr"), file});
+        const ProcessFigures ours = medianProcess(host, {u"ocr"_s, file});
         std::printf("  %-18s %12.1f %10.1f", page.name, ms(ours.wallNanoseconds), ours.peakResidentKiB / 1024.0);
         if (!ours.ok)
             std::printf(" (kelo-pane-host failed)");
         if (!tesseract.isEmpty()) {
-            const ProcessFigures theirs = medianProcess(tesseract, {file, QStringLiteral("stdout")});
+            const ProcessFigures theirs = medianProcess(tesseract, {file, u"stdout"_s});
             std::printf(" %14.1f %10.1f %7.2fx %7.2fx", ms(theirs.wallNanoseconds), theirs.peakResidentKiB / 1024.0,
                         double(ours.wallNanoseconds) / double(theirs.wallNanoseconds),
                         double(ours.peakResidentKiB) / double(theirs.peakResidentKiB));
         }
         std::printf("\n");
     }
-    const ProcessFigures floor = runProcess(QStringLiteral("/bin/true"), {});
+    const ProcessFigures floor = runProcess(u"/bin/true"_s, {});
     std::printf("  (time and memory: kelo-pane-host divided by tesseract; /bin/true measures %.1f MiB)\n",
                 floor.peakResidentKiB / 1024.0);
 }
@@ -261,7 +263,7 @@ void benchRecognizeCalls(const QStringList &lines)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         qFatal("no temporary folder");
-    const QString cacheHome = scratch.filePath(QStringLiteral("cache"));
+    const QString cacheHome = scratch.filePath(u"cache"_s);
     qputenv("XDG_CACHE_HOME", cacheHome.toLocal8Bit());
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
     qputenv("KELO_PANE_PLUGIN_PATH", QByteArray(KELO_PANE_BENCH_PLUGIN_DIR));

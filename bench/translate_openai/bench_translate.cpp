@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::translate_openai;
 using kelopane::plugin::TranslateSegment;
 
@@ -31,7 +33,7 @@ QList<TranslateSegment> sampleSegments()
 {
     QList<TranslateSegment> segments;
     for (int i = 0; i < kSegments; ++i)
-        segments.append({i, QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog, \"twice\".").arg(i)});
+        segments.append({i, u"Line %1: the quick brown fox jumps over the lazy dog, \"twice\"."_s.arg(i)});
     return segments;
 }
 
@@ -40,12 +42,12 @@ QString sampleAnswer()
     QJsonArray translations;
     for (int i = 0; i < kSegments; ++i) {
         translations.append(QJsonObject{
-            {QStringLiteral("id"), i},
-            {QStringLiteral("text"), QString::fromUtf8("第%1行：敏捷的棕色狐狸跳过了懒狗，“两次”。").arg(i)}});
+            {u"id"_s, i},
+            {u"text"_s, u"第%1行：敏捷的棕色狐狸跳过了懒狗，“两次”。"_s.arg(i)}});
     }
-    const QJsonObject content{{QStringLiteral("translations"), translations}};
-    return QStringLiteral("```json\n") + QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)) +
-           QStringLiteral("\n```");
+    const QJsonObject content{{u"translations"_s, translations}};
+    return u"```json\n"_s + QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)) +
+           u"\n```"_s;
 }
 
 struct Figure
@@ -87,11 +89,11 @@ int main(int argc, char **argv)
     }
     const QString answer = sampleAnswer();
     server.setReply({200, test::chatAnswer(answer)});
-    const QString configPath = env.path(QStringLiteral("config.json"));
+    const QString configPath = env.path(u"config.json"_s);
     env.set("KELO_PANE_CONFIG", configPath);
-    env.writeFile(configPath, QJsonDocument(QJsonObject{{QStringLiteral("translation"),
-                                                         QJsonObject{{QStringLiteral("apiBase"), server.url()},
-                                                                     {QStringLiteral("apiKey"), QStringLiteral("bench")}}}})
+    env.writeFile(configPath, QJsonDocument(QJsonObject{{u"translation"_s,
+                                                         QJsonObject{{u"apiBase"_s, server.url()},
+                                                                     {u"apiKey"_s, u"bench"_s}}}})
                                   .toJson());
 
     const QList<TranslateSegment> segments = sampleSegments();
@@ -101,7 +103,7 @@ int main(int argc, char **argv)
         out << "bench-translate: " << error << "\n";
         return 1;
     }
-    const QByteArray body = buildChatRequestBody(config, segments, QStringLiteral("Simplified Chinese"));
+    const QByteArray body = buildChatRequestBody(config, segments, u"Simplified Chinese"_s);
     QHash<int, QString> translations;
     QList<TranslateSegment> translated;
     QString content;
@@ -111,41 +113,41 @@ int main(int argc, char **argv)
     }
 
     const QList<Figure> own = {
-        measure(QStringLiteral("read configuration"), [] {
+        measure(u"read configuration"_s, [] {
                     OpenAiTranslateConfig read;
                     readOpenAiTranslateConfig(&read, nullptr);
                 }),
-        measure(QStringLiteral("build request body"),
-                [&] { buildChatRequestBody(config, segments, QStringLiteral("Simplified Chinese")); }),
-        measure(QStringLiteral("parse content"), [&] { parseTranslationContent(content, &translations, nullptr); }),
-        measure(QStringLiteral("match segments"),
+        measure(u"build request body"_s,
+                [&] { buildChatRequestBody(config, segments, u"Simplified Chinese"_s); }),
+        measure(u"parse content"_s, [&] { parseTranslationContent(content, &translations, nullptr); }),
+        measure(u"match segments"_s,
                 [&] {
                     translated.clear();
                     applyTranslations(segments, translations, &translated);
                 }),
     };
     const Figure exchange =
-        measure(QStringLiteral("HTTP exchange"), [&] { postChatCompletion(config, body, &content, nullptr); });
-    const Figure whole = measure(QStringLiteral("translate, end to end"),
+        measure(u"HTTP exchange"_s, [&] { postChatCompletion(config, body, &content, nullptr); });
+    const Figure whole = measure(u"translate, end to end"_s,
                                  [&] { translateSegments(segments, QString(), &translated, nullptr); });
 
     out << "bench-translate: " << kSegments << " segments, " << kRounds << " rounds, request body " << body.size()
         << " bytes, answer content " << answer.toUtf8().size() << " bytes\n";
     double ownMedian = 0;
     for (const Figure &figure : own) {
-        out << QStringLiteral("  %1 median %2 us, mean %3 us\n")
+        out << u"  %1 median %2 us, mean %3 us\n"_s
                    .arg(figure.name, -24)
                    .arg(figure.medianUs, 0, 'f', 1)
                    .arg(figure.meanUs, 0, 'f', 1);
         ownMedian += figure.medianUs;
     }
     for (const Figure &figure : {exchange, whole}) {
-        out << QStringLiteral("  %1 median %2 us, mean %3 us\n")
+        out << u"  %1 median %2 us, mean %3 us\n"_s
                    .arg(figure.name, -24)
                    .arg(figure.medianUs, 0, 'f', 1)
                    .arg(figure.meanUs, 0, 'f', 1);
     }
-    out << QStringLiteral("  plugin's own work %1 us = %2% of the exchange\n")
+    out << u"  plugin's own work %1 us = %2% of the exchange\n"_s
                .arg(ownMedian, 0, 'f', 1)
                .arg(100.0 * ownMedian / exchange.medianUs, 0, 'f', 1);
     return 0;

@@ -17,6 +17,8 @@
 
 #include <sys/resource.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::translate_openai;
 using kelopane::plugin::TranslateSegment;
 
@@ -43,7 +45,7 @@ Timed timedPost(const QString &apiBase, int timeoutMs)
 {
     OpenAiTranslateConfig config;
     config.apiBase = apiBase;
-    config.apiKey = QStringLiteral("bench");
+    config.apiKey = u"bench"_s;
     config.timeoutMs = timeoutMs;
     QElapsedTimer clock;
     clock.start();
@@ -59,12 +61,12 @@ void reportTimeLimits(QTextStream &out)
     out << "time limit (one exchange)\n";
     for (const int limitMs : {1000, 2000, 5000}) {
         test::ChatTestServer late;
-        late.setReply({200, test::chatAnswer(QStringLiteral("late")), {}, limitMs + 2000});
+        late.setReply({200, test::chatAnswer(u"late"_s), {}, limitMs + 2000});
         test::EndlessBodyServer trickle(QByteArray(16, ' '), 20);
         const Timed lateCall = timedPost(late.url(), limitMs);
         const Timed trickleCall = timedPost(trickle.url(), limitMs);
-        out << QStringLiteral("  timeoutMs %1: late answer ended after %2 ms (+%3), endless slow body after %4 ms "
-                              "(+%5): %6\n")
+        out << u"  timeoutMs %1: late answer ended after %2 ms (+%3), endless slow body after %4 ms "
+               "(+%5): %6\n"_s
                    .arg(limitMs)
                    .arg(lateCall.elapsedMs)
                    .arg(lateCall.elapsedMs - limitMs)
@@ -90,9 +92,9 @@ void reportEndlessBody(QTextStream &out)
             test::EndlessBodyServer endless(QByteArray(64 * 1024, ' '), sender.intervalMs, 256 * 1024 * 1024);
             const long rssBefore = peakRssKiB();
             const Timed call = timedPost(endless.url(), limitMs);
-            out << QStringLiteral("  %1, timeoutMs %2: ended after %3 ms, \"%4\", server had sent %5 MiB, "
-                                  "peak RSS +%6 MiB\n")
-                       .arg(QLatin1String(sender.name))
+            out << u"  %1, timeoutMs %2: ended after %3 ms, \"%4\", server had sent %5 MiB, "
+                   "peak RSS +%6 MiB\n"_s
+                       .arg(QLatin1StringView(sender.name))
                        .arg(limitMs)
                        .arg(call.elapsedMs)
                        .arg(call.error)
@@ -107,8 +109,8 @@ void reportRecovery(QTextStream &out, test::IsolatedEnvironment &env)
     out << "recovery, " << kSegments << " segments, timeoutMs " << kRecoveryTimeoutMs << "\n";
     QList<TranslateSegment> segments;
     for (int i = 0; i < kSegments; ++i)
-        segments.append({i, QStringLiteral("S%1").arg(i)});
-    const QString configPath = env.path(QStringLiteral("recovery.json"));
+        segments.append({i, u"S%1"_s.arg(i)});
+    const QString configPath = env.path(u"recovery.json"_s);
     env.set("KELO_PANE_CONFIG", configPath);
 
     for (const char *behaviour : {"good", "rate limit once", "overloaded", "cut above 10 segments",
@@ -118,23 +120,23 @@ void reportRecovery(QTextStream &out, test::IsolatedEnvironment &env)
         server.setResponder([name](const test::RecordedRequest &request, int index) {
             return test::answerLike(name, request, index);
         });
-        const QJsonObject translation{{QStringLiteral("apiBase"), server.url()},
-                                      {QStringLiteral("apiKey"), QStringLiteral("bench")},
-                                      {QStringLiteral("timeoutMs"), kRecoveryTimeoutMs}};
-        env.writeFile(configPath, QJsonDocument(QJsonObject{{QStringLiteral("translation"), translation}}).toJson());
+        const QJsonObject translation{{u"apiBase"_s, server.url()},
+                                      {u"apiKey"_s, u"bench"_s},
+                                      {u"timeoutMs"_s, kRecoveryTimeoutMs}};
+        env.writeFile(configPath, QJsonDocument(QJsonObject{{u"translation"_s, translation}}).toJson());
 
         QElapsedTimer clock;
         clock.start();
         QList<TranslateSegment> translated;
         QString error;
-        const bool ok = translateSegments(segments, QStringLiteral("French"), &translated, &error);
+        const bool ok = translateSegments(segments, u"French"_s, &translated, &error);
         const qint64 elapsedMs = clock.elapsed();
         int done = 0;
         for (const TranslateSegment &segment : translated)
             done += segment.text.startsWith(QLatin1Char('T'));
-        out << QStringLiteral("  %1: %2, %3 of %4 translated, %5 requests, %6 ms\n")
+        out << u"  %1: %2, %3 of %4 translated, %5 requests, %6 ms\n"_s
                    .arg(name, -24)
-                   .arg(ok ? QStringLiteral("ok") : error)
+                   .arg(ok ? u"ok"_s : error)
                    .arg(done)
                    .arg(kSegments)
                    .arg(server.requests().size())

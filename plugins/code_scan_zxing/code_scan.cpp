@@ -8,6 +8,8 @@
 #include <exception>
 #include <new>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::code_scan_zxing {
 
 namespace {
@@ -37,19 +39,19 @@ bool scanWithinLimits(const QImage &image, QList<plugin::CodeScanResult> *result
     if (longest <= kMaxReadSide) {
         const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
         if (gray.isNull())
-            return fail(error, QStringLiteral("cannot load image for code scan"));
+            return fail(error, u"cannot load image for code scan"_s);
         *results = readImage(image, gray);
         return true;
     }
 
     const qreal scale = qreal(kMaxReadSide) / longest;
     if (scale < kMinReadScale)
-        return fail(error, QStringLiteral("image too large for code scan: %1x%2").arg(image.width()).arg(image.height()));
+        return fail(error, u"image too large for code scan: %1x%2"_s.arg(image.width()).arg(image.height()));
     const QSize size(std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)));
     const QImage smaller = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage gray = smaller.convertToFormat(QImage::Format_Grayscale8);
     if (gray.isNull())
-        return fail(error, QStringLiteral("cannot load image for code scan"));
+        return fail(error, u"cannot load image for code scan"_s);
     *results = readImage(smaller, gray);
     mapPoints(results, qreal(size.width()) / image.width(), qreal(size.height()) / image.height());
     return true;
@@ -84,7 +86,7 @@ ZXing::ReaderOptions codeScanReaderOptions()
 bool scanCodes(const QImage &image, QList<plugin::CodeScanResult> *results, QString *error)
 {
     if (!results)
-        return fail(error, QStringLiteral("code scan output target is missing"));
+        return fail(error, u"code scan output target is missing"_s);
     results->clear();
     return guardCodeScan([&] { return scanWithinLimits(image, results, error); }, results, error);
 }
@@ -94,11 +96,11 @@ bool guardCodeScan(const std::function<bool()> &call, QList<plugin::CodeScanResu
     try {
         return call();
     } catch (const std::bad_alloc &) {
-        setError(error, QStringLiteral("out of memory during code scan"));
+        setError(error, u"out of memory during code scan"_s);
     } catch (const std::exception &e) {
-        setError(error, QStringLiteral("code scan failed: %1").arg(QString::fromUtf8(e.what())));
+        setError(error, u"code scan failed: %1"_s.arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        setError(error, QStringLiteral("code scan failed: unknown exception"));
+        setError(error, u"code scan failed: unknown exception"_s);
     }
     if (results)
         results->clear();

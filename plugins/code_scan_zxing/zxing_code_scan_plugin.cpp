@@ -2,16 +2,18 @@
 
 #include "code_scan.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::code_scan_zxing {
 
 QString ZxingCodeScanPlugin::providerId() const
 {
-    return QStringLiteral("zxing-cpp");
+    return u"zxing-cpp"_s;
 }
 
 QString ZxingCodeScanPlugin::displayName() const
 {
-    return QStringLiteral("ZXing-C++");
+    return u"ZXing-C++"_s;
 }
 
 bool ZxingCodeScanPlugin::isAvailable(QString *) const

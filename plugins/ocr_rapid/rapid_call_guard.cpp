@@ -7,6 +7,8 @@
 #include <exception>
 #include <new>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 bool guardRapidCall(const std::function<bool()> &call, QString *error)
@@ -14,13 +16,13 @@ bool guardRapidCall(const std::function<bool()> &call, QString *error)
     try {
         return call();
     } catch (const Ort::Exception &e) {
-        setError(error, QStringLiteral("onnx runtime error: %1").arg(QString::fromUtf8(e.what())));
+        setError(error, u"onnx runtime error: %1"_s.arg(QString::fromUtf8(e.what())));
     } catch (const std::bad_alloc &) {
-        setError(error, QStringLiteral("out of memory during ocr"));
+        setError(error, u"out of memory during ocr"_s);
     } catch (const std::exception &e) {
-        setError(error, QStringLiteral("ocr failed: %1").arg(QString::fromUtf8(e.what())));
+        setError(error, u"ocr failed: %1"_s.arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        setError(error, QStringLiteral("ocr failed: unknown exception"));
+        setError(error, u"ocr failed: unknown exception"_s);
     }
     return false;
 }

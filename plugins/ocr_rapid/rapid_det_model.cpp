@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 namespace {
@@ -162,7 +164,7 @@ bool RapidDetModel::probabilityMap(const QImage &image, const QSize &inputSize, 
 {
     *map = RapidDetMap();
     if (image.isNull())
-        return fail(error, QStringLiteral("detection input image is empty"));
+        return fail(error, u"detection input image is empty"_s);
     const QList<float> input = rapidDetInputTensor(rapidScaledArgb32(image, inputSize));
     const TensorShape inputShape{{1, 3, inputSize.height(), inputSize.width()}};
 
@@ -173,12 +175,12 @@ bool RapidDetModel::probabilityMap(const QImage &image, const QSize &inputSize, 
 
     const size_t rank = outputShape.dims.size();
     if (rank < 2)
-        return fail(error, QStringLiteral("unexpected detection output shape"));
+        return fail(error, u"unexpected detection output shape"_s);
     const int mapHeight = static_cast<int>(outputShape.dims[rank - 2]);
     const int mapWidth = static_cast<int>(outputShape.dims[rank - 1]);
     const qint64 mapSize = qint64(mapHeight) * mapWidth;
     if (mapHeight <= 0 || mapWidth <= 0 || output.size() < mapSize || mapSize > INT_MAX)
-        return fail(error, QStringLiteral("detection output size mismatch"));
+        return fail(error, u"detection output size mismatch"_s);
 
     output.resize(mapSize);
     map->values = std::move(output);

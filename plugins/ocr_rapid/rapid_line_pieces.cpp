@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 namespace {
@@ -245,7 +247,7 @@ RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QL
             && !(writesNoSpaces(line.chars.last()) && writesNoSpaces(placed.first().c))) {
             const double confidence = std::min(line.chars.last().confidence, placed.first().c.confidence);
             const double x = std::max(double(piece.left), line.chars.last().endStep + 1.0);
-            appendOnColumns({{QStringLiteral(" "), 0, 0, confidence}, x, x + 1.0}, cropWidth, &line);
+            appendOnColumns({{u" "_s, 0, 0, confidence}, x, x + 1.0}, cropWidth, &line);
         }
         spacePending = false;
         for (const PlacedChar &p : placed)

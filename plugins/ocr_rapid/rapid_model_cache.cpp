@@ -10,11 +10,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("kelo-pane optimised model 1 ");
+const QByteArray kMagic = "kelo-pane optimised model 1 "_ba;
 // The model after the header stays as aligned as the buffer it is read into.
 constexpr qsizetype kHeaderSize = 128;
 
@@ -39,7 +41,7 @@ QString entryPrefix(const QString &modelPath)
 QString rapidModelCacheDir()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("kelo-pane-ocr-rapid"));
+    return base.isEmpty() ? QString() : QDir(base).filePath(u"kelo-pane-ocr-rapid"_s);
 }
 
 QString rapidModelCachePath(const QString &cacheDir, const QString &modelPath, const QByteArray &variant)

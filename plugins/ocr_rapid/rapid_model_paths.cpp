@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 namespace {
@@ -21,7 +23,7 @@ QString rapidDataHome()
     const QString xdg = trimmedEnv("XDG_DATA_HOME");
     if (!xdg.isEmpty())
         return xdg;
-    return QDir(QDir::homePath()).filePath(QStringLiteral(".local/share"));
+    return QDir(QDir::homePath()).filePath(u".local/share"_s);
 }
 
 void appendExistingDir(QStringList *list, const QString &path)
@@ -37,7 +39,7 @@ void appendExistingDir(QStringList *list, const QString &path)
 QString findRapidModelFile(const QStringList &dirs, const QStringList &keywords)
 {
     for (const QString &dir : dirs) {
-        const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.onnx")},
+        const QFileInfoList files = QDir(dir).entryInfoList({u"*.onnx"_s},
                                                             QDir::Files, QDir::Name);
         for (const QFileInfo &file : files) {
             const QString name = file.fileName().toLower();
@@ -62,15 +64,15 @@ QString findFileInDirs(const QStringList &dirs, const QString &fileName)
 
 QString findModel(const QStringList &dirs, const QString &kind)
 {
-    const QString v5 = findRapidModelFile(dirs, {kind, QStringLiteral("v5")});
+    const QString v5 = findRapidModelFile(dirs, {kind, u"v5"_s});
     return v5.isEmpty() ? findRapidModelFile(dirs, {kind}) : v5;
 }
 
 QString findDictionary(const QStringList &dirs, const QString &recModel)
 {
-    const QString v5Dict = QStringLiteral("ppocrv5_dict.txt");
-    const QString v4Dict = QStringLiteral("ppocr_keys_v1.txt");
-    const bool v5Model = QFileInfo(recModel).fileName().toLower().contains(QLatin1String("v5"));
+    const QString v5Dict = u"ppocrv5_dict.txt"_s;
+    const QString v4Dict = u"ppocr_keys_v1.txt"_s;
+    const bool v5Model = QFileInfo(recModel).fileName().toLower().contains("v5"_L1);
     QString dict = findFileInDirs(dirs, v5Model ? v5Dict : v4Dict);
     if (dict.isEmpty())
         dict = findFileInDirs(dirs, v5Dict);
@@ -105,15 +107,15 @@ QStringList rapidModelCandidateDirs()
         append(explicitDir);
 
     const QDir dataHome(rapidDataHome());
-    append(dataHome.filePath(QStringLiteral("kelo-pane/models")));
+    append(dataHome.filePath(u"kelo-pane/models"_s));
 
-    const QDir lib(dataHome.filePath(QStringLiteral("kelo-pane/ocr-venv/lib")));
-    QStringList pythons = lib.entryList({QStringLiteral("python*")}, QDir::Dirs, QDir::Name);
+    const QDir lib(dataHome.filePath(u"kelo-pane/ocr-venv/lib"_s));
+    QStringList pythons = lib.entryList({u"python*"_s}, QDir::Dirs, QDir::Name);
     // Without an environment the pattern itself tells the user where one would go.
     if (pythons.isEmpty())
-        pythons.append(QStringLiteral("python*"));
+        pythons.append(u"python*"_s);
     for (const QString &python : pythons)
-        append(lib.filePath(python + QStringLiteral("/site-packages/rapidocr/models")));
+        append(lib.filePath(python + u"/site-packages/rapidocr/models"_s));
     return dirs;
 }
 
@@ -133,9 +135,9 @@ RapidModelPaths locateRapidModels()
     paths.recModel = trimmedEnv("KELO_PANE_RAPID_REC_MODEL");
     paths.recDict = trimmedEnv("KELO_PANE_RAPID_REC_DICT");
     if (paths.detModel.isEmpty())
-        paths.detModel = findModel(dirs, QStringLiteral("det"));
+        paths.detModel = findModel(dirs, u"det"_s);
     if (paths.recModel.isEmpty())
-        paths.recModel = findModel(dirs, QStringLiteral("rec"));
+        paths.recModel = findModel(dirs, u"rec"_s);
     if (paths.recDict.isEmpty())
         paths.recDict = findDictionary(dirs, paths.recModel);
     return paths;
@@ -156,8 +158,8 @@ bool checkRapidModelPaths(const RapidModelPaths &paths, QString *error)
     // A named file replaces the search, so a wrong name would only show at the first recognition.
     for (const auto &file : named) {
         if (!trimmedEnv(file.variable).isEmpty() && !QFileInfo::exists(file.path)) {
-            return fail(error, QStringLiteral("%1 named by %2 does not exist: %3")
-                                   .arg(QLatin1String(file.what), QLatin1String(file.variable), file.path));
+            return fail(error, u"%1 named by %2 does not exist: %3"_s
+                                   .arg(QLatin1StringView(file.what), QLatin1StringView(file.variable), file.path));
         }
     }
     if (paths.isComplete())
@@ -165,16 +167,16 @@ bool checkRapidModelPaths(const RapidModelPaths &paths, QString *error)
 
     QStringList searched;
     for (const QString &dir : rapidModelCandidateDirs())
-        searched.append(QDir(dir).exists() ? dir : dir + QStringLiteral(" (does not exist)"));
+        searched.append(QDir(dir).exists() ? dir : dir + u" (does not exist)"_s);
     QStringList missing;
     for (const auto &file : named)
         if (file.path.isEmpty())
-            missing.append(QLatin1String(file.what));
-    return fail(error, QStringLiteral("PP-OCR models not found in: %1; needs a detection model (*det*.onnx), "
-                                      "a recognition model (*rec*.onnx) and its dictionary (ppocr_keys_v1.txt, "
-                                      "or ppocrv5_dict.txt for v5 models); missing: %2; "
-                                      "KELO_PANE_OCR_MODEL_DIR names a folder to search first")
-                           .arg(searched.join(QStringLiteral(", ")), missing.join(QStringLiteral(", "))));
+            missing.append(QLatin1StringView(file.what));
+    return fail(error, u"PP-OCR models not found in: %1; needs a detection model (*det*.onnx), "
+                       "a recognition model (*rec*.onnx) and its dictionary (ppocr_keys_v1.txt, "
+                       "or ppocrv5_dict.txt for v5 models); missing: %2; "
+                       "KELO_PANE_OCR_MODEL_DIR names a folder to search first"_s
+                           .arg(searched.join(u", "_s), missing.join(u", "_s)));
 }
 
 } // namespace kelopane::ocr_rapid

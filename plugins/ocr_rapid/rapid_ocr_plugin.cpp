@@ -3,16 +3,18 @@
 #include "rapid_call_guard.h"
 #include "rapid_model_paths.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 QString RapidOcrPlugin::providerId() const
 {
-    return QStringLiteral("rapid-onnx");
+    return u"rapid-onnx"_s;
 }
 
 QString RapidOcrPlugin::displayName() const
 {
-    return QStringLiteral("PP-OCR (ONNX Runtime)");
+    return u"PP-OCR (ONNX Runtime)"_s;
 }
 
 bool RapidOcrPlugin::isAvailable(QString *error) const

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 namespace {
@@ -61,7 +63,7 @@ Ort::SessionOptions sessionOptions(const RapidSessionSettings &settings)
 // The processor's instruction set extensions, as the kernel lists them.
 QByteArray cpuFlags()
 {
-    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    QFile cpuinfo(u"/proc/cpuinfo"_s);
     if (!cpuinfo.open(QIODevice::ReadOnly | QIODevice::Text))
         return QByteArray();
     for (QByteArray line = cpuinfo.readLine(); !line.isEmpty(); line = cpuinfo.readLine()) {
@@ -108,7 +110,7 @@ std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &mod
     Ort::SessionOptions options = sessionOptions(settings);
     std::unique_ptr<QTemporaryFile> optimised;
     if (!cachePath.isEmpty() && QDir().mkpath(QFileInfo(cachePath).absolutePath())) {
-        optimised = std::make_unique<QTemporaryFile>(cachePath + QStringLiteral(".XXXXXX"));
+        optimised = std::make_unique<QTemporaryFile>(cachePath + u".XXXXXX"_s);
         if (optimised->open()) {
             optimised->close();
             options.SetOptimizedModelFilePath(optimised->fileName().toLocal8Bit().constData());
@@ -165,9 +167,9 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
 {
     setError(error, QString());
     if (!QFile::exists(modelPath))
-        return fail(error, QStringLiteral("model file does not exist: %1").arg(modelPath));
+        return fail(error, u"model file does not exist: %1"_s.arg(modelPath));
     if (!isRapidRegularFile(modelPath))
-        return fail(error, QStringLiteral("model file is not a regular file: %1").arg(modelPath));
+        return fail(error, u"model file is not a regular file: %1"_s.arg(modelPath));
     try {
         const QString cachePath = settings.cacheDir.isEmpty()
                                       ? QString()
@@ -184,7 +186,7 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
         return true;
     } catch (const Ort::Exception &e) {
         d->session.reset();
-        return fail(error, QStringLiteral("failed to load onnx model: %1").arg(exceptionText(e)));
+        return fail(error, u"failed to load onnx model: %1"_s.arg(exceptionText(e)));
     }
 }
 
@@ -193,7 +195,7 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
 {
     setError(error, QString());
     if (!d->session)
-        return fail(error, QStringLiteral("onnx session is not loaded"));
+        return fail(error, u"onnx session is not loaded"_s);
     try {
         const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
         // constData() keeps a shared list shared; ONNX Runtime only reads its inputs.
@@ -205,12 +207,12 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
         std::vector<Ort::Value> outputs =
             d->session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, &outputName, 1);
         if (outputs.empty() || !outputs.front().IsTensor())
-            return fail(error, QStringLiteral("onnx inference returned no tensor"));
+            return fail(error, u"onnx inference returned no tensor"_s);
         const Ort::TensorTypeAndShapeInfo info = outputs.front().GetTensorTypeAndShapeInfo();
         // Narrower element types would be read past the end of their buffer.
         if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
-            return fail(error, QStringLiteral("onnx inference failed: %1")
-                              .arg(QStringLiteral("output is not a float tensor")));
+            return fail(error, u"onnx inference failed: %1"_s
+                              .arg(u"output is not a float tensor"_s));
         }
         outputShape->dims = info.GetShape();
         int64_t count = 1;
@@ -220,7 +222,7 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
         output->assign(values, values + count);
         return true;
     } catch (const Ort::Exception &e) {
-        return fail(error, QStringLiteral("onnx inference failed: %1").arg(exceptionText(e)));
+        return fail(error, u"onnx inference failed: %1"_s.arg(exceptionText(e)));
     }
 }
 

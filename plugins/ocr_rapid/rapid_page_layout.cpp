@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 namespace {
@@ -79,7 +81,7 @@ bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, co
         if (!detector->probabilityMap(layout.page.copy(tile.rect), tile.rect.size(), &tileMap, error))
             return false;
         if (tileMap.width != tile.rect.width() || tileMap.height != tile.rect.height())
-            return fail(error, QStringLiteral("detection output size mismatch"));
+            return fail(error, u"detection output size mismatch"_s);
         stitchRapidDetTile(tileMap, tile, &pageMap);
     }
     *lines = rapidTextLines(pageMap, 1.0, 1.0, layout.page.size());
@@ -127,7 +129,7 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
 {
     *layout = RapidPageLayout();
     if (argb32.isNull())
-        return fail(error, QStringLiteral("detection input image is empty"));
+        return fail(error, u"detection input image is empty"_s);
     layout->imageSize = argb32.size();
     layout->background = rapidPageBackground(argb32);
     layout->margin = rapidInkNearEdge(argb32, layout->background, kEdgeClearance) ? rapidPageMargin(argb32.size()) : 0;

@@ -2,6 +2,8 @@
 
 #include "error_message.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 RapidPageReader::RapidPageReader(std::unique_ptr<RapidPageModels> models)
@@ -29,7 +31,7 @@ bool RapidPageReader::read(const QImage &image, QList<plugin::OcrToken> *tokens,
 {
     // A null list would otherwise crash the host that passed it.
     if (!tokens)
-        return fail(error, QStringLiteral("ocr output target is missing"));
+        return fail(error, u"ocr output target is missing"_s);
     tokens->clear();
 
     const std::lock_guard<std::mutex> lock(mutex);

@@ -13,6 +13,8 @@
 #include <malloc.h>
 #endif
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 namespace {
@@ -32,7 +34,7 @@ bool RapidPpOcrModels::load(QString *error)
 {
     const RapidModelPaths paths = locateRapidModels();
     if (!paths.isComplete())
-        return fail(error, QStringLiteral("PP-OCR models not found"));
+        return fail(error, u"PP-OCR models not found"_s);
 
     // Both sessions are created at once; the detection model's message comes first.
     const QString cacheDir = rapidModelCacheDir();

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::ocr_rapid {
 
 namespace {
@@ -29,7 +31,7 @@ void appendRun(int cls, int start, int end, const QList<float> &best, const QStr
     for (int t = start; t <= end; ++t)
         sum += best[t];
     RapidRecChar c;
-    c.text = cls <= dictionary.size() ? dictionary[cls - 1] : QStringLiteral(" ");
+    c.text = cls <= dictionary.size() ? dictionary[cls - 1] : u" "_s;
     c.startStep = start;
     c.endStep = end;
     c.confidence = sum / (end - start + 1);
@@ -92,10 +94,10 @@ void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStr
 bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error)
 {
     if (QFileInfo::exists(path) && !isRapidRegularFile(path))
-        return fail(error, QStringLiteral("recognition dictionary is not a regular file: %1").arg(path));
+        return fail(error, u"recognition dictionary is not a regular file: %1"_s.arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return fail(error, QStringLiteral("cannot open recognition dictionary: %1").arg(path));
+        return fail(error, u"cannot open recognition dictionary: %1"_s.arg(path));
     entries->clear();
     QTextStream stream(&file);
     while (!stream.atEnd()) {
@@ -105,7 +107,7 @@ bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *
         entries->append(line);
     }
     if (entries->isEmpty())
-        return fail(error, QStringLiteral("recognition dictionary is empty: %1").arg(path));
+        return fail(error, u"recognition dictionary is empty: %1"_s.arg(path));
     return true;
 }
 
@@ -131,7 +133,7 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
 {
     *result = RapidRecResult();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return fail(error, QStringLiteral("recognition input image is empty"));
+        return fail(error, u"recognition input image is empty"_s);
     const int width = rapidRecInputWidth(image.size());
     const QList<float> input = rapidRecInputTensor(rapidScaledArgb32(image, QSize(width, kInputHeight)));
     const TensorShape inputShape{{1, 3, kInputHeight, width}};
@@ -142,11 +144,11 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
         return false;
 
     if (outputShape.dims.size() != 3)
-        return fail(error, QStringLiteral("unexpected recognition output shape"));
+        return fail(error, u"unexpected recognition output shape"_s);
     const int steps = static_cast<int>(outputShape.dims[1]);
     const int classes = static_cast<int>(outputShape.dims[2]);
     if (steps <= 0 || classes < 2 || output.size() < qint64(steps) * classes)
-        return fail(error, QStringLiteral("recognition output size mismatch"));
+        return fail(error, u"recognition output size mismatch"_s);
     decodeRapidRecSteps(output.constData(), steps, classes, dictionary, result);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai {
 
 namespace {
@@ -12,16 +14,16 @@ QJsonArray segmentsArray(const QList<plugin::TranslateSegment> &segments)
 {
     QJsonArray array;
     for (const plugin::TranslateSegment &segment : segments)
-        array.append(QJsonObject{{QStringLiteral("id"), segment.id}, {QStringLiteral("text"), segment.text}});
+        array.append(QJsonObject{{u"id"_s, segment.id}, {u"text"_s, segment.text}});
     return array;
 }
 
 QJsonArray instructions()
 {
     return QJsonArray{
-        QStringLiteral("Translate each segment into target_language."),
-        QStringLiteral("Return JSON exactly as {\"translations\":[{\"id\":0,\"text\":\"...\"}]} with no markdown."),
-        QStringLiteral("Do not add explanations."),
+        u"Translate each segment into target_language."_s,
+        u"Return JSON exactly as {\"translations\":[{\"id\":0,\"text\":\"...\"}]} with no markdown."_s,
+        u"Do not add explanations."_s,
     };
 }
 
@@ -33,34 +35,34 @@ QString userContent(const QList<plugin::TranslateSegment> &segments, const QStri
     if (language.isEmpty())
         language = defaultTargetLanguage();
     const QJsonObject content{
-        {QStringLiteral("target_language"), language},
-        {QStringLiteral("instructions"), instructions()},
-        {QStringLiteral("segments"), segmentsArray(segments)},
+        {u"target_language"_s, language},
+        {u"instructions"_s, instructions()},
+        {u"segments"_s, segmentsArray(segments)},
     };
     return QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));
 }
 
 QJsonObject message(const QString &role, const QString &content)
 {
-    return QJsonObject{{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
+    return QJsonObject{{u"role"_s, role}, {u"content"_s, content}};
 }
 
 } // namespace
 
 QString defaultTargetLanguage()
 {
-    return QStringLiteral("Simplified Chinese");
+    return u"Simplified Chinese"_s;
 }
 
 QByteArray buildChatRequestBody(const OpenAiTranslateConfig &config, const QList<plugin::TranslateSegment> &segments,
                                 const QString &targetLanguage)
 {
     const QJsonObject body{
-        {QStringLiteral("model"), config.model},
-        {QStringLiteral("temperature"), config.temperature},
-        {QStringLiteral("messages"),
-         QJsonArray{message(QStringLiteral("system"), config.systemPrompt),
-                    message(QStringLiteral("user"), userContent(segments, targetLanguage))}},
+        {u"model"_s, config.model},
+        {u"temperature"_s, config.temperature},
+        {u"messages"_s,
+         QJsonArray{message(u"system"_s, config.systemPrompt),
+                    message(u"user"_s, userContent(segments, targetLanguage))}},
     };
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }

@@ -3,6 +3,8 @@
 #include <exception>
 #include <new>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai {
 
 void storeCurrentExceptionMessage(QString *error) noexcept
@@ -14,15 +16,15 @@ void storeCurrentExceptionMessage(QString *error) noexcept
     try {
         throw;
     } catch (const std::bad_alloc &) {
-        *error = QStringLiteral("translation failed: out of memory");
+        *error = u"translation failed: out of memory"_s;
     } catch (const std::exception &exception) {
         try {
-            *error = QStringLiteral("translation failed: %1").arg(QString::fromLocal8Bit(exception.what()));
+            *error = u"translation failed: %1"_s.arg(QString::fromLocal8Bit(exception.what()));
         } catch (...) {
-            *error = QStringLiteral("translation failed");
+            *error = u"translation failed"_s;
         }
     } catch (...) {
-        *error = QStringLiteral("translation failed: unknown error");
+        *error = u"translation failed: unknown error"_s;
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai {
 
 namespace {
@@ -37,8 +39,8 @@ struct ExchangeOutcome
 QNetworkRequest chatRequest(const OpenAiTranslateConfig &config)
 {
     QNetworkRequest request(chatCompletionsUrl(config.apiBase));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + config.apiKey.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+    request.setRawHeader("Authorization"_ba, "Bearer " + config.apiKey.toUtf8());
     // Qt would otherwise follow a redirect to any origin and send the bearer
     // token along with it.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -63,10 +65,10 @@ void collectReplyState(QNetworkReply *reply, ExchangeOutcome *outcome)
     outcome->networkError = reply->error();
     outcome->networkReason = reply->errorString();
     outcome->httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    outcome->retryAfter = reply->rawHeader(QByteArrayLiteral("retry-after"));
-    outcome->retryAfterMs = reply->rawHeader(QByteArrayLiteral("retry-after-ms"));
+    outcome->retryAfter = reply->rawHeader("retry-after"_ba);
+    outcome->retryAfterMs = reply->rawHeader("retry-after-ms"_ba);
     // A refused redirect carries no target attribute, only the header.
-    const QUrl target = QUrl::fromEncoded(reply->rawHeader(QByteArrayLiteral("location")));
+    const QUrl target = QUrl::fromEncoded(reply->rawHeader("location"_ba));
     if (target.isValid())
         outcome->redirectTarget = reply->url().resolved(target);
 }
@@ -117,7 +119,7 @@ ExchangeOutcome exchange(const QNetworkRequest &request, const QByteArray &body,
 QString failureDetail(const ExchangeOutcome &outcome, const QString &apiKey)
 {
     if (outcome.networkError == QNetworkReply::InsecureRedirectError && outcome.redirectTarget.isValid()) {
-        return QStringLiteral("redirect to another origin not followed: %1")
+        return u"redirect to another origin not followed: %1"_s
             .arg(outcome.redirectTarget.toString(QUrl::RemoveUserInfo));
     }
     if (outcome.httpStatus >= 400) {
@@ -126,7 +128,7 @@ QString failureDetail(const ExchangeOutcome &outcome, const QString &apiKey)
         const QString shown = displayableBody(outcome.body, apiKey, kErrorBodyLimit);
         if (!shown.isNull())
             return shown;
-        return QStringLiteral("%1 bytes of compressed or binary data not shown").arg(outcome.body.size());
+        return u"%1 bytes of compressed or binary data not shown"_s.arg(outcome.body.size());
     }
     return displayableBody(outcome.networkReason.toUtf8(), apiKey, kErrorBodyLimit);
 }
@@ -135,11 +137,11 @@ bool decideOutcome(const ExchangeOutcome &outcome, const QString &apiKey, ChatCo
                    QString *error)
 {
     if (outcome.timedOut)
-        return fail(error, QStringLiteral("llm request timed out"));
+        return fail(error, u"llm request timed out"_s);
     if (outcome.tooLarge)
-        return fail(error, QStringLiteral("llm response too large"));
+        return fail(error, u"llm response too large"_s);
     if (outcome.networkError != QNetworkReply::NoError) {
-        return fail(error, QStringLiteral("llm http %1: %2")
+        return fail(error, u"llm http %1: %2"_s
                                .arg(QString::number(outcome.httpStatus), failureDetail(outcome, apiKey)));
     }
     return readChatCompletionEnvelope(outcome.body, answer, error);
@@ -157,11 +159,11 @@ bool looksBinary(const QString &text)
 
 QString maskSecrets(QString text, const QString &apiKey)
 {
-    static const QRegularExpression bearer(QStringLiteral("(Bearer\\s+)[^\\s\"',;]+"),
+    static const QRegularExpression bearer(u"(Bearer\\s+)[^\\s\"',;]+"_s,
                                            QRegularExpression::CaseInsensitiveOption);
     if (!apiKey.trimmed().isEmpty())
-        text.replace(apiKey.trimmed(), QStringLiteral("***"));
-    return text.replace(bearer, QStringLiteral("\\1***"));
+        text.replace(apiKey.trimmed(), u"***"_s);
+    return text.replace(bearer, u"\\1***"_s);
 }
 
 // The longest prefix of at most maxBytes that ends on a character boundary.
@@ -183,7 +185,7 @@ QUrl chatCompletionsUrl(const QString &apiBase)
     QString path = url.path(QUrl::FullyEncoded);
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    url.setPath(path + QStringLiteral("/chat/completions"), QUrl::TolerantMode);
+    url.setPath(path + u"/chat/completions"_s, QUrl::TolerantMode);
     return url;
 }
 
@@ -214,17 +216,17 @@ bool postChatCompletion(const OpenAiTranslateConfig &config, const QByteArray &b
 
 bool readChatCompletionEnvelope(const QByteArray &body, ChatCompletionAnswer *answer, QString *error)
 {
-    const QJsonArray choices = QJsonDocument::fromJson(body).object().value(QLatin1String("choices")).toArray();
+    const QJsonArray choices = QJsonDocument::fromJson(body).object().value("choices"_L1).toArray();
     if (choices.isEmpty())
-        return fail(error, QStringLiteral("llm response missing choices"));
+        return fail(error, u"llm response missing choices"_s);
     const QJsonObject choice = choices.first().toObject();
     const QString text =
-        choice.value(QLatin1String("message")).toObject().value(QLatin1String("content")).toString();
+        choice.value("message"_L1).toObject().value("content"_L1).toString();
     if (text.trimmed().isEmpty())
-        return fail(error, QStringLiteral("llm response missing message content"));
+        return fail(error, u"llm response missing message content"_s);
     if (answer) {
         answer->content = text;
-        answer->finishReason = choice.value(QLatin1String("finish_reason")).toString();
+        answer->finishReason = choice.value("finish_reason"_L1).toString();
     }
     return true;
 }

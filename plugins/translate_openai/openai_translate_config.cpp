@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai {
 
 namespace {
@@ -31,11 +33,11 @@ bool readBoundedFile(const QString &path, QByteArray *contents, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return fail(error, QStringLiteral("cannot read configuration file %1: %2").arg(path, file.errorString()));
+        return fail(error, u"cannot read configuration file %1: %2"_s.arg(path, file.errorString()));
     // Read one byte past the limit: sizes of devices and pipes cannot be trusted.
     *contents = file.read(kMaxConfigFileBytes + 1);
     if (contents->size() > kMaxConfigFileBytes)
-        return fail(error, QStringLiteral("configuration file %1 is larger than 1 MiB").arg(path));
+        return fail(error, u"configuration file %1 is larger than 1 MiB"_s.arg(path));
     return true;
 }
 
@@ -61,38 +63,38 @@ class SectionReader
 public:
     SectionReader(const QJsonObject &section, const QString &path) : m_section(section), m_path(path) {}
 
-    bool has(const char *key) const { return m_section.contains(QLatin1String(key)); }
+    bool has(const char *key) const { return m_section.contains(QLatin1StringView(key)); }
 
     bool text(const char *key, QString *value, QString *error) const
     {
-        const QJsonValue member = m_section.value(QLatin1String(key));
+        const QJsonValue member = m_section.value(QLatin1StringView(key));
         if (member.isUndefined())
             return true;
         if (!member.isString())
-            return keyError(key, QStringLiteral("must be a string"), error);
+            return keyError(key, u"must be a string"_s, error);
         *value = member.toString();
         return true;
     }
 
     bool number(const char *key, double *value, QString *error) const
     {
-        const QJsonValue member = m_section.value(QLatin1String(key));
+        const QJsonValue member = m_section.value(QLatin1StringView(key));
         if (member.isUndefined())
             return true;
         if (!member.isDouble())
-            return keyError(key, QStringLiteral("must be a number"), error);
+            return keyError(key, u"must be a number"_s, error);
         *value = member.toDouble();
         return true;
     }
 
     bool wholeNumber(const char *key, int minimum, int maximum, int *value, QString *error) const
     {
-        const QJsonValue member = m_section.value(QLatin1String(key));
+        const QJsonValue member = m_section.value(QLatin1StringView(key));
         if (member.isUndefined())
             return true;
         const double number = member.toDouble(std::nan(""));
         if (!member.isDouble() || number != std::floor(number) || number < minimum || number > maximum) {
-            return keyError(key, QStringLiteral("must be a whole number from %1 to %2").arg(minimum).arg(maximum),
+            return keyError(key, u"must be a whole number from %1 to %2"_s.arg(minimum).arg(maximum),
                             error);
         }
         *value = static_cast<int>(number);
@@ -102,8 +104,8 @@ public:
 private:
     bool keyError(const char *key, const QString &rule, QString *error) const
     {
-        return fail(error, QStringLiteral("configuration file %1: translation.%2 %3")
-                               .arg(m_path, QLatin1String(key), rule));
+        return fail(error, u"configuration file %1: translation.%2 %3"_s
+                               .arg(m_path, QLatin1StringView(key), rule));
     }
 
     const QJsonObject &m_section;
@@ -145,21 +147,21 @@ bool readFileTexts(const SectionReader &reader, FileTexts *texts, QString *error
 
 QString defaultSystemPrompt()
 {
-    return QStringLiteral("You translate OCR text segments. Preserve meaning, keep segment count and ids "
-                          "unchanged, and return only valid JSON.");
+    return u"You translate OCR text segments. Preserve meaning, keep segment count and ids "
+           "unchanged, and return only valid JSON."_s;
 }
 
 QStringList openAiTranslateConfigCandidates(const QProcessEnvironment &environment)
 {
-    const QString fileName = QStringLiteral("config.json");
+    const QString fileName = u"config.json"_s;
     QStringList candidates;
-    appendCandidate(&candidates, environment.value(QStringLiteral("KELO_PANE_CONFIG")));
+    appendCandidate(&candidates, environment.value(u"KELO_PANE_CONFIG"_s));
     const QString appConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (!appConfig.trimmed().isEmpty())
         appendCandidate(&candidates, QDir(appConfig).filePath(fileName));
     const QString genericConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    appendCandidate(&candidates, QDir(QDir(genericConfig).filePath(QStringLiteral("kelo-pane"))).filePath(fileName));
-    appendCandidate(&candidates, QDir(QDir::homePath()).filePath(QStringLiteral(".config/kelo-pane/config.json")));
+    appendCandidate(&candidates, QDir(QDir(genericConfig).filePath(u"kelo-pane"_s)).filePath(fileName));
+    appendCandidate(&candidates, QDir(QDir::homePath()).filePath(u".config/kelo-pane/config.json"_s));
     return candidates;
 }
 
@@ -169,15 +171,15 @@ bool parseOpenAiTranslateConfigFile(const QByteArray &contents, const QString &p
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(contents, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        return fail(error, QStringLiteral("cannot read configuration file %1: %2 at offset %3")
+        return fail(error, u"cannot read configuration file %1: %2 at offset %3"_s
                                .arg(path, parseError.errorString())
                                .arg(parseError.offset));
     }
     if (!document.isObject())
-        return fail(error, QStringLiteral("configuration file %1 is not a JSON object").arg(path));
-    const QJsonValue translation = document.object().value(QLatin1String("translation"));
+        return fail(error, u"configuration file %1 is not a JSON object"_s.arg(path));
+    const QJsonValue translation = document.object().value("translation"_L1);
     if (!translation.isUndefined() && !translation.isObject())
-        return fail(error, QStringLiteral("configuration file %1: translation must be an object").arg(path));
+        return fail(error, u"configuration file %1: translation must be an object"_s.arg(path));
     *section = translation.toObject();
     return true;
 }
@@ -187,7 +189,7 @@ bool resolveOpenAiTranslateConfig(const QJsonObject &section, const QString &pat
                                   QString *error)
 {
     if (!config)
-        return fail(error, QStringLiteral("translation configuration target is missing"));
+        return fail(error, u"translation configuration target is missing"_s);
     const SectionReader reader(section, path);
     FileTexts file;
     OpenAiTranslateConfig resolved;
@@ -200,13 +202,13 @@ bool resolveOpenAiTranslateConfig(const QJsonObject &section, const QString &pat
     const QString configuredBase = reader.has("apiBase") ? file.apiBase : file.baseUrl;
     resolved.apiBase = firstNonEmptySetting(
         configuredBase,
-        {QStringLiteral("KELO_PANE_LLM_API_BASE"), QStringLiteral("OPENAI_BASE_URL"), QStringLiteral("OPENAI_API_BASE")},
+        {u"KELO_PANE_LLM_API_BASE"_s, u"OPENAI_BASE_URL"_s, u"OPENAI_API_BASE"_s},
         environment, resolved.apiBase);
-    const QStringList modelVariables{QStringLiteral("KELO_PANE_LLM_MODEL"), QStringLiteral("OPENAI_MODEL")};
+    const QStringList modelVariables{u"KELO_PANE_LLM_MODEL"_s, u"OPENAI_MODEL"_s};
     resolved.model = firstNonEmptySetting(file.model, modelVariables, environment, resolved.model);
     resolved.apiKeyEnv = firstNonEmptySetting(file.apiKeyEnv, {}, environment, resolved.apiKeyEnv);
     resolved.apiKey = firstNonEmptySetting(
-        file.apiKey, {resolved.apiKeyEnv, QStringLiteral("KELO_PANE_LLM_API_KEY")}, environment, QString());
+        file.apiKey, {resolved.apiKeyEnv, u"KELO_PANE_LLM_API_KEY"_s}, environment, QString());
     resolved.systemPrompt = firstNonEmptySetting(file.systemPrompt, {}, environment, defaultSystemPrompt());
     *config = resolved;
     return true;
@@ -215,7 +217,7 @@ bool resolveOpenAiTranslateConfig(const QJsonObject &section, const QString &pat
 bool readOpenAiTranslateConfig(OpenAiTranslateConfig *config, QString *error)
 {
     if (!config)
-        return fail(error, QStringLiteral("translation configuration target is missing"));
+        return fail(error, u"translation configuration target is missing"_s);
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QJsonObject section;
     QString path;
@@ -227,11 +229,11 @@ bool validateOpenAiTranslateConfig(const OpenAiTranslateConfig &config, QString 
 {
     QString message;
     if (config.apiBase.trimmed().isEmpty())
-        message = QStringLiteral("missing translation apiBase");
+        message = u"missing translation apiBase"_s;
     else if (config.model.trimmed().isEmpty())
-        message = QStringLiteral("missing translation model");
+        message = u"missing translation model"_s;
     else if (config.apiKey.trimmed().isEmpty())
-        message = QStringLiteral("missing api key: set %1 or translation.apiKey").arg(config.apiKeyEnv);
+        message = u"missing api key: set %1 or translation.apiKey"_s.arg(config.apiKeyEnv);
     else
         return true;
     return fail(error, message);

@@ -4,16 +4,18 @@
 #include "openai_translate_config.h"
 #include "segment_translation.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai {
 
 QString OpenAiTranslatePlugin::providerId() const
 {
-    return QStringLiteral("openai-compatible");
+    return u"openai-compatible"_s;
 }
 
 QString OpenAiTranslatePlugin::displayName() const
 {
-    return QStringLiteral("OpenAI Compatible");
+    return u"OpenAI Compatible"_s;
 }
 
 bool OpenAiTranslatePlugin::isAvailable(QString *error) const

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai {
 
 namespace {
@@ -41,7 +43,7 @@ QString withAttempts(QString message, int attempts)
 {
     while (message.endsWith(QLatin1Char(' ')))
         message.chop(1);
-    return QStringLiteral("%1 (after %2 attempts)").arg(message).arg(attempts);
+    return u"%1 (after %2 attempts)"_s.arg(message).arg(attempts);
 }
 
 } // namespace

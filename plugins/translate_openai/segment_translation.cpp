@@ -5,6 +5,8 @@
 #include "retrying_exchange.h"
 #include "translation_content.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai {
 
 namespace {
@@ -37,9 +39,9 @@ bool translatePage(const PageContext &context, const QList<TranslateSegment> &se
     const QByteArray body = buildChatRequestBody(context.config, segments, context.targetLanguage);
     if (!postChatCompletionWithRetries(context.config, body, context.deadline, &answer, error))
         return false;
-    if (answer.finishReason == QLatin1String("length")) {
+    if (answer.finishReason == "length"_L1) {
         if (segments.size() == 1)
-            return fail(error, QStringLiteral("llm answer cut at the output limit"));
+            return fail(error, u"llm answer cut at the output limit"_s);
         const qsizetype half = segments.size() / 2;
         return translatePage(context, segments.first(half), translations, error) &&
                translatePage(context, segments.sliced(half), translations, error);
@@ -92,7 +94,7 @@ bool translateSegments(const QList<TranslateSegment> &segments, const QString &t
                        QList<TranslateSegment> *translated, QString *error)
 {
     if (!translated)
-        return fail(error, QStringLiteral("translation output target is missing"));
+        return fail(error, u"translation output target is missing"_s);
     translated->clear();
     if (segments.isEmpty())
         return true;

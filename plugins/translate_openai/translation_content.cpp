@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai {
 
 namespace {
@@ -19,7 +21,7 @@ QJsonDocument parseContentDocument(const QString &content)
         return document;
     // Greedy on purpose: the span runs from the first "{" to the last "}" so
     // nested objects stay whole.
-    static const QRegularExpression objectSpan(QStringLiteral("\\{.*\\}"),
+    static const QRegularExpression objectSpan(u"\\{.*\\}"_s,
                                                QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = objectSpan.match(trimmed);
     if (match.hasMatch())
@@ -32,10 +34,10 @@ void storeEntry(const QJsonValue &element, QHash<int, QString> *translations)
     if (!element.isObject())
         return;
     const QJsonObject entry = element.toObject();
-    const auto id = entry.constFind(QLatin1String("id"));
+    const auto id = entry.constFind("id"_L1);
     if (id == entry.constEnd())
         return;
-    translations->insert(id->toInt(0), entry.value(QLatin1String("text")).toString().trimmed());
+    translations->insert(id->toInt(0), entry.value("text"_L1).toString().trimmed());
 }
 
 } // namespace
@@ -43,15 +45,15 @@ void storeEntry(const QJsonValue &element, QHash<int, QString> *translations)
 bool parseTranslationContent(const QString &content, QHash<int, QString> *translations, QString *error)
 {
     if (!translations)
-        return fail(error, QStringLiteral("translation output target is missing"));
+        return fail(error, u"translation output target is missing"_s);
     translations->clear();
 
     const QJsonDocument document = parseContentDocument(content);
     if (!document.isObject())
-        return fail(error, QStringLiteral("llm response is not valid JSON"));
-    const QJsonValue list = document.object().value(QLatin1String("translations"));
+        return fail(error, u"llm response is not valid JSON"_s);
+    const QJsonValue list = document.object().value("translations"_L1);
     if (!list.isArray())
-        return fail(error, QStringLiteral("llm response missing translations array"));
+        return fail(error, u"llm response missing translations array"_s);
     for (const QJsonValue &element : list.toArray())
         storeEntry(element, translations);
     return true;

@@ -14,6 +14,8 @@
 #include <new>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::code_scan_zxing::acceptedLaterReads;
 using kelopane::code_scan_zxing::readScanPass;
 using kelopane::code_scan_zxing::ScanPass;
@@ -23,13 +25,13 @@ using kelopane::plugin::CodeScanResult;
 
 namespace {
 
-const QString qrText = QStringLiteral("kelo-pane qr code");
+const QString qrText = u"kelo-pane qr code"_s;
 
 // An image from tests/data/code_scan. A missing or unreadable one ends the run:
 // a null image would only show up as a puzzling scan result.
 QImage fixture(const char *file)
 {
-    const QImage image(QFINDTESTDATA(QStringLiteral("../data/code_scan/") + QLatin1StringView(file)));
+    const QImage image(QFINDTESTDATA(u"../data/code_scan/"_s + QLatin1StringView(file)));
     if (image.isNull())
         qFatal("cannot read the fixture %s", file);
     return image;
@@ -82,7 +84,7 @@ QByteArray describe(const QList<QPointF> &points)
 {
     QStringList parts;
     for (const QPointF &point : points)
-        parts.append(QStringLiteral("(%1, %2)").arg(point.x()).arg(point.y()));
+        parts.append(u"(%1, %2)"_s.arg(point.x()).arg(point.y()));
     return parts.join(u' ').toUtf8();
 }
 
@@ -229,7 +231,7 @@ void TestCodeScan::symbologies_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("qr code") << "qr_code.png" << "QRCode" << qrText;
-    QTest::newRow("qr code beyond ascii") << "qr_unicode.png" << "QRCode" << QStringLiteral("Grüße aus 東京");
+    QTest::newRow("qr code beyond ascii") << "qr_unicode.png" << "QRCode" << u"Grüße aus 東京"_s;
     QTest::newRow("data matrix") << "data_matrix.png" << "DataMatrix" << "kelo-pane data matrix";
     QTest::newRow("aztec") << "aztec.png" << "Aztec" << "kelo-pane aztec";
     QTest::newRow("pdf417") << "pdf417.png" << "PDF417" << "kelo-pane pdf417";
@@ -429,7 +431,7 @@ void TestCodeScan::surroundingWhiteSpace_data()
     const QImage spaces = fixture("qr_spaces.png");
     const QImage qr = fixture("qr_code.png");
     QTest::newRow("spaces around text kept") << fixture("qr_spaced.png")
-                                             << QStringList{QStringLiteral("  spaced text  ")};
+                                             << QStringList{u"  spaced text  "_s};
     QTest::newRow("only spaces") << spaces << QStringList();
     QTest::newRow("only line breaks") << fixture("qr_newlines.png") << QStringList();
     QTest::newRow("blank code beside a code")
@@ -465,9 +467,9 @@ void TestCodeScan::failures_data()
     QTest::addColumn<QString>("message");
 
     const QImage blank = whiteCanvas(QSize(64, 48), QImage::Format_RGB32);
-    const QString untouched = QStringLiteral("untouched");
-    const QString missingList = QStringLiteral("code scan output target is missing");
-    const QString badImage = QStringLiteral("cannot load image for code scan");
+    const QString untouched = u"untouched"_s;
+    const QString missingList = u"code scan output target is missing"_s;
+    const QString badImage = u"cannot load image for code scan"_s;
 
     QTest::newRow("no list") << blank << false << true << false << missingList;
     QTest::newRow("no list, no error") << blank << false << false << false << QString();
@@ -495,13 +497,13 @@ void TestCodeScan::failures()
     QFETCH(bool, succeeds);
     QFETCH(QString, message);
 
-    QList<CodeScanResult> results{{QStringLiteral("QRCode"), QStringLiteral("stale"), {}}};
-    QString error = QStringLiteral("untouched");
+    QList<CodeScanResult> results{{u"QRCode"_s, u"stale"_s, {}}};
+    QString error = u"untouched"_s;
     QCOMPARE(scanCodes(image, withList ? &results : nullptr, withError ? &error : nullptr), succeeds);
     if (withError)
         QCOMPARE(error, message);
     else
-        QCOMPARE(error, QStringLiteral("untouched"));
+        QCOMPARE(error, u"untouched"_s);
     if (withList)
         QVERIFY(results.isEmpty());
 }
@@ -555,7 +557,7 @@ void TestCodeScan::exceptionsBecomeErrors()
     QFETCH(QString, message);
     QList<CodeScanResult> results;
     const auto call = [&]() -> bool {
-        results.append({QStringLiteral("QRCode"), QStringLiteral("half done"), {}});
+        results.append({u"QRCode"_s, u"half done"_s, {}});
         if (thrown == 0)
             throw std::invalid_argument("Maximum image width/height is 65535");
         if (thrown == 1)
@@ -583,7 +585,7 @@ void TestCodeScan::laterPasses_data()
         change(&how);
         return how;
     };
-    const QString qr = QStringLiteral("kelo-pane later pass");
+    const QString qr = u"kelo-pane later pass"_s;
     QTest::newRow("qr, small modules, read upscaled")
         << ZXing::BarcodeFormat::QRCode << qr << 4 << make([](Degradation *d) { d->codeShare = 0.075; }) << qr;
     QTest::newRow("qr, faint blue on yellow")
@@ -659,12 +661,12 @@ void TestCodeScan::laterReadAgreement_data()
     QTest::addColumn<QList<CodeScanResult>>("current");
     QTest::addColumn<QStringList>("accepted");
 
-    const CodeScanResult qr{QStringLiteral("QRCode"), QStringLiteral("q"), {}};
-    const CodeScanResult ean{QStringLiteral("EAN-13"), QStringLiteral("4006381333931"), {}};
-    const CodeScanResult otherEan{QStringLiteral("EAN-13"), QStringLiteral("4006381333948"), {}};
-    const CodeScanResult upc{QStringLiteral("UPC-A"), QStringLiteral("4006381333931"), {}};
-    const CodeScanResult dataBar{QStringLiteral("DataBar"), QStringLiteral("(01)06883587229705"), {}};
-    const CodeScanResult unknown{QStringLiteral("NoSuchFormat"), QStringLiteral("x"), {}};
+    const CodeScanResult qr{u"QRCode"_s, u"q"_s, {}};
+    const CodeScanResult ean{u"EAN-13"_s, u"4006381333931"_s, {}};
+    const CodeScanResult otherEan{u"EAN-13"_s, u"4006381333948"_s, {}};
+    const CodeScanResult upc{u"UPC-A"_s, u"4006381333931"_s, {}};
+    const CodeScanResult dataBar{u"DataBar"_s, u"(01)06883587229705"_s, {}};
+    const CodeScanResult unknown{u"NoSuchFormat"_s, u"x"_s, {}};
     using Passes = QList<QList<CodeScanResult>>;
     using Reads = QList<CodeScanResult>;
 

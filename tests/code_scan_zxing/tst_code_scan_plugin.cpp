@@ -3,6 +3,8 @@
 #include <QPluginLoader>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::plugin::CodeScanProviderPlugin;
 using kelopane::plugin::CodeScanResult;
 
@@ -35,9 +37,9 @@ void TestCodeScanPlugin::initTestCase()
 
 void TestCodeScanPlugin::alwaysAvailable()
 {
-    QString error = QStringLiteral("untouched");
+    QString error = u"untouched"_s;
     QVERIFY(m_provider->isAvailable(&error));
-    QCOMPARE(error, QStringLiteral("untouched"));
+    QCOMPARE(error, u"untouched"_s);
     QVERIFY(m_provider->isAvailable(nullptr));
 }
 
@@ -45,14 +47,14 @@ void TestCodeScanPlugin::scansThroughInterface()
 {
     const QImage image(QStringLiteral(KELO_PANE_TEST_DATA_DIR "/code_scan/ean13.png"));
     QVERIFY(!image.isNull());
-    QList<CodeScanResult> results{{QStringLiteral("QRCode"), QStringLiteral("stale"), {}}};
-    QString error = QStringLiteral("untouched");
+    QList<CodeScanResult> results{{u"QRCode"_s, u"stale"_s, {}}};
+    QString error = u"untouched"_s;
 
     QVERIFY(m_provider->scan(image, &results, &error));
-    QCOMPARE(error, QStringLiteral("untouched"));
+    QCOMPARE(error, u"untouched"_s);
     QCOMPARE(results.size(), 1);
-    QCOMPARE(results[0].format, QStringLiteral("EAN-13"));
-    QCOMPARE(results[0].text, QStringLiteral("4006381333931"));
+    QCOMPARE(results[0].format, u"EAN-13"_s);
+    QCOMPARE(results[0].text, u"4006381333931"_s);
     QCOMPARE(results[0].points.size(), 4);
 }
 
@@ -60,7 +62,7 @@ void TestCodeScanPlugin::rejectsMissingList()
 {
     QString error;
     QVERIFY(!m_provider->scan(QImage(8, 8, QImage::Format_Grayscale8), nullptr, &error));
-    QCOMPARE(error, QStringLiteral("code scan output target is missing"));
+    QCOMPARE(error, u"code scan output target is missing"_s);
 }
 
 void TestCodeScanPlugin::oversizedImages_data()
@@ -82,8 +84,8 @@ void TestCodeScanPlugin::oversizedImages()
     QFETCH(QString, message);
     QImage image(size, QImage::Format_Grayscale8);
     image.fill(255);
-    QList<CodeScanResult> results{{QStringLiteral("QRCode"), QStringLiteral("stale"), {}}};
-    QString error = QStringLiteral("untouched");
+    QList<CodeScanResult> results{{u"QRCode"_s, u"stale"_s, {}}};
+    QString error = u"untouched"_s;
     QCOMPARE(m_provider->scan(image, &results, &error), succeeds);
     QCOMPARE(error, message);
     QVERIFY(results.isEmpty());

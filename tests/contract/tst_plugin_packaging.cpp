@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::plugin;
 
 namespace {
@@ -31,18 +33,18 @@ struct ExpectedPlugin
 const QList<ExpectedPlugin> &expectedPlugins()
 {
     static const QList<ExpectedPlugin> plugins = {
-        {QStringLiteral("kelo-pane-ocr-rapid"), "kelo-pane.OcrProviderPlugin/1.0", QStringLiteral("RapidOcrPlugin"),
+        {u"kelo-pane-ocr-rapid"_s, "kelo-pane.OcrProviderPlugin/1.0", u"RapidOcrPlugin"_s,
          "kelopane::ocr_rapid::RapidOcrPlugin", "kelopane::plugin::OcrProviderPlugin",
-         QStringLiteral("rapid-onnx"), QStringLiteral("PP-OCR (ONNX Runtime)"), QStringLiteral("ocr"),
-         QStringLiteral("PP-OCR text recognition provider backed by ONNX Runtime")},
-        {QStringLiteral("kelo-pane-translate-openai"), "kelo-pane.TranslateProviderPlugin/1.0",
-         QStringLiteral("OpenAiTranslatePlugin"), "kelopane::translate_openai::OpenAiTranslatePlugin",
-         "kelopane::plugin::TranslateProviderPlugin", QStringLiteral("openai-compatible"),
-         QStringLiteral("OpenAI Compatible"), QStringLiteral("translation"), QString()},
-        {QStringLiteral("kelo-pane-code-scan-zxing"), "kelo-pane.CodeScanProviderPlugin/1.0",
-         QStringLiteral("ZxingCodeScanPlugin"), "kelopane::code_scan_zxing::ZxingCodeScanPlugin",
-         "kelopane::plugin::CodeScanProviderPlugin", QStringLiteral("zxing-cpp"), QStringLiteral("ZXing-C++"),
-         QStringLiteral("code-scan"), QString()},
+         u"rapid-onnx"_s, u"PP-OCR (ONNX Runtime)"_s, u"ocr"_s,
+         u"PP-OCR text recognition provider backed by ONNX Runtime"_s},
+        {u"kelo-pane-translate-openai"_s, "kelo-pane.TranslateProviderPlugin/1.0",
+         u"OpenAiTranslatePlugin"_s, "kelopane::translate_openai::OpenAiTranslatePlugin",
+         "kelopane::plugin::TranslateProviderPlugin", u"openai-compatible"_s,
+         u"OpenAI Compatible"_s, u"translation"_s, QString()},
+        {u"kelo-pane-code-scan-zxing"_s, "kelo-pane.CodeScanProviderPlugin/1.0",
+         u"ZxingCodeScanPlugin"_s, "kelopane::code_scan_zxing::ZxingCodeScanPlugin",
+         "kelopane::plugin::CodeScanProviderPlugin", u"zxing-cpp"_s, u"ZXing-C++"_s,
+         u"code-scan"_s, QString()},
     };
     return plugins;
 }
@@ -63,17 +65,17 @@ QString pluginFile(const QString &name)
 
 QJsonObject expectedMetaData(const ExpectedPlugin &plugin)
 {
-    QJsonObject capability{{QStringLiteral("displayName"), plugin.displayName},
-                           {QStringLiteral("providerId"), plugin.providerId},
-                           {QStringLiteral("type"), plugin.type}};
-    QJsonObject metaData{{QStringLiteral("name"), plugin.name},
-                         {QStringLiteral("vendor"), QStringLiteral("kelo-pane")},
-                         {QStringLiteral("version"), QStringLiteral("1.0.0")},
-                         {QStringLiteral("license"), QStringLiteral("MIT")},
-                         {QStringLiteral("keloPaneMinVersion"), QStringLiteral("0.1.38")},
-                         {QStringLiteral("capabilities"), QJsonArray{capability}}};
+    QJsonObject capability{{u"displayName"_s, plugin.displayName},
+                           {u"providerId"_s, plugin.providerId},
+                           {u"type"_s, plugin.type}};
+    QJsonObject metaData{{u"name"_s, plugin.name},
+                         {u"vendor"_s, u"kelo-pane"_s},
+                         {u"version"_s, u"1.0.0"_s},
+                         {u"license"_s, u"MIT"_s},
+                         {u"keloPaneMinVersion"_s, u"0.1.38"_s},
+                         {u"capabilities"_s, QJsonArray{capability}}};
     if (!plugin.description.isEmpty())
-        metaData.insert(QStringLiteral("description"), plugin.description);
+        metaData.insert(u"description"_s, plugin.description);
     return metaData;
 }
 
@@ -135,7 +137,7 @@ bool openPlugin(const QString &name, Opening opening, OpenedPlugin *plugin, QStr
     plugin->expected = expectedPlugin(name);
     plugin->file = pluginFile(name);
     if (!QFileInfo::exists(plugin->file)) {
-        *error = QStringLiteral("plugin file %1 is missing").arg(plugin->file);
+        *error = u"plugin file %1 is missing"_s.arg(plugin->file);
         return false;
     }
     plugin->loader.setFileName(plugin->file);
@@ -208,9 +210,9 @@ void TestPluginPackaging::metadataWithoutInstance()
     QVERIFY2(!metaData.isEmpty(), qPrintable(opened.loader.errorString()));
     QVERIFY(!opened.loader.isLoaded());
 
-    QCOMPARE(metaData.value(QStringLiteral("IID")).toString(), QString::fromLatin1(expected.iid));
-    QCOMPARE(metaData.value(QStringLiteral("className")).toString(), expected.className);
-    QCOMPARE(metaData.value(QStringLiteral("MetaData")).toObject(), expectedMetaData(expected));
+    QCOMPARE(metaData.value(u"IID"_s).toString(), QString::fromLatin1(expected.iid));
+    QCOMPARE(metaData.value(u"className"_s).toString(), expected.className);
+    QCOMPARE(metaData.value(u"MetaData"_s).toObject(), expectedMetaData(expected));
 }
 
 void TestPluginPackaging::interfaceCast()
@@ -256,8 +258,8 @@ void TestPluginPackaging::metacast_data()
         for (const ExpectedPlugin &other : expectedPlugins()) {
             if (other.name == plugin.name)
                 continue;
-            row(qPrintable(QStringLiteral("iid of %1").arg(other.name))) << other.iid << int(AnswerOfQObject);
-            row(qPrintable(QStringLiteral("interface of %1").arg(other.name))) << other.interfaceName
+            row(qPrintable(u"iid of %1"_s.arg(other.name))) << other.iid << int(AnswerOfQObject);
+            row(qPrintable(u"interface of %1"_s.arg(other.name))) << other.interfaceName
                                                                                 << int(AnswerOfQObject);
         }
     }
@@ -285,7 +287,7 @@ void TestPluginPackaging::metacast()
     case AnswerInterface:
         // moc takes the interface name from the base-class list as written
         // there, so a base named relative to the namespace misses this answer.
-        QVERIFY2(result, qPrintable(QStringLiteral("qt_metacast does not answer to %1")
+        QVERIFY2(result, qPrintable(u"qt_metacast does not answer to %1"_s
                                         .arg(QString::fromLatin1(name))));
         QCOMPARE(result, interfaceBase(object, opened.expected.iid));
         break;
@@ -361,17 +363,17 @@ void TestPluginPackaging::identityMatchesMetadata()
     QVERIFY2(openPlugin(plugin, Opening::Instance, &opened, &error), qPrintable(error));
     QObject *object = opened.object;
     const QJsonArray capabilities = opened.loader.metaData()
-                                        .value(QStringLiteral("MetaData"))
+                                        .value(u"MetaData"_s)
                                         .toObject()
-                                        .value(QStringLiteral("capabilities"))
+                                        .value(u"capabilities"_s)
                                         .toArray();
     QCOMPARE(capabilities.size(), 1);
     const QJsonObject capability = capabilities.first().toObject();
 
     Identity identity;
     QVERIFY(identityOf(object, &identity));
-    QCOMPARE(identity.providerId, capability.value(QStringLiteral("providerId")).toString());
-    QCOMPARE(identity.displayName, capability.value(QStringLiteral("displayName")).toString());
+    QCOMPARE(identity.providerId, capability.value(u"providerId"_s).toString());
+    QCOMPARE(identity.displayName, capability.value(u"displayName"_s).toString());
 
     Identity fromOtherThread;
     bool found = false;

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct HostRun
@@ -22,8 +24,8 @@ struct HostRun
 };
 
 const QString codeScanPlugin = QStringLiteral(KELO_PANE_PLUGIN_DIR "/libkelo-pane-code-scan-zxing.so");
-const QString ocrPluginFile = QStringLiteral("libkelo-pane-ocr-rapid.so");
-const QString translatePluginFile = QStringLiteral("libkelo-pane-translate-openai.so");
+const QString ocrPluginFile = u"libkelo-pane-ocr-rapid.so"_s;
+const QString translatePluginFile = u"libkelo-pane-translate-openai.so"_s;
 
 // The user's own settings and models kept out of the plugins' search.
 const QStringList isolatedUser{"HOME=@empty", "XDG_DATA_HOME=@empty", "XDG_CONFIG_HOME=@empty",
@@ -31,11 +33,11 @@ const QStringList isolatedUser{"HOME=@empty", "XDG_DATA_HOME=@empty", "XDG_CONFI
                                "OPENAI_API_KEY="};
 
 // The fake OCR provider's tokens as the table shows them.
-const QString fakeTokenTable = QStringLiteral("LINE  WORD  CONF   BOX                  TEXT\n"
-                                              "0     0     0.900  10.0,10.0 50.0x20.0  Hello\n"
-                                              "0     1     0.800  70.0,10.0 50.0x20.0  world\n"
-                                              "1     0     0.700  10.0,40.0 20.0x20.0  你\n"
-                                              "1     1     0.600  30.0,40.0 20.0x20.0  好\n");
+const QString fakeTokenTable = u"LINE  WORD  CONF   BOX                  TEXT\n"
+                               "0     0     0.900  10.0,10.0 50.0x20.0  Hello\n"
+                               "0     1     0.800  70.0,10.0 50.0x20.0  world\n"
+                               "1     0     0.700  10.0,40.0 20.0x20.0  你\n"
+                               "1     1     0.600  30.0,40.0 20.0x20.0  好\n"_s;
 
 } // namespace
 

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::plugin::OcrToken;
 
 class HostUnitsTest : public QObject
@@ -100,8 +102,8 @@ private slots:
 
     void singleLineEscapesControls()
     {
-        QCOMPARE(kelopane::host::singleLine("a\nb\tc\r\x01"), QString("a\\nb\\tc\\r\\x01"));
-        QCOMPARE(kelopane::host::singleLine("  spaced  "), QString("  spaced  "));
+        QCOMPARE(kelopane::host::singleLine("a\nb\tc\r\x01"), u"a\\nb\\tc\\r\\x01"_s);
+        QCOMPARE(kelopane::host::singleLine("  spaced  "), u"  spaced  "_s);
     }
 };
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::testing::blankPage;
 using kelopane::testing::drawTexts;
 using kelopane::testing::onBaseline;
@@ -23,7 +25,7 @@ constexpr int kGutter = 32;
 
 QFont dejaVu(int pixelSize)
 {
-    return pixelFont(QStringLiteral("DejaVu Sans"), pixelSize);
+    return pixelFont(u"DejaVu Sans"_s, pixelSize);
 }
 
 // Draws text lines into a page, `pitch` apart from the first line's top.
@@ -60,11 +62,11 @@ int textWidth(const QStringList &lines, int pixelSize)
 // Words of ordinary prose, cut into lines of about `chars` characters.
 QStringList proseLines(int count, int chars, int seed)
 {
-    static const QStringList words = QStringLiteral(
-        "the river runs past the old mill where children watch boats drift toward the harbour while "
+    static const QStringList words =
+        u"the river runs past the old mill where children watch boats drift toward the harbour while "
         "market traders open their stalls and the morning train brings visitors from the coast to see "
         "gardens bridges and narrow streets full of bakeries shops and quiet courtyards behind stone walls "
-        "every summer the town holds a festival with music food and dancing until late in the evening")
+        "every summer the town holds a festival with music food and dancing until late in the evening"_s
                                          .split(' ');
     QStringList lines;
     int w = seed * 7;
@@ -87,7 +89,7 @@ LayoutPage longLine()
     const QString text = proseLines(1, 300, 1).first();
     PageCanvas canvas(QSize(QFontMetrics(dejaVu(14)).horizontalAdvance(text) + 60, 60), 14);
     canvas.column(30, 20, 0, {text});
-    return {QStringLiteral("long line"), canvas.image, {text}};
+    return {u"long line"_s, canvas.image, {text}};
 }
 
 LayoutPage denseParagraph()
@@ -95,7 +97,7 @@ LayoutPage denseParagraph()
     const QStringList lines = proseLines(12, 140, 2);
     PageCanvas canvas(QSize(textWidth(lines, 14) + 48, 40 + 12 * 19), 14);
     canvas.column(24, 20, 19, lines);
-    return {QStringLiteral("long-line paragraph"), canvas.image, lines};
+    return {u"long-line paragraph"_s, canvas.image, lines};
 }
 
 LayoutPage twoColumns()
@@ -106,12 +108,12 @@ LayoutPage twoColumns()
     PageCanvas canvas(QSize(second + textWidth(right, 14) + 30, 260), 14);
     canvas.column(30, 24, 20, left);
     canvas.column(second, 24, 20, right);
-    return {QStringLiteral("two columns"), canvas.image, left + right};
+    return {u"two columns"_s, canvas.image, left + right};
 }
 
 LayoutPage threeColumns()
 {
-    const QString headline = QStringLiteral("Harbour Festival Draws Record Crowds");
+    const QString headline = u"Harbour Festival Draws Record Crowds"_s;
     const QStringList a = proseLines(11, 30, 5);
     const QStringList b = proseLines(11, 30, 6);
     const QStringList c = proseLines(8, 30, 7);
@@ -123,7 +125,7 @@ LayoutPage threeColumns()
     canvas.column(30, 80, 20, a);
     canvas.column(second, 80, 20, b);
     canvas.column(third, 80, 20, c);
-    return {QStringLiteral("three columns"), canvas.image, QStringList{headline} + a + b + c};
+    return {u"three columns"_s, canvas.image, QStringList{headline} + a + b + c};
 }
 
 LayoutPage sidebar()
@@ -135,7 +137,7 @@ LayoutPage sidebar()
     PageCanvas canvas(QSize(main + textWidth(content, 14) + 30, 340), 14);
     canvas.column(24, 30, 34, nav);
     canvas.column(main, 24, 21, content);
-    return {QStringLiteral("sidebar"), canvas.image, nav + content};
+    return {u"sidebar"_s, canvas.image, nav + content};
 }
 
 LayoutPage dividedPanes()
@@ -153,7 +155,7 @@ LayoutPage dividedPanes()
     canvas.column(20, 20, 44, chats);
     canvas.verticalLine(250, 0, 299);
     canvas.column(280, 30, 36, messages);
-    return {QStringLiteral("divided panes"), canvas.image, chats + messages};
+    return {u"divided panes"_s, canvas.image, chats + messages};
 }
 
 LayoutPage table()
@@ -172,7 +174,7 @@ LayoutPage table()
     }
     for (const QStringList &row : rows)
         lines << row.join(' ');
-    return {QStringLiteral("table"), canvas.image, lines};
+    return {u"table"_s, canvas.image, lines};
 }
 
 LayoutPage form()
@@ -193,7 +195,7 @@ LayoutPage form()
     }
     canvas.column(30, 20, 30, labels);
     canvas.column(160, 20, 30, values);
-    return {QStringLiteral("form"), canvas.image, lines};
+    return {u"form"_s, canvas.image, lines};
 }
 
 } // namespace

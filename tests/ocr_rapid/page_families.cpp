@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::testing::blankPage;
 using kelopane::testing::drawTexts;
 using kelopane::testing::onBaseline;
@@ -19,8 +21,8 @@ namespace page_families {
 namespace {
 
 const PageLook kLook{QColor(0xf6, 0xf6, 0xf3), QColor(0x1c, 0x1c, 0x24)};
-const QString kSans = QStringLiteral("DejaVu Sans");
-const QString kSerif = QStringLiteral("DejaVu Serif");
+const QString kSans = u"DejaVu Sans"_s;
+const QString kSerif = u"DejaVu Serif"_s;
 
 const QStringList kWords = {
     "report", "quarter", "revenue", "grew", "costs", "stayed", "flat", "file", "edit", "view", "settings",
@@ -39,7 +41,7 @@ QString token(QRandomGenerator *random)
     if (kind == 0)
         return QString::number(random->bounded(10, 9999));
     if (kind == 1)
-        return QStringLiteral("%1.%2").arg(random->bounded(1, 99)).arg(random->bounded(10, 99));
+        return u"%1.%2"_s.arg(random->bounded(1, 99)).arg(random->bounded(10, 99));
     QString word = kWords.at(random->bounded(int(kWords.size())));
     if (kind == 2)
         word += QLatin1Char(',');
@@ -103,29 +105,29 @@ Page twoColumnPage(const QString &name, const QSize &size, int rows, int pixelSi
     QStringList rowsText;
     for (int i = 0; i < rows; ++i)
         rowsText << left.at(i) + QLatin1Char(' ') + right.at(i);
-    return {QStringLiteral("two columns"), name, image, rowsText, left + right};
+    return {u"two columns"_s, name, image, rowsText, left + right};
 }
 
 Page headlinePage(const QString &name, const QSize &size, int headlineSize, int bodySize, int bodyLines,
                   quint32 seed)
 {
-    const QString headline = QStringLiteral("Annual Report");
+    const QString headline = u"Annual Report"_s;
     const QStringList body = sampleLines(bodyLines, size.width() / bodySize, seed);
     QImage image = linesImage(size, body, pixelFont(kSans, bodySize), bodySize * 3, headlineSize * 2, bodySize * 2);
     drawTexts(&image, {{headline, QPoint(bodySize * 3, headlineSize / 4)}}, pixelFont(kSans, headlineSize), kLook.ink);
-    return {QStringLiteral("headline and body"), name, image, QStringList{headline} + body, {}};
+    return {u"headline and body"_s, name, image, QStringList{headline} + body, {}};
 }
 
 Page tightPage(const QString &name, const QString &text, const QFont &font)
 {
-    return {QStringLiteral("tight line"), name, tightLine(text, font), {text}, {}};
+    return {u"tight line"_s, name, tightLine(text, font), {text}, {}};
 }
 
 Page tiltedPage(double angle, const QSize &size, int lineCount, int characters, int pixelSize, quint32 seed)
 {
     const QStringList lines = sampleLines(lineCount, characters, seed);
-    const QString name = QStringLiteral("%1 degrees").arg(angle);
-    return linesPage(QStringLiteral("tilted %1 degrees").arg(std::abs(angle)), name, size, lines,
+    const QString name = u"%1 degrees"_s.arg(angle);
+    return linesPage(u"tilted %1 degrees"_s.arg(std::abs(angle)), name, size, lines,
                      pixelFont(kSans, pixelSize), size.width() / 6, size.height() / 6, pixelSize * 2, angle);
 }
 
@@ -147,18 +149,18 @@ QStringList sampleLines(int count, int characters, quint32 seed)
 QList<Page> testPages()
 {
     QList<Page> pages;
-    pages << linesPage(QStringLiteral("small text on 4K"), QStringLiteral("14 px, far corner"), QSize(3840, 2160),
+    pages << linesPage(u"small text on 4K"_s, u"14 px, far corner"_s, QSize(3840, 2160),
                        sampleLines(3, 90, 11), pixelFont(kSans, 14), 2900, 1700, 22);
-    pages << linesPage(QStringLiteral("small text on 4K"), QStringLiteral("14 px across a seam"),
+    pages << linesPage(u"small text on 4K"_s, u"14 px across a seam"_s,
                        QSize(3840, 2160), sampleLines(3, 180, 12), pixelFont(kSans, 14), 300, 820, 22);
-    pages << headlinePage(QStringLiteral("full HD"), QSize(1920, 1080), 140, 16, 3, 21);
-    pages << tightPage(QStringLiteral("sans 18 px"), sampleLines(1, 30, 31).first(), pixelFont(kSans, 18));
-    pages << tightPage(QStringLiteral("serif 36 px"), sampleLines(1, 24, 32).first(), pixelFont(kSerif, 36));
-    pages << Page{QStringLiteral("text touching every edge"), QStringLiteral("four edges"),
+    pages << headlinePage(u"full HD"_s, QSize(1920, 1080), 140, 16, 3, 21);
+    pages << tightPage(u"sans 18 px"_s, sampleLines(1, 30, 31).first(), pixelFont(kSans, 18));
+    pages << tightPage(u"serif 36 px"_s, sampleLines(1, 24, 32).first(), pixelFont(kSerif, 36));
+    pages << Page{u"text touching every edge"_s, u"four edges"_s,
                   edgePage(QSize(900, 260), sampleLines(4, 30, 41), pixelFont(kSans, 24)), sampleLines(4, 30, 41), {}};
     for (const double angle : {3.0, -6.0, 10.0})
         pages << tiltedPage(angle, QSize(1280, 720), 4, 48, 22, 51);
-    pages << twoColumnPage(QStringLiteral("three rows"), QSize(1400, 300), 3, 22, 61);
+    pages << twoColumnPage(u"three rows"_s, QSize(1400, 300), 3, 22, 61);
     return pages;
 }
 
@@ -170,30 +172,30 @@ QList<Page> benchmarkPages()
         QImage image = linesImage(QSize(3840, 2160), twoBlocks.mid(0, 12), pixelFont(kSans, 14), 60, 80, 24);
         const QImage second = linesImage(QSize(2100, 320), twoBlocks.mid(12), pixelFont(kSans, 14), 0, 0, 24);
         QPainter(&image).drawImage(QPoint(1700, 1200), second);
-        pages << Page{QStringLiteral("small text on 4K"), QStringLiteral("14 px, two blocks"), image, twoBlocks, {}};
+        pages << Page{u"small text on 4K"_s, u"14 px, two blocks"_s, image, twoBlocks, {}};
     }
-    pages << linesPage(QStringLiteral("full HD, 10 px text"), QStringLiteral("20 lines"), QSize(1920, 1080),
+    pages << linesPage(u"full HD, 10 px text"_s, u"20 lines"_s, QSize(1920, 1080),
                        sampleLines(20, 160, 111), pixelFont(kSans, 10), 40, 40, 16);
-    pages << linesPage(QStringLiteral("full HD, 13 px text"), QStringLiteral("20 lines"), QSize(1920, 1080),
+    pages << linesPage(u"full HD, 13 px text"_s, u"20 lines"_s, QSize(1920, 1080),
                        sampleLines(20, 130, 121), pixelFont(kSans, 13), 40, 40, 21);
-    pages << linesPage(QStringLiteral("full HD, 22 px text"), QStringLiteral("30 lines"), QSize(1920, 1080),
+    pages << linesPage(u"full HD, 22 px text"_s, u"30 lines"_s, QSize(1920, 1080),
                        sampleLines(30, 80, 131), pixelFont(kSans, 22), 48, 18, 35);
-    pages << linesPage(QStringLiteral("300-dpi page scan"), QStringLiteral("serif 42 px"), QSize(2560, 3300),
+    pages << linesPage(u"300-dpi page scan"_s, u"serif 42 px"_s, QSize(2560, 3300),
                        sampleLines(36, 60, 141), pixelFont(kSerif, 42), 220, 260, 76);
-    pages << headlinePage(QStringLiteral("full HD"), QSize(1920, 1080), 140, 16, 12, 151);
-    pages << headlinePage(QStringLiteral("4K"), QSize(3840, 2160), 420, 18, 20, 152);
+    pages << headlinePage(u"full HD"_s, QSize(1920, 1080), 140, 16, 12, 151);
+    pages << headlinePage(u"4K"_s, QSize(3840, 2160), 420, 18, 20, 152);
     const QStringList tight = sampleLines(12, 36, 161);
     for (int i = 0; i < tight.size(); ++i)
-        pages << tightPage(QStringLiteral("line %1").arg(i + 1), tight.at(i),
+        pages << tightPage(u"line %1"_s.arg(i + 1), tight.at(i),
                            pixelFont(i % 2 ? kSerif : kSans, 16 + 4 * (i % 6)));
     const QStringList edgeLines = sampleLines(6, 44, 171);
-    pages << Page{QStringLiteral("text touching every edge"), QStringLiteral("six lines"),
+    pages << Page{u"text touching every edge"_s, u"six lines"_s,
                   edgePage(QSize(1400, 420), edgeLines, pixelFont(kSans, 26)), edgeLines, {}};
     for (const double angle : {1.5, 3.0, 6.0, 10.0}) {
         pages << tiltedPage(angle, QSize(1920, 1080), 12, 80, 22, 181);
         pages << tiltedPage(-angle, QSize(1920, 1080), 12, 80, 22, 182);
     }
-    pages << twoColumnPage(QStringLiteral("twelve rows"), QSize(1800, 620), 12, 20, 191);
+    pages << twoColumnPage(u"twelve rows"_s, QSize(1800, 620), 12, 20, 191);
     return pages;
 }
 

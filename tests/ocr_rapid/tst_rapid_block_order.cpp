@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 using kelopane::testing::drawTexts;
 using kelopane::testing::onBaseline;
@@ -54,8 +56,8 @@ QString readBlocks(const Layout &layout, const QList<QRect> &dividers)
         out << part.join(' ');
     }
     if (next != boxes.size())
-        return QStringLiteral("order has %1 of %2 boxes").arg(next).arg(boxes.size());
-    return out.join(QStringLiteral(" | "));
+        return u"order has %1 of %2 boxes"_s.arg(next).arg(boxes.size());
+    return out.join(u" | "_s);
 }
 
 QString names(QChar name, int count)
@@ -167,8 +169,8 @@ void TestRapidBlockOrder::dividers()
     painter.drawLine(200, 20, 200, 279);
     painter.drawLine(100, 200, 100, 240);
     painter.end();
-    const QFont font = pixelFont(QStringLiteral("DejaVu Sans"), 40);
-    drawTexts(&page, {onBaseline(QStringLiteral("Hill"), QPoint(20, 80), font)}, font, Qt::black);
+    const QFont font = pixelFont(u"DejaVu Sans"_s, 40);
+    drawTexts(&page, {onBaseline(u"Hill"_s, QPoint(20, 80), font)}, font, Qt::black);
 
     QCOMPARE(findRapidDividers(page), QList<QRect>{QRect(200, 20, 1, 260)});
     QVERIFY(findRapidDividers(QImage()).isEmpty());

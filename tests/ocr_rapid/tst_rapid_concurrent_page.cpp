@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 using kelopane::plugin::OcrToken;
 using kelopane::testing::pixelFont;
@@ -32,7 +34,7 @@ QString describe(const QList<OcrToken> &tokens)
 {
     QStringList out;
     for (const OcrToken &t : tokens)
-        out << QStringLiteral("%1@%2.%3 (%4,%5 %6x%7) %8")
+        out << u"%1@%2.%3 (%4,%5 %6x%7) %8"_s
                    .arg(t.text)
                    .arg(t.lineIndex)
                    .arg(t.wordIndex)
@@ -73,7 +75,7 @@ void TestRapidConcurrentPage::initTestCase()
     QVERIFY2(recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt", QString(),
                              &error),
              qPrintable(error));
-    page = screenPage(QSize(1280, 420), kLines, pixelFont(QStringLiteral("DejaVu Sans"), 20), QPoint(30, 20), 48)
+    page = screenPage(QSize(1280, 420), kLines, pixelFont(u"DejaVu Sans"_s, 20), QPoint(30, 20), 48)
                .image;
     QList<QRect> boxes;
     QVERIFY2(detector.detect(page, &boxes, &error), qPrintable(error));

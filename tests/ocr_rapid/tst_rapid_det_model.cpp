@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 using kelopane::testing::InkedLine;
 using kelopane::testing::pixelFont;
@@ -240,7 +242,7 @@ void TestRapidDetModel::detectWithMapModels()
     QImage image(100, 80, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QList<QRect> boxes{QRect(1, 1, 1, 1)};
-    QString error = QStringLiteral("stale");
+    QString error = u"stale"_s;
     QVERIFY(detector.detect(image, &boxes, &error));
     QVERIFY(error.isNull());
     // 4 - d with d = 9 * 1.6f / 12 lies just below 2.8, so the left edge is 27, not 28.
@@ -329,15 +331,15 @@ void TestRapidDetModel::realModelFindsEveryLine()
     if (!QFileInfo::exists(kRealModel))
         QSKIP("PP-OCRv4 detection model not installed");
     const QStringList lines{
-        QStringLiteral("Hello World 2026"),
-        QStringLiteral("kelo-pane 1.0.0 reads the text of a screenshot"),
-        QStringLiteral("File  Edit  View  Help"),
-        QStringLiteral("The quick brown fox jumps over the lazy dog."),
-        QStringLiteral("0123456789 ()[]{} +-*/"),
-        QStringLiteral("Settings > Appearance > Fonts"),
+        u"Hello World 2026"_s,
+        u"kelo-pane 1.0.0 reads the text of a screenshot"_s,
+        u"File  Edit  View  Help"_s,
+        u"The quick brown fox jumps over the lazy dog."_s,
+        u"0123456789 ()[]{} +-*/"_s,
+        u"Settings > Appearance > Fonts"_s,
     };
     const ScreenPage page
-        = screenPage(QSize(900, 290), lines, pixelFont(QStringLiteral("DejaVu Sans"), 22), QPoint(40, 30), 36);
+        = screenPage(QSize(900, 290), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(40, 30), 36);
 
     RapidDetModel detector;
     QString error;
@@ -353,7 +355,7 @@ void TestRapidDetModel::realModelFindsEveryLine()
     for (const QRect &box : boxes) {
         const auto touched = std::count_if(page.lines.begin(), page.lines.end(),
                                            [&](const InkedLine &l) { return box.intersects(l.ink); });
-        QVERIFY2(touched <= 1, qPrintable(QStringLiteral("box %1,%2 %3x%4 spans %5 lines")
+        QVERIFY2(touched <= 1, qPrintable(u"box %1,%2 %3x%4 spans %5 lines"_s
                                               .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
                                               .arg(touched)));
     }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 using kelopane::testing::pixelFont;
 using kelopane::testing::screenLine;
@@ -29,7 +31,7 @@ QString describe(const QList<RapidLinePiece> &pieces)
 {
     QStringList parts;
     for (const RapidLinePiece &p : pieces)
-        parts << QStringLiteral("%1%2+%3").arg(p.wordGapBefore ? "~" : "").arg(p.left).arg(p.width);
+        parts << u"%1%2+%3"_s.arg(p.wordGapBefore ? "~" : "").arg(p.left).arg(p.width);
     return parts.join(' ');
 }
 
@@ -62,7 +64,7 @@ QString spans(const RapidRecResult &result)
 {
     QStringList parts;
     for (const RapidRecChar &c : result.chars)
-        parts << QStringLiteral("%1@%2-%3").arg(QString(c.text).replace(' ', '_')).arg(c.startStep).arg(c.endStep);
+        parts << u"%1@%2-%3"_s.arg(QString(c.text).replace(' ', '_')).arg(c.startStep).arg(c.endStep);
     return parts.join(' ');
 }
 
@@ -215,22 +217,22 @@ void TestRapidLinePieces::fittingCropIsReadOnce()
     int failAt = -1;
     const RapidPieceRecognizer fake = [&](const QImage &image, RapidRecResult *rec) {
         widths << image.width();
-        *rec = resultFrom(4, QStringLiteral("x@1-2"));
-        rec->text = QStringLiteral("x");
+        *rec = resultFrom(4, u"x@1-2"_s);
+        rec->text = u"x"_s;
         return widths.size() != failAt;
     };
 
     RapidRecResult rec;
     QVERIFY(recognizeRapidLine(crop, fake, &rec, 300));
     QCOMPARE(widths, QList<int>{300});
-    QCOMPARE(spans(rec), QStringLiteral("x@1-2"));
+    QCOMPARE(spans(rec), u"x@1-2"_s);
 
     widths.clear();
     QVERIFY(recognizeRapidLine(crop, fake, &rec, 100));
     QCOMPARE(widths.size(), 5);
     QVERIFY(std::all_of(widths.cbegin(), widths.cend(), [](int w) { return w <= 100; }));
     QCOMPARE(rec.timeSteps, 300);
-    QCOMPARE(rec.text, QStringLiteral("xxxxx"));
+    QCOMPARE(rec.text, u"xxxxx"_s);
 
     widths.clear();
     failAt = 2;
@@ -246,17 +248,17 @@ void TestRapidLinePieces::wholeOrInPieces_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("maxWidth");
 
-    const QString prose = QStringLiteral("The morning train brings visitors from the coast to see the gardens and bridges");
+    const QString prose = u"The morning train brings visitors from the coast to see the gardens and bridges"_s;
     const QString figures
-        = QStringLiteral("Invoice 2026-0412: 3 items, total 148.90 EUR, due on 15 January (net 30 days)");
-    const QString mixed = QStringLiteral("今天下午天气很好 sunny day 我们一起去公园散步 the park is near 晚上见");
-    const QString dejaVu = QStringLiteral("DejaVu Sans");
+        = u"Invoice 2026-0412: 3 items, total 148.90 EUR, due on 15 January (net 30 days)"_s;
+    const QString mixed = u"今天下午天气很好 sunny day 我们一起去公园散步 the park is near 晚上见"_s;
+    const QString dejaVu = u"DejaVu Sans"_s;
     QTest::newRow("prose in halves") << prose << dejaVu << 360;
     QTest::newRow("prose in thirds") << prose << dejaVu << 240;
     QTest::newRow("prose in short pieces") << prose << dejaVu << 150;
     QTest::newRow("figures in thirds") << figures << dejaVu << 240;
     QTest::newRow("figures in short pieces") << figures << dejaVu << 160;
-    QTest::newRow("Chinese and Latin in thirds") << mixed << QStringLiteral("WenQuanYi Micro Hei") << 200;
+    QTest::newRow("Chinese and Latin in thirds") << mixed << u"WenQuanYi Micro Hei"_s << 200;
 }
 
 // The same text and the same word boxes, give or take a recognition step.
@@ -291,13 +293,13 @@ void TestRapidLinePieces::wholeOrInPieces()
 void TestRapidLinePieces::longLineCrop()
 {
     QStringList words;
-    const QStringList source = QStringLiteral("every summer the town holds a festival with music food and dancing "
-                                              "until late in the evening while boats drift toward the harbour")
+    const QStringList source = u"every summer the town holds a festival with music food and dancing "
+                               "until late in the evening while boats drift toward the harbour"_s
                                    .split(' ');
     for (int i = 0; QStringList(words).join(' ').size() < 300; ++i)
         words << source.at(i % source.size());
     const QString text = words.join(' ');
-    const QImage crop = screenLine(text, pixelFont(QStringLiteral("DejaVu Sans"), 14));
+    const QImage crop = screenLine(text, pixelFont(u"DejaVu Sans"_s, 14));
     QVERIFY(crop.width() > 3 * rapidMaxPieceWidth(crop.height()));
 
     RapidRecResult rec;

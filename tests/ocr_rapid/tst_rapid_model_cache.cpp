@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 
 namespace {
@@ -111,8 +113,8 @@ void TestRapidModelCache::entryIsTheSameInEveryProcess()
 {
     const QString path = dir->filePath("entry.ort");
     QVERIFY(writeRapidModelCache(path, "model bytes"));
-    const QByteArray expected = QByteArrayLiteral(
-        "kelo-pane optimised model 1 11 be7ef3edd28323bfaff3cf0fcca4984c7727c52a7862a6cae9fca0eacf32723a");
+    const QByteArray expected =
+        "kelo-pane optimised model 1 11 be7ef3edd28323bfaff3cf0fcca4984c7727c52a7862a6cae9fca0eacf32723a"_ba;
     QCOMPARE(readAll(path), expected.leftJustified(127, ' ') + "\nmodel bytes");
 }
 
@@ -199,7 +201,7 @@ void TestRapidModelCache::sessionUsesOrRebuildsTheEntry()
     const QByteArray before = entries.isEmpty() ? QByteArray() : readAll(QDir(cache).filePath(entries.first()));
 
     RapidOnnxSession session;
-    QString error = QStringLiteral("stale");
+    QString error = u"stale"_s;
     QVERIFY2(session.load(model, settings, &error), qPrintable(error));
     QVERIFY(error.isEmpty());
     QCOMPARE(runOnce(&session), expected);

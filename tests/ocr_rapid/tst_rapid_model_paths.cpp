@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 
 namespace {
@@ -15,13 +17,13 @@ const char *const kVariables[] = {"HOME", "XDG_DATA_HOME", "KELO_PANE_OCR_MODEL_
                                   "KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL",
                                   "KELO_PANE_RAPID_REC_DICT"};
 
-const QString kModels = QStringLiteral("@/data/kelo-pane/models");
-const QString kHomeModels = QStringLiteral("@/home/.local/share/kelo-pane/models");
-const QString kVenv = QStringLiteral("@/data/kelo-pane/ocr-venv/lib");
+const QString kModels = u"@/data/kelo-pane/models"_s;
+const QString kHomeModels = u"@/home/.local/share/kelo-pane/models"_s;
+const QString kVenv = u"@/data/kelo-pane/ocr-venv/lib"_s;
 
 QString venvModels(const QString &python)
 {
-    return kVenv + QLatin1Char('/') + python + QStringLiteral("/site-packages/rapidocr/models");
+    return kVenv + QLatin1Char('/') + python + u"/site-packages/rapidocr/models"_s;
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <memory>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 using kelopane::testing::PageText;
@@ -121,7 +123,7 @@ bool sameTokens(const QList<OcrToken> &a, const QList<OcrToken> &b)
 
 QList<OcrToken> staleTokens()
 {
-    return {OcrToken{QStringLiteral("stale"), QRectF(1, 2, 3, 4), 7, 7, 0.5}};
+    return {OcrToken{u"stale"_s, QRectF(1, 2, 3, 4), 7, 7, 0.5}};
 }
 
 const QStringList kEnglishLines = {"The quick brown fox jumps", "over the lazy dog near", "the old river bank",
@@ -207,8 +209,8 @@ void TestRapidOcrPlugin::useModelDir(const QString &dir)
 void TestRapidOcrPlugin::identity()
 {
     FreshPlugin plugin;
-    QCOMPARE(plugin.ocr->providerId(), QStringLiteral("rapid-onnx"));
-    QCOMPARE(plugin.ocr->displayName(), QStringLiteral("PP-OCR (ONNX Runtime)"));
+    QCOMPARE(plugin.ocr->providerId(), u"rapid-onnx"_s);
+    QCOMPARE(plugin.ocr->displayName(), u"PP-OCR (ONNX Runtime)"_s);
 }
 
 void TestRapidOcrPlugin::availability_data()
@@ -220,9 +222,9 @@ void TestRapidOcrPlugin::availability_data()
     QTest::addColumn<QString>("expectedError");
 
     // "@" stands for the model directory; an empty error means available.
-    const QString needs = QStringLiteral("; needs a detection model (*det*.onnx), a recognition model (*rec*.onnx) "
-                                         "and its dictionary (ppocr_keys_v1.txt, or ppocrv5_dict.txt for v5 "
-                                         "models); missing: ");
+    const QString needs = u"; needs a detection model (*det*.onnx), a recognition model (*rec*.onnx) "
+                          "and its dictionary (ppocr_keys_v1.txt, or ppocrv5_dict.txt for v5 "
+                          "models); missing: "_s;
     QTest::newRow("complete") << kModelFiles << true << false << QStringList() << QString();
     QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false << QStringList()
                                    << needs + "recognition dictionary;";
@@ -265,20 +267,20 @@ void TestRapidOcrPlugin::availability()
     const QString dataHomeDir = QDir(dataHome->path()).filePath("kelo-pane/models");
     if (dataHomeDirExists)
         QVERIFY(QDir().mkpath(dataHomeDir));
-    const QString missing = QStringLiteral(" (does not exist)");
+    const QString missing = u" (does not exist)"_s;
     const QString venvModels =
         QDir(dataHome->path()).filePath("kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models");
     const QString searched = QStringList{dirExists ? dir : dir + missing,
                                          dataHomeDirExists ? dataHomeDir : dataHomeDir + missing,
-                                         venvModels + missing}.join(QStringLiteral(", "));
+                                         venvModels + missing}.join(u", "_s);
 
     FreshPlugin plugin;
-    QString error = QStringLiteral("untouched");
+    QString error = u"untouched"_s;
     QCOMPARE(plugin.ocr->isAvailable(&error), expectedError.isEmpty());
     QCOMPARE(plugin.ocr->isAvailable(nullptr), expectedError.isEmpty());
     if (expectedError.isEmpty())
-        QCOMPARE(error, QStringLiteral("untouched"));
-    else if (expectedError.startsWith(QLatin1String("; needs")))
+        QCOMPARE(error, u"untouched"_s);
+    else if (expectedError.startsWith("; needs"_L1))
         QCOMPARE(error, "PP-OCR models not found in: " + searched + expectedError
                             + " KELO_PANE_OCR_MODEL_DIR names a folder to search first");
     else
@@ -292,12 +294,12 @@ void TestRapidOcrPlugin::loadOutcomeIsKept_data()
     QTest::addColumn<QString>("expectedError");
 
     QTest::newRow("corrupt model stays failed after repair")
-        << int(ModelSet::CorruptDetection) << int(ModelSet::Complete) << QStringLiteral("failed to load onnx model: ");
+        << int(ModelSet::CorruptDetection) << int(ModelSet::Complete) << u"failed to load onnx model: "_s;
     QTest::newRow("missing models stay missing after install")
-        << int(ModelSet::Missing) << int(ModelSet::Complete) << QStringLiteral("PP-OCR models not found");
+        << int(ModelSet::Missing) << int(ModelSet::Complete) << u"PP-OCR models not found"_s;
     QTest::newRow("empty dictionary is not retried")
         << int(ModelSet::EmptyDictionary) << int(ModelSet::Complete)
-        << QStringLiteral("recognition dictionary is empty: %1/ppocr_keys_v1.txt");
+        << u"recognition dictionary is empty: %1/ppocr_keys_v1.txt"_s;
     QTest::newRow("loaded models survive removal") << int(ModelSet::Complete) << int(ModelSet::Missing) << QString();
 }
 
@@ -308,7 +310,7 @@ void TestRapidOcrPlugin::loadOutcomeIsKept()
     QFETCH(QString, expectedError);
 
     const QString dir = QDir(modelDir->path()).canonicalPath();
-    expectedError.replace(QStringLiteral("%1"), dir);
+    expectedError.replace(u"%1"_s, dir);
     useModelDir(dir);
     installModels(dir, ModelSet(before));
     FreshPlugin plugin;
@@ -320,7 +322,7 @@ void TestRapidOcrPlugin::loadOutcomeIsKept()
     const bool firstOk = plugin.ocr->recognize(page, &tokens, &firstError);
     QCOMPARE(firstOk, expectedError.isEmpty());
     QVERIFY2(firstError.startsWith(expectedError), qPrintable(firstError));
-    QCOMPARE(texts(tokens), firstOk ? QStringLiteral("Hello") : QString());
+    QCOMPARE(texts(tokens), firstOk ? u"Hello"_s : QString());
 
     installModels(dir, ModelSet(after));
     QCOMPARE(plugin.ocr->isAvailable(nullptr), ModelSet(after) == ModelSet::Complete);
@@ -329,7 +331,7 @@ void TestRapidOcrPlugin::loadOutcomeIsKept()
         QString error;
         QCOMPARE(plugin.ocr->recognize(page, &tokens, &error), firstOk);
         QCOMPARE(error, firstError);
-        QCOMPARE(texts(tokens), firstOk ? QStringLiteral("Hello") : QString());
+        QCOMPARE(texts(tokens), firstOk ? u"Hello"_s : QString());
     }
     if (!firstOk) {
         tokens = staleTokens();
@@ -347,7 +349,7 @@ void TestRapidOcrPlugin::nullTokenList()
 
     QString error;
     QVERIFY(!plugin.ocr->recognize(page, nullptr, &error));
-    QCOMPARE(error, QStringLiteral("ocr output target is missing"));
+    QCOMPARE(error, u"ocr output target is missing"_s);
     QVERIFY(!plugin.ocr->recognize(page, nullptr, nullptr));
 }
 
@@ -385,7 +387,7 @@ void TestRapidOcrPlugin::nullImage()
     QList<OcrToken> tokens = staleTokens();
     QString error;
     QVERIFY(!loaded->recognize(QImage(), &tokens, &error));
-    QCOMPARE(error, QStringLiteral("detection input image is empty"));
+    QCOMPARE(error, u"detection input image is empty"_s);
     QVERIFY(tokens.isEmpty());
 }
 
@@ -394,7 +396,7 @@ void TestRapidOcrPlugin::multiLinePage()
     const QImage page = englishPage();
 
     QList<OcrToken> tokens;
-    QString error = QStringLiteral("stale");
+    QString error = u"stale"_s;
     QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));
     QVERIFY(error.isEmpty());
 
@@ -428,7 +430,7 @@ void TestRapidOcrPlugin::twoColumns()
     QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));
 
     // Rows are read across both columns; each row is one line.
-    QCOMPARE(texts(tokens), QStringLiteral("Apples|Bananas|Carrots|Onions|Lemons|Cherries"));
+    QCOMPARE(texts(tokens), u"Apples|Bananas|Carrots|Onions|Lemons|Cherries"_s);
     for (int i = 0; i < tokens.size(); ++i) {
         QCOMPARE(tokens.at(i).lineIndex, i / 2);
         QCOMPARE(tokens.at(i).wordIndex, i % 2);
@@ -437,14 +439,14 @@ void TestRapidOcrPlugin::twoColumns()
 
 void TestRapidOcrPlugin::chineseAndLatin()
 {
-    const QImage page = renderTextPage(900, 120, {{QStringLiteral("天气 sunny day 很好"), QPoint(30, 30)}},
-                                       QStringLiteral("WenQuanYi Micro Hei"), 40);
+    const QImage page = renderTextPage(900, 120, {{u"天气 sunny day 很好"_s, QPoint(30, 30)}},
+                                       u"WenQuanYi Micro Hei"_s, 40);
 
     QList<OcrToken> tokens;
     QString error;
     QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));
 
-    QCOMPARE(texts(tokens), QStringLiteral("天|气|sunny|day|很|好"));
+    QCOMPARE(texts(tokens), u"天|气|sunny|day|很|好"_s);
     for (int i = 0; i < tokens.size(); ++i) {
         QCOMPARE(tokens.at(i).lineIndex, 0);
         QCOMPARE(tokens.at(i).wordIndex, i);
@@ -459,7 +461,7 @@ void TestRapidOcrPlugin::blankPage()
     page.fill(Qt::white);
 
     QList<OcrToken> tokens = staleTokens();
-    QString error = QStringLiteral("stale");
+    QString error = u"stale"_s;
     QVERIFY(loaded->recognize(page, &tokens, &error));
     QVERIFY(tokens.isEmpty());
     QVERIFY(error.isEmpty());
@@ -470,7 +472,7 @@ void TestRapidOcrPlugin::cachedModelsReadTheSame()
     // The first load, in initTestCase, left the optimised models in the cache;
     // other tests may have added entries of models of their own.
     QStringList entries;
-    QDirIterator it(cacheHome->path(), {QStringLiteral("*.ort")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(cacheHome->path(), {u"*.ort"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString name = it.nextFileInfo().fileName();
         for (const QString &model : {kModelFiles.at(0), kModelFiles.at(1)}) {
@@ -542,15 +544,15 @@ void TestRapidOcrPlugin::identityAnswersDuringRecognition()
     QHash<int, int> answeredInside;
     while (!finished) {
         const int before = mark.loadAcquire();
-        QString error = QStringLiteral("untouched");
+        QString error = u"untouched"_s;
         const bool available = loaded->isAvailable(&error);
         const QString id = loaded->providerId();
         const QString name = loaded->displayName();
         const int after = mark.loadAcquire();
         QVERIFY(available);
-        QCOMPARE(error, QStringLiteral("untouched"));
-        QCOMPARE(id, QStringLiteral("rapid-onnx"));
-        QCOMPARE(name, QStringLiteral("PP-OCR (ONNX Runtime)"));
+        QCOMPARE(error, u"untouched"_s);
+        QCOMPARE(id, u"rapid-onnx"_s);
+        QCOMPARE(name, u"PP-OCR (ONNX Runtime)"_s);
         if (before == after && before % 2 == 1)
             ++answeredInside[before];
         QThread::msleep(1);
@@ -559,7 +561,7 @@ void TestRapidOcrPlugin::identityAnswersDuringRecognition()
     int most = 0;
     for (int count : std::as_const(answeredInside))
         most = std::max(most, count);
-    QVERIFY2(most >= 5, qPrintable(QStringLiteral("at most %1 answers within one call").arg(most)));
+    QVERIFY2(most >= 5, qPrintable(u"at most %1 answers within one call"_s.arg(most)));
 }
 
 QTEST_MAIN(TestRapidOcrPlugin)

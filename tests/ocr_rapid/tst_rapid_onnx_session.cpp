@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 
 namespace {
@@ -75,7 +77,7 @@ void TestRapidOnnxSession::runBeforeLoad()
     TensorShape outputShape;
     QString error;
     QVERIFY(!session.run(ones(20), kShape4x5, &output, &outputShape, &error));
-    QCOMPARE(error, QStringLiteral("onnx session is not loaded"));
+    QCOMPARE(error, u"onnx session is not loaded"_s);
     QCOMPARE(output, QList<float>{42.0f});
     QVERIFY(!session.run(ones(20), kShape4x5, &output, &outputShape, nullptr));
 }
@@ -83,7 +85,7 @@ void TestRapidOnnxSession::runBeforeLoad()
 void TestRapidOnnxSession::runReturnsTheOutputTensor()
 {
     RapidOnnxSession session;
-    QString error = QStringLiteral("stale");
+    QString error = u"stale"_s;
     QVERIFY2(session.load(QFINDTESTDATA("../data/ocr_rapid/add_1x1x4x5.onnx"), &error), qPrintable(error));
     QVERIFY(error.isNull());
 
@@ -92,7 +94,7 @@ void TestRapidOnnxSession::runReturnsTheOutputTensor()
         input[i] = float(i);
     QList<float> output;
     TensorShape outputShape;
-    error = QStringLiteral("stale");
+    error = u"stale"_s;
     QVERIFY2(session.run(input, kShape4x5, &output, &outputShape, &error), qPrintable(error));
     QVERIFY(error.isNull());
     QCOMPARE(outputShape.dims, kShape4x5.dims);
@@ -150,9 +152,9 @@ void TestRapidOnnxSession::failedLoad_data()
     QVERIFY(scratch.isValid());
     const QString missing = scratch.filePath("no_such_model.onnx");
     QTest::newRow("missing file keeps the earlier model")
-        << missing << QStringLiteral("model file does not exist: %1").arg(missing) << true;
+        << missing << u"model file does not exist: %1"_s.arg(missing) << true;
     QTest::newRow("corrupt file drops the earlier model")
-        << QFINDTESTDATA("../data/ocr_rapid/not_a_model.onnx") << QStringLiteral("failed to load onnx model: ")
+        << QFINDTESTDATA("../data/ocr_rapid/not_a_model.onnx") << u"failed to load onnx model: "_s
         << false;
 
     // Handed to ONNX Runtime, a FIFO would block the load until a writer came.
@@ -161,9 +163,9 @@ void TestRapidOnnxSession::failedLoad_data()
     QVERIFY(QFile::exists(fifo) || mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     QVERIFY(QDir().mkpath(dir));
     QTest::newRow("fifo refused at once")
-        << fifo << QStringLiteral("model file is not a regular file: %1").arg(fifo) << true;
+        << fifo << u"model file is not a regular file: %1"_s.arg(fifo) << true;
     QTest::newRow("directory refused at once")
-        << dir << QStringLiteral("model file is not a regular file: %1").arg(dir) << true;
+        << dir << u"model file is not a regular file: %1"_s.arg(dir) << true;
 }
 
 void TestRapidOnnxSession::failedLoad()
@@ -177,13 +179,13 @@ void TestRapidOnnxSession::failedLoad()
     QString error;
     QVERIFY(!session.load(path, &error));
     QVERIFY2(error.startsWith(message), qPrintable(error));
-    QVERIFY(error.size() > QStringLiteral("failed to load onnx model: ").size());
+    QVERIFY(error.size() > u"failed to load onnx model: "_s.size());
 
     QList<float> output;
     TensorShape outputShape;
     QCOMPARE(session.run(ones(20), kShape4x5, &output, &outputShape, &error), earlierModelRuns);
     if (!earlierModelRuns)
-        QCOMPARE(error, QStringLiteral("onnx session is not loaded"));
+        QCOMPARE(error, u"onnx session is not loaded"_s);
 
     QVERIFY(!session.load(path, nullptr));
 }
@@ -194,7 +196,7 @@ void TestRapidOnnxSession::failedRun_data()
     QTest::addColumn<int>("inputSize");
     QTest::addColumn<QList<qint64>>("shape");
     QTest::addColumn<QString>("message");
-    const QString inference = QStringLiteral("onnx inference failed: ");
+    const QString inference = u"onnx inference failed: "_s;
     QTest::newRow("buffer shorter than the shape")
         << "add_1x1x4x5.onnx" << 19 << QList<qint64>{1, 1, 4, 5} << inference;
     QTest::newRow("shape the model refuses")
@@ -203,10 +205,10 @@ void TestRapidOnnxSession::failedRun_data()
         << "add_1x1x4x5.onnx" << 20 << QList<qint64>{1, 1, -4, 5} << inference;
     QTest::newRow("output is a sequence")
         << "sequence_output.onnx" << 20 << QList<qint64>{1, 1, 4, 5}
-        << QStringLiteral("onnx inference returned no tensor");
+        << u"onnx inference returned no tensor"_s;
     QTest::newRow("output is not float")
         << "uint8_output.onnx" << 20 << QList<qint64>{1, 1, 4, 5}
-        << QStringLiteral("onnx inference failed: output is not a float tensor");
+        << u"onnx inference failed: output is not a float tensor"_s;
 }
 
 void TestRapidOnnxSession::failedRun()
@@ -256,7 +258,7 @@ void TestRapidOnnxSession::callGuard()
         default: return thrown == 0;
         }
     };
-    QString error = QStringLiteral("untouched");
+    QString error = u"untouched"_s;
     QCOMPARE(guardRapidCall(call, &error), result);
     QCOMPARE(error, message);
     QCOMPARE(guardRapidCall(call, nullptr), result);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 
@@ -103,7 +105,7 @@ void TestRapidPageFamilies::readsPage()
     // missing line is the page pipeline's.
     for (int i = 0; i < lines.size(); ++i) {
         const double lineAccuracy = accuracy(expected.at(i), lines.at(i));
-        QVERIFY2(lineAccuracy >= 0.95, qPrintable(QStringLiteral("line %1 reads \"%2\" for \"%3\"")
+        QVERIFY2(lineAccuracy >= 0.95, qPrintable(u"line %1 reads \"%2\" for \"%3\""_s
                                                       .arg(i).arg(lines.at(i).trimmed(), expected.at(i))));
     }
     QVERIFY(accuracy(expected.join(' '), lines.join(' ')) >= 0.98);

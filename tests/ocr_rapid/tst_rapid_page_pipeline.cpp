@@ -8,6 +8,8 @@
 #include <atomic>
 #include <mutex>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::ocr_rapid::advanceRapidLineCounter;
 using kelopane::ocr_rapid::assembleRapidTokens;
 using kelopane::ocr_rapid::groupRapidBoxRows;
@@ -36,7 +38,7 @@ const QRect P = edges(10, 10, 50, 29);
 const QRect Q = edges(60, 12, 100, 31);
 const QRect R = edges(10, 40, 50, 59);
 
-const QString kFail = QStringLiteral("<fail>");
+const QString kFail = u"<fail>"_s;
 
 // One character per code unit, one time step each, so that spaces split words.
 RapidRecResult recognised(const QString &text)
@@ -54,7 +56,7 @@ QStringList describe(const QList<OcrToken> &tokens)
 {
     QStringList out;
     for (const OcrToken &t : tokens)
-        out << QStringLiteral("%1@%2.%3").arg(t.text).arg(t.lineIndex).arg(t.wordIndex);
+        out << u"%1@%2.%3"_s.arg(t.text).arg(t.lineIndex).arg(t.wordIndex);
     return out;
 }
 
@@ -221,7 +223,7 @@ void TestRapidPagePipeline::tokens()
         const QString text = texts.at(index);
         ++calls;
         if (text == kFail) {
-            *boxError = QStringLiteral("box %1 failed").arg(index);
+            *boxError = u"box %1 failed"_s.arg(index);
             return false;
         }
         *rec = recognised(text);
@@ -229,9 +231,9 @@ void TestRapidPagePipeline::tokens()
     };
 
     QList<OcrToken> tokens;
-    QString message = QStringLiteral("untouched");
+    QString message = u"untouched"_s;
     QCOMPARE(assembleRapidTokens(order, recognizeBox, &tokens, &message), error.isEmpty());
-    QCOMPARE(message, error.isEmpty() ? QStringLiteral("untouched") : error);
+    QCOMPARE(message, error.isEmpty() ? u"untouched"_s : error);
     QCOMPARE(describe(tokens), expected);
     QCOMPARE(calls, order.size());
 }
@@ -247,7 +249,7 @@ void TestRapidPagePipeline::concurrentReadingKeepsOrder()
         for (int col = 0; col < 4; ++col) {
             order << QRect(10 + col * 120, 10 + row * 30 + col, 100, 20);
             const int n = row * 4 + col;
-            texts << (n % 7 == 3 ? kFail : n % 11 == 5 ? QString() : QStringLiteral("w%1 x%1").arg(n));
+            texts << (n % 7 == 3 ? kFail : n % 11 == 5 ? QString() : u"w%1 x%1"_s.arg(n));
         }
     }
     std::mutex mutex;
@@ -295,7 +297,7 @@ void TestRapidPagePipeline::tokenGeometry()
         if (box == wordBox) {
             *rec = recognised("ab cd");
         } else {
-            rec->text = QStringLiteral("whole");
+            rec->text = u"whole"_s;
             rec->confidence = 0.25;
         }
         return true;
@@ -308,7 +310,7 @@ void TestRapidPagePipeline::tokenGeometry()
     QCOMPARE(tokens.at(0).boundingBox, QRectF(100, 50, 40, 20));
     QCOMPARE(tokens.at(1).boundingBox, QRectF(160, 50, 40, 20));
     QCOMPARE(tokens.at(1).confidence, 0.5);
-    QCOMPARE(tokens.at(2).text, QStringLiteral("whole"));
+    QCOMPARE(tokens.at(2).text, u"whole"_s);
     QCOMPARE(tokens.at(2).boundingBox, QRectF(10, 90, 50, 20));
     QCOMPARE(tokens.at(2).confidence, 0.25);
     QCOMPARE(tokens.at(2).lineIndex, 1);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::ocr_rapid::RapidPageModels;
 using kelopane::ocr_rapid::RapidPageReader;
 using kelopane::plugin::OcrToken;
@@ -63,7 +65,7 @@ struct FakeModels : RapidPageModels
     {
         ++reads;
         step(Read);
-        tokens->append(OcrToken{QStringLiteral("page"), QRectF(0, 0, argb32.width(), argb32.height()), 0, 0, 1.0});
+        tokens->append(OcrToken{u"page"_s, QRectF(0, 0, argb32.width(), argb32.height()), 0, 0, 1.0});
         lastFormat = argb32.format();
         return true;
     }
@@ -94,7 +96,7 @@ QImage page()
 
 QList<OcrToken> staleTokens()
 {
-    return {OcrToken{QStringLiteral("stale"), QRectF(1, 2, 3, 4), 7, 7, 0.5}};
+    return {OcrToken{u"stale"_s, QRectF(1, 2, 3, 4), 7, 7, 0.5}};
 }
 
 // How long a call that the reader wrongly let through gets to show itself.
@@ -187,7 +189,7 @@ void TestRapidPageReader::loadOutcomeIsKept_data()
 {
     QTest::addColumn<QString>("loadError");
     QTest::newRow("loaded") << QString();
-    QTest::newRow("failed") << QStringLiteral("model broken");
+    QTest::newRow("failed") << u"model broken"_s;
 }
 
 void TestRapidPageReader::loadOutcomeIsKept()
@@ -200,9 +202,9 @@ void TestRapidPageReader::loadOutcomeIsKept()
 
     for (int call = 0; call < 3; ++call) {
         QList<OcrToken> tokens = staleTokens();
-        QString error = QStringLiteral("untouched");
+        QString error = u"untouched"_s;
         QCOMPARE(reader.read(page(), &tokens, &error), loadError.isEmpty());
-        QCOMPARE(error, loadError.isEmpty() ? QStringLiteral("untouched") : loadError);
+        QCOMPARE(error, loadError.isEmpty() ? u"untouched"_s : loadError);
         QCOMPARE(tokens.size(), loadError.isEmpty() ? 1 : 0);
     }
     QCOMPARE(models.loads.load(), 1);

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 using kelopane::testing::pixelFont;
 using kelopane::testing::screenLine;
@@ -37,13 +39,13 @@ QString spans(const RapidRecResult &result)
 {
     QStringList parts;
     for (const RapidRecChar &c : result.chars)
-        parts << QStringLiteral("%1@%2-%3").arg(c.text).arg(c.startStep).arg(c.endStep);
+        parts << u"%1@%2-%3"_s.arg(c.text).arg(c.startStep).arg(c.endStep);
     return parts.join(QLatin1Char(' '));
 }
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
 {
-    const QString path = dir.filePath(QStringLiteral("dict.txt"));
+    const QString path = dir.filePath(u"dict.txt"_s);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         return {};
@@ -60,7 +62,7 @@ void verifyReset(const RapidRecResult &result)
 
 RapidRecResult junkResult()
 {
-    return {QStringLiteral("junk"), 0.5, {RapidRecChar{QStringLiteral("j"), 0, 1, 0.5}}, 7};
+    return {u"junk"_s, 0.5, {RapidRecChar{u"j"_s, 0, 1, 0.5}}, 7};
 }
 
 QImage whiteImage(const QSize &size)
@@ -206,7 +208,7 @@ void TestRapidRecModel::dictionary()
     QCOMPARE(readRapidRecDictionary(path, &read, &error), !entries.isEmpty());
     QCOMPARE(read, entries);
     if (entries.isEmpty())
-        QCOMPARE(error, QStringLiteral("recognition dictionary is empty: %1").arg(path));
+        QCOMPARE(error, u"recognition dictionary is empty: %1"_s.arg(path));
     QCOMPARE(readRapidRecDictionary(path, &read, nullptr), !entries.isEmpty());
 }
 
@@ -248,8 +250,8 @@ void TestRapidRecModel::recognizeWithStepModel()
 
     RapidRecResult result = junkResult();
     QVERIFY2(recognizer.recognize(whiteImage(QSize(120, 30)), &result, &error), qPrintable(error));
-    QCOMPARE(result.text, QStringLiteral("cce"));
-    QCOMPARE(spans(result), QStringLiteral("c@1-2 c@4-4 e@5-7"));
+    QCOMPARE(result.text, u"cce"_s);
+    QCOMPARE(spans(result), u"c@1-2 c@4-4 e@5-7"_s);
     QCOMPARE(result.timeSteps, 9);
     QCOMPARE(result.chars[0].confidence, (double(0.8f) + double(0.6f)) / 2);
 }
@@ -265,29 +267,29 @@ void TestRapidRecModel::failedLoadsKeepWhatWorks()
     QVERIFY(recognizer.load(model, letters, nullptr));
 
     QString error;
-    const QString missingModel = dir.filePath(QStringLiteral("no_such_model.onnx"));
+    const QString missingModel = dir.filePath(u"no_such_model.onnx"_s);
     QVERIFY(!recognizer.load(missingModel, letters, &error));
-    QCOMPARE(error, QStringLiteral("model file does not exist: %1").arg(missingModel));
+    QCOMPARE(error, u"model file does not exist: %1"_s.arg(missingModel));
 
-    const QString missingDict = dir.filePath(QStringLiteral("missing.txt"));
+    const QString missingDict = dir.filePath(u"missing.txt"_s);
     QVERIFY(!recognizer.load(model, missingDict, &error));
-    QCOMPARE(error, QStringLiteral("cannot open recognition dictionary: %1").arg(missingDict));
+    QCOMPARE(error, u"cannot open recognition dictionary: %1"_s.arg(missingDict));
 
     RapidRecResult result;
     QVERIFY(recognizer.recognize(image, &result, &error));
-    QCOMPARE(result.text, QStringLiteral("cce"));
+    QCOMPARE(result.text, u"cce"_s);
 
-    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    const QString empty = dir.filePath(u"empty.txt"_s);
     QFile(empty).open(QIODevice::WriteOnly);
     QVERIFY(!recognizer.load(model, empty, &error));
-    QCOMPARE(error, QStringLiteral("recognition dictionary is empty: %1").arg(empty));
+    QCOMPARE(error, u"recognition dictionary is empty: %1"_s.arg(empty));
     QVERIFY(recognizer.recognize(image, &result, &error));
-    QCOMPARE(spans(result), QStringLiteral(" @1-2  @4-4  @5-7"));
+    QCOMPARE(spans(result), u" @1-2  @4-4  @5-7"_s);
     QVERIFY(result.text.isEmpty());
 
     QVERIFY(!recognizer.load(QFINDTESTDATA("../data/ocr_rapid/not_a_model.onnx"), letters, nullptr));
     QVERIFY(!recognizer.recognize(image, &result, &error));
-    QCOMPARE(error, QStringLiteral("onnx session is not loaded"));
+    QCOMPARE(error, u"onnx session is not loaded"_s);
 }
 
 void TestRapidRecModel::recognizeFailures_data()
@@ -296,7 +298,7 @@ void TestRapidRecModel::recognizeFailures_data()
     QTest::addColumn<QImage>("image");
     QTest::addColumn<QString>("message");
     const QImage line = whiteImage(QSize(100, 32));
-    const QString model = QStringLiteral("rec_steps_1x9x7.onnx");
+    const QString model = u"rec_steps_1x9x7.onnx"_s;
     QTest::newRow("null image") << model << QImage() << "recognition input image is empty";
     QTest::newRow("zero-size image") << model << QImage(0, 32, QImage::Format_ARGB32)
                                      << "recognition input image is empty";

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::ocr_rapid::buildRapidOcrWordSegments;
 using kelopane::ocr_rapid::RapidOcrWordSegment;
 using kelopane::ocr_rapid::RapidRecChar;
@@ -33,7 +35,7 @@ RapidOcrWordSegment seg(const QString &text, const QRectF &box, double confidenc
 QString describe(const RapidOcrWordSegment &s)
 {
     const QRectF &b = s.boundingBox;
-    return QStringLiteral("\"%1\" (%2, %3, %4, %5) conf %6")
+    return u"\"%1\" (%2, %3, %4, %5) conf %6"_s
         .arg(s.text)
         .arg(b.x())
         .arg(b.y())
@@ -47,7 +49,7 @@ QString describe(const QList<RapidOcrWordSegment> &segments)
     QStringList parts;
     for (const RapidOcrWordSegment &s : segments)
         parts << describe(s);
-    return parts.join(QStringLiteral("; "));
+    return parts.join(u"; "_s);
 }
 
 bool sameSegment(const RapidOcrWordSegment &a, const RapidOcrWordSegment &b)
@@ -174,7 +176,7 @@ void TestRapidWordSegmentation::segments()
 
     const QList<RapidOcrWordSegment> actual = buildRapidOcrWordSegments(result, lineRect);
 
-    const QString message = QStringLiteral("got  %1\nwant %2").arg(describe(actual), describe(expected));
+    const QString message = u"got  %1\nwant %2"_s.arg(describe(actual), describe(expected));
     QVERIFY2(actual.size() == expected.size(), qPrintable(message));
     for (qsizetype i = 0; i < actual.size(); ++i)
         QVERIFY2(sameSegment(actual.at(i), expected.at(i)), qPrintable(message));

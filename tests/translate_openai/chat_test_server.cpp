@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QThread>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai::test {
 
 namespace {
@@ -102,7 +104,7 @@ std::unique_ptr<QThread> startServing(const std::function<Listening()> &setUp, q
 
 QString localUrl(quint16 port, const QString &path)
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    return u"http://127.0.0.1:%1%2"_s.arg(port).arg(path);
 }
 
 Listening chatServer(ChatTestServer::State *state)
@@ -191,12 +193,12 @@ int ChatTestServer::connectionCount() const
 
 QByteArray chatAnswer(const QString &content, const QString &finishReason)
 {
-    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
-                              {QStringLiteral("content"), content}};
-    QJsonObject choice{{QStringLiteral("index"), 0}, {QStringLiteral("message"), message}};
+    const QJsonObject message{{u"role"_s, u"assistant"_s},
+                              {u"content"_s, content}};
+    QJsonObject choice{{u"index"_s, 0}, {u"message"_s, message}};
     if (!finishReason.isEmpty())
-        choice.insert(QStringLiteral("finish_reason"), finishReason);
-    return QJsonDocument(QJsonObject{{QStringLiteral("choices"), QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
+        choice.insert(u"finish_reason"_s, finishReason);
+    return QJsonDocument(QJsonObject{{u"choices"_s, QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
 }
 
 quint16 closedLocalPort()
@@ -234,7 +236,7 @@ private:
         const qsizetype headEnd = m_request.indexOf("\r\n\r\n");
         if (m_streaming || headEnd < 0)
             return;
-        static const QRegularExpression length(QStringLiteral("content-length:\\s*(\\d+)"),
+        static const QRegularExpression length(u"content-length:\\s*(\\d+)"_s,
                                                QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch match = length.match(QString::fromLatin1(m_request.left(headEnd)));
         const qsizetype bodyLength = match.hasMatch() ? match.captured(1).toLongLong() : 0;

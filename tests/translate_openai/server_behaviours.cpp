@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::translate_openai::test {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 CannedReply cutAnswer(const QList<int> &ids)
 {
     const QString whole = translationsOf(ids);
-    return {200, chatAnswer(whole.left(whole.size() / 2), QStringLiteral("length"))};
+    return {200, chatAnswer(whole.left(whole.size() / 2), u"length"_s)};
 }
 
 QList<int> withoutEveryThird(const QList<int> &ids)
@@ -27,16 +29,16 @@ QList<int> withoutEveryThird(const QList<int> &ids)
 
 QJsonObject userContent(const QByteArray &requestBody)
 {
-    const QJsonArray messages = QJsonDocument::fromJson(requestBody).object().value(QLatin1String("messages")).toArray();
-    const QString content = messages.at(1).toObject().value(QLatin1String("content")).toString();
+    const QJsonArray messages = QJsonDocument::fromJson(requestBody).object().value("messages"_L1).toArray();
+    const QString content = messages.at(1).toObject().value("content"_L1).toString();
     return QJsonDocument::fromJson(content.toUtf8()).object();
 }
 
 QList<int> sentIds(const QByteArray &requestBody)
 {
     QList<int> ids;
-    for (const QJsonValue &segment : userContent(requestBody).value(QLatin1String("segments")).toArray())
-        ids.append(segment.toObject().value(QLatin1String("id")).toInt());
+    for (const QJsonValue &segment : userContent(requestBody).value("segments"_L1).toArray())
+        ids.append(segment.toObject().value("id"_L1).toInt());
     return ids;
 }
 
@@ -45,26 +47,26 @@ QString translationsOf(const QList<int> &ids)
     QJsonArray translations;
     for (const int id : ids) {
         translations.append(
-            QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("text"), QStringLiteral("T%1").arg(id)}});
+            QJsonObject{{u"id"_s, id}, {u"text"_s, u"T%1"_s.arg(id)}});
     }
     return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("translations"), translations}}).toJson(QJsonDocument::Compact));
+        QJsonDocument(QJsonObject{{u"translations"_s, translations}}).toJson(QJsonDocument::Compact));
 }
 
 CannedReply answerLike(const QString &behaviour, const RecordedRequest &request, int index)
 {
     const QList<int> ids = sentIds(request.body);
-    const CannedReply good{200, chatAnswer(translationsOf(ids), QStringLiteral("stop"))};
-    if (behaviour == QLatin1String("cut above 10 segments"))
+    const CannedReply good{200, chatAnswer(translationsOf(ids), u"stop"_s)};
+    if (behaviour == "cut above 10 segments"_L1)
         return ids.size() > 10 ? cutAnswer(ids) : good;
-    if (behaviour == QLatin1String("always cut"))
+    if (behaviour == "always cut"_L1)
         return cutAnswer(ids);
-    if ((behaviour == QLatin1String("skips every third once") && index == 0) ||
-        behaviour == QLatin1String("skips every third always"))
+    if ((behaviour == "skips every third once"_L1 && index == 0) ||
+        behaviour == "skips every third always"_L1)
         return {200, chatAnswer(translationsOf(withoutEveryThird(ids)))};
-    if (behaviour == QLatin1String("rate limit once") && index == 0)
+    if (behaviour == "rate limit once"_L1 && index == 0)
         return {429, "Rate limit reached", {{"Retry-After", "1"}}};
-    if (behaviour == QLatin1String("overloaded"))
+    if (behaviour == "overloaded"_L1)
         return {503, "overloaded"};
     return good;
 }

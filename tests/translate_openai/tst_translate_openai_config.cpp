@@ -6,6 +6,8 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::translate_openai;
 using kelopane::translate_openai::test::IsolatedEnvironment;
 
@@ -21,17 +23,17 @@ QByteArray translationFile(const QByteArray &translationObject)
 
 QString fieldValue(const OpenAiTranslateConfig &config, const QString &field)
 {
-    if (field == QLatin1String("apiBase"))
+    if (field == "apiBase"_L1)
         return config.apiBase;
-    if (field == QLatin1String("model"))
+    if (field == "model"_L1)
         return config.model;
-    if (field == QLatin1String("apiKeyEnv"))
+    if (field == "apiKeyEnv"_L1)
         return config.apiKeyEnv;
-    if (field == QLatin1String("apiKey"))
+    if (field == "apiKey"_L1)
         return config.apiKey;
-    if (field == QLatin1String("systemPrompt"))
+    if (field == "systemPrompt"_L1)
         return config.systemPrompt;
-    return QStringLiteral("<unknown field %1>").arg(field);
+    return u"<unknown field %1>"_s.arg(field);
 }
 
 OpenAiTranslateConfig readConfig()
@@ -74,8 +76,8 @@ private:
 
 void TranslateConfigTest::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("kelo-test"));
-    QCoreApplication::setApplicationName(QStringLiteral("config-host"));
+    QCoreApplication::setOrganizationName(u"kelo-test"_s);
+    QCoreApplication::setApplicationName(u"config-host"_s);
 }
 
 void TranslateConfigTest::placeFile(const IsolatedEnvironment &env, const QString &path, const QByteArray &content)
@@ -94,21 +96,21 @@ void TranslateConfigTest::defaults()
     QVERIFY(env.isValid());
 
     OpenAiTranslateConfig config;
-    QString error = QStringLiteral("untouched");
+    QString error = u"untouched"_s;
     QVERIFY(readOpenAiTranslateConfig(&config, &error));
-    QCOMPARE(error, QStringLiteral("untouched"));
-    QCOMPARE(config.apiBase, QStringLiteral("https://api.openai.com/v1"));
-    QCOMPARE(config.model, QStringLiteral("gpt-4o-mini"));
-    QCOMPARE(config.apiKeyEnv, QStringLiteral("OPENAI_API_KEY"));
+    QCOMPARE(error, u"untouched"_s);
+    QCOMPARE(config.apiBase, u"https://api.openai.com/v1"_s);
+    QCOMPARE(config.model, u"gpt-4o-mini"_s);
+    QCOMPARE(config.apiKeyEnv, u"OPENAI_API_KEY"_s);
     QCOMPARE(config.apiKey, QString());
-    QCOMPARE(config.systemPrompt, QStringLiteral("You translate OCR text segments. Preserve meaning, keep segment "
-                                                 "count and ids unchanged, and return only valid JSON."));
+    QCOMPARE(config.systemPrompt, u"You translate OCR text segments. Preserve meaning, keep segment "
+                                  "count and ids unchanged, and return only valid JSON."_s);
     QCOMPARE(config.temperature, 0.2);
     QCOMPARE(config.timeoutMs, 60000);
     QCOMPARE(config.maxRetries, 2);
 
     QVERIFY(!validateOpenAiTranslateConfig(config, &error));
-    QCOMPARE(error, QStringLiteral("missing api key: set OPENAI_API_KEY or translation.apiKey"));
+    QCOMPARE(error, u"missing api key: set OPENAI_API_KEY or translation.apiKey"_s);
 }
 
 void TranslateConfigTest::candidatePaths_data()
@@ -117,20 +119,20 @@ void TranslateConfigTest::candidatePaths_data()
     QTest::addColumn<bool>("xdgSet");
     QTest::addColumn<QStringList>("expected");
 
-    const QString app = QStringLiteral("kelo-test/config-host/config.json");
+    const QString app = u"kelo-test/config-host/config.json"_s;
     QTest::newRow("four distinct places")
-        << QStringLiteral("  <tmp>/custom.json\t") << true
+        << u"  <tmp>/custom.json\t"_s << true
         << QStringList{"<tmp>/custom.json", "<tmp>/xdg/" + app, "<tmp>/xdg/kelo-pane/config.json",
                        "<tmp>/home/.config/kelo-pane/config.json"};
     QTest::newRow("blank variable adds nothing")
-        << QStringLiteral("   ") << true
+        << u"   "_s << true
         << QStringList{"<tmp>/xdg/" + app, "<tmp>/xdg/kelo-pane/config.json",
                        "<tmp>/home/.config/kelo-pane/config.json"};
     QTest::newRow("default location: generic and home coincide")
         << QString() << false
         << QStringList{"<tmp>/home/.config/" + app, "<tmp>/home/.config/kelo-pane/config.json"};
     QTest::newRow("repeated path keeps its first position")
-        << QStringLiteral("<tmp>/home/.config/kelo-pane/config.json") << false
+        << u"<tmp>/home/.config/kelo-pane/config.json"_s << false
         << QStringList{"<tmp>/home/.config/kelo-pane/config.json", "<tmp>/home/.config/" + app};
 }
 
@@ -143,11 +145,11 @@ void TranslateConfigTest::candidatePaths()
     IsolatedEnvironment env;
     const QString tmp = env.root();
     if (!keloPaneConfig.isNull())
-        env.set("KELO_PANE_CONFIG", QString(keloPaneConfig).replace(QLatin1String("<tmp>"), tmp));
+        env.set("KELO_PANE_CONFIG", QString(keloPaneConfig).replace("<tmp>"_L1, tmp));
     if (!xdgSet)
         env.unset("XDG_CONFIG_HOME");
     for (QString &path : expected)
-        path.replace(QLatin1String("<tmp>"), tmp);
+        path.replace("<tmp>"_L1, tmp);
 
     QCOMPARE(openAiTranslateConfigCandidates(QProcessEnvironment::systemEnvironment()), expected);
 }
@@ -164,7 +166,7 @@ void TranslateConfigTest::chosenFile_data()
     const QByteArray app = translationFile(R"({"model":"from-app"})");
     const QByteArray generic = translationFile(R"({"model":"from-generic"})");
     const QByteArray home = translationFile(R"({"model":"from-home"})");
-    const QString fallback = QStringLiteral("gpt-4o-mini");
+    const QString fallback = u"gpt-4o-mini"_s;
 
     QTest::newRow("custom file first") << custom << app << generic << home << "from-custom";
     QTest::newRow("custom file missing") << kAbsent << kAbsent << kAbsent << home << "from-home";
@@ -187,11 +189,11 @@ void TranslateConfigTest::chosenFile()
     QFETCH(QString, expectedModel);
 
     IsolatedEnvironment env;
-    env.set("KELO_PANE_CONFIG", env.path(QStringLiteral("custom/config.json")));
-    placeFile(env, env.path(QStringLiteral("custom/config.json")), customFile);
-    placeFile(env, env.path(QStringLiteral("xdg/kelo-test/config-host/config.json")), appFile);
-    placeFile(env, env.path(QStringLiteral("xdg/kelo-pane/config.json")), genericFile);
-    placeFile(env, env.path(QStringLiteral("home/.config/kelo-pane/config.json")), homeFile);
+    env.set("KELO_PANE_CONFIG", env.path(u"custom/config.json"_s));
+    placeFile(env, env.path(u"custom/config.json"_s), customFile);
+    placeFile(env, env.path(u"xdg/kelo-test/config-host/config.json"_s), appFile);
+    placeFile(env, env.path(u"xdg/kelo-pane/config.json"_s), genericFile);
+    placeFile(env, env.path(u"home/.config/kelo-pane/config.json"_s), homeFile);
 
     OpenAiTranslateConfig config;
     QString error;
@@ -205,7 +207,7 @@ void TranslateConfigTest::refusedFile_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
 
-    const QString custom = QStringLiteral("<tmp>/custom/config.json");
+    const QString custom = u"<tmp>/custom/config.json"_s;
     QTest::newRow("invalid JSON") << custom << QByteArray(R"({"translation":)")
                                   << "cannot read configuration file <tmp>/custom/config.json: ";
     QTest::newRow("empty file") << custom << QByteArray("")
@@ -232,18 +234,18 @@ void TranslateConfigTest::refusedFile()
     QFETCH(QString, message);
 
     IsolatedEnvironment env;
-    configPath.replace(QLatin1String("<tmp>"), env.root());
-    message.replace(QLatin1String("<tmp>"), env.root());
+    configPath.replace("<tmp>"_L1, env.root());
+    message.replace("<tmp>"_L1, env.root());
     env.set("KELO_PANE_CONFIG", configPath);
     placeFile(env, configPath, content);
-    placeFile(env, env.path(QStringLiteral("home/.config/kelo-pane/config.json")),
+    placeFile(env, env.path(u"home/.config/kelo-pane/config.json"_s),
               translationFile(R"({"model":"from-home","apiKey":"k"})"));
 
     OpenAiTranslateConfig config;
     QString error;
     QVERIFY(!readOpenAiTranslateConfig(&config, &error));
     QVERIFY2(error.startsWith(message), qPrintable(error));
-    QVERIFY2(error.size() > message.size() || !message.endsWith(QLatin1String(": ")), qPrintable(error));
+    QVERIFY2(error.size() > message.size() || !message.endsWith(": "_L1), qPrintable(error));
     QCOMPARE(config.model, OpenAiTranslateConfig().model);
     QVERIFY(!readOpenAiTranslateConfig(&config, nullptr));
 }
@@ -255,7 +257,7 @@ void TranslateConfigTest::textFields_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
 
-    const QString defaultBase = QStringLiteral("https://api.openai.com/v1");
+    const QString defaultBase = u"https://api.openai.com/v1"_s;
 
     QTest::newRow("apiBase: file over environment")
         << QByteArray(R"({"apiBase":"http://file/v1/"})") << "KELO_PANE_LLM_API_BASE=http://env/v1"
@@ -314,7 +316,7 @@ void TranslateConfigTest::textFields()
     env.unset("MY_KEY");
     env.unset("MY_UNSET_KEY");
     if (!translation.isNull())
-        QVERIFY(env.writeFile(QStringLiteral("home/.config/kelo-pane/config.json"), translationFile(translation)));
+        QVERIFY(env.writeFile(u"home/.config/kelo-pane/config.json"_s, translationFile(translation)));
     env.setAll(environment);
 
     QCOMPARE(fieldValue(readConfig(), field), expected);
@@ -347,7 +349,7 @@ void TranslateConfigTest::numericFields()
     QFETCH(int, maxRetries);
 
     IsolatedEnvironment env;
-    QVERIFY(env.writeFile(QStringLiteral("home/.config/kelo-pane/config.json"), translationFile(translation)));
+    QVERIFY(env.writeFile(u"home/.config/kelo-pane/config.json"_s, translationFile(translation)));
 
     OpenAiTranslateConfig config;
     QString error;
@@ -362,8 +364,8 @@ void TranslateConfigTest::invalidValues_data()
     QTest::addColumn<QByteArray>("translation");
     QTest::addColumn<QString>("message");
 
-    const QString timeoutRule = QStringLiteral("translation.timeoutMs must be a whole number from 1000 to 300000");
-    const QString retriesRule = QStringLiteral("translation.maxRetries must be a whole number from 0 to 10");
+    const QString timeoutRule = u"translation.timeoutMs must be a whole number from 1000 to 300000"_s;
+    const QString retriesRule = u"translation.maxRetries must be a whole number from 0 to 10"_s;
 
     QTest::newRow("apiBase a number") << QByteArray(R"({"apiBase":7,"baseUrl":"http://base/v1"})")
                                       << "translation.apiBase must be a string";
@@ -396,14 +398,14 @@ void TranslateConfigTest::invalidValues()
     QFETCH(QString, message);
 
     IsolatedEnvironment env;
-    const QString path = env.path(QStringLiteral("home/.config/kelo-pane/config.json"));
+    const QString path = env.path(u"home/.config/kelo-pane/config.json"_s);
     QVERIFY(env.writeFile(path, translationFile(translation)));
-    env.set("OPENAI_API_KEY", QStringLiteral("k"));
+    env.set("OPENAI_API_KEY", u"k"_s);
 
     OpenAiTranslateConfig config;
     QString error;
     QVERIFY(!readOpenAiTranslateConfig(&config, &error));
-    QCOMPARE(error, QStringLiteral("configuration file %1: %2").arg(path, message));
+    QCOMPARE(error, u"configuration file %1: %2"_s.arg(path, message));
 }
 
 void TranslateConfigTest::validation_data()
@@ -435,9 +437,9 @@ void TranslateConfigTest::validation()
     config.apiKeyEnv = apiKeyEnv;
     config.apiKey = apiKey;
 
-    QString error = QStringLiteral("untouched");
+    QString error = u"untouched"_s;
     QCOMPARE(validateOpenAiTranslateConfig(config, &error), message.isEmpty());
-    QCOMPARE(error, message.isEmpty() ? QStringLiteral("untouched") : message);
+    QCOMPARE(error, message.isEmpty() ? u"untouched"_s : message);
     QCOMPARE(validateOpenAiTranslateConfig(config, nullptr), message.isEmpty());
 }
 

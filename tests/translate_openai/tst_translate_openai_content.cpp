@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::translate_openai;
 
 using TranslationMap = QHash<int, QString>;
@@ -22,9 +24,9 @@ void TranslationContentTest::parse_data()
     QTest::addColumn<TranslationMap>("expected");
     QTest::addColumn<QString>("message");
 
-    const QString notJson = QStringLiteral("llm response is not valid JSON");
-    const QString noArray = QStringLiteral("llm response missing translations array");
-    const TranslationMap bonjour{{0, QStringLiteral("Bonjour")}};
+    const QString notJson = u"llm response is not valid JSON"_s;
+    const QString noArray = u"llm response missing translations array"_s;
+    const TranslationMap bonjour{{0, u"Bonjour"_s}};
 
     QTest::newRow("exact object, text trimmed")
         << R"({"translations":[{"id":0,"text":" Bonjour "}]})" << bonjour << "";
@@ -38,8 +40,8 @@ void TranslationContentTest::parse_data()
         << R"(Sure: {"translations":[{"id":0,"text":"{x}"},{"id":1,"text":"a}b"}]} done)"
         << TranslationMap{{0, "{x}"}, {1, "a}b"}} << "";
     QTest::newRow("non-ASCII text")
-        << QString::fromUtf8(R"({"translations":[{"id":3,"text":"你好，世界"}]})")
-        << TranslationMap{{3, QString::fromUtf8("你好，世界")}} << "";
+        << uR"({"translations":[{"id":3,"text":"你好，世界"}]})"_s
+        << TranslationMap{{3, u"你好，世界"_s}} << "";
     QTest::newRow("two objects make one invalid span")
         << R"({"translations":[]} and also {"translations":[]})" << TranslationMap{} << notJson;
     QTest::newRow("array of objects: span without translations")
@@ -79,12 +81,12 @@ void TranslationContentTest::parse()
     QFETCH(TranslationMap, expected);
     QFETCH(QString, message);
 
-    TranslationMap translations{{99, QStringLiteral("stale")}};
-    QString error = QStringLiteral("untouched");
+    TranslationMap translations{{99, u"stale"_s}};
+    QString error = u"untouched"_s;
     const bool ok = parseTranslationContent(content, &translations, &error);
 
     QCOMPARE(ok, message.isEmpty());
-    QCOMPARE(error, message.isEmpty() ? QStringLiteral("untouched") : message);
+    QCOMPARE(error, message.isEmpty() ? u"untouched"_s : message);
     QCOMPARE(translations, expected);
     QCOMPARE(parseTranslationContent(content, &translations, nullptr), ok);
 }
@@ -92,8 +94,8 @@ void TranslationContentTest::parse()
 void TranslationContentTest::nullTarget()
 {
     QString error;
-    QVERIFY(!parseTranslationContent(QStringLiteral(R"({"translations":[]})"), nullptr, &error));
-    QCOMPARE(error, QStringLiteral("translation output target is missing"));
+    QVERIFY(!parseTranslationContent(uR"({"translations":[]})"_s, nullptr, &error));
+    QCOMPARE(error, u"translation output target is missing"_s);
 }
 
 QTEST_GUILESS_MAIN(TranslationContentTest)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::translate_openai;
 using namespace kelopane::translate_openai::test;
 
@@ -18,7 +20,7 @@ Q_DECLARE_METATYPE(Replies)
 
 namespace {
 
-const QString kApiKey = QStringLiteral("sk-test-4f7c2a9e1b");
+const QString kApiKey = u"sk-test-4f7c2a9e1b"_s;
 const QByteArray kBody = R"({"model":"m","messages":[]})";
 
 OpenAiTranslateConfig configFor(const QString &apiBase, int timeoutMs = 10000)
@@ -45,8 +47,8 @@ QByteArray atCap(QByteArray answer)
 Outcome post(const OpenAiTranslateConfig &config)
 {
     Outcome outcome;
-    outcome.content = QStringLiteral("untouched");
-    outcome.error = QStringLiteral("untouched");
+    outcome.content = u"untouched"_s;
+    outcome.error = u"untouched"_s;
     outcome.ok = postChatCompletion(config, kBody, &outcome.content, &outcome.error);
     return outcome;
 }
@@ -117,17 +119,17 @@ void HttpExchangeTest::requestAsSent()
 
     ChatTestServer server;
     QVERIFY(server.isListening());
-    server.setReply({200, chatAnswer(QStringLiteral("ok"))});
+    server.setReply({200, chatAnswer(u"ok"_s)});
 
     const Outcome outcome = post(configFor(server.url(apiBasePath)));
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QCOMPARE(outcome.error, QStringLiteral("untouched"));
+    QCOMPARE(outcome.error, u"untouched"_s);
 
     const QList<RecordedRequest> requests = server.requests();
     QCOMPARE(requests.size(), 1);
     const RecordedRequest &request = requests.first();
     QCOMPARE(request.method, QByteArray("POST"));
-    QCOMPARE(request.path, QStringLiteral("/v1/chat/completions"));
+    QCOMPARE(request.path, u"/v1/chat/completions"_s);
     QCOMPARE(request.query, query);
     QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(request.header("Authorization"), "Bearer " + kApiKey.toUtf8());
@@ -142,15 +144,15 @@ void HttpExchangeTest::outcome_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("expected");
 
-    const QString fenced = QStringLiteral("  ```json\n{\"translations\":[]}\n```\n");
+    const QString fenced = u"  ```json\n{\"translations\":[]}\n```\n"_s;
     const QByteArray longBody = QByteArray(499, 'a') + QByteArray("\xc3\xa9") + QByteArray(499, 'b');
-    const QString missingChoices = QStringLiteral("llm response missing choices");
-    const QString missingContent = QStringLiteral("llm response missing message content");
+    const QString missingChoices = u"llm response missing choices"_s;
+    const QString missingContent = u"llm response missing message content"_s;
 
     const HeaderList json = {{"Content-Type", "application/json"}};
     const QByteArray key = kApiKey.toUtf8();
 
-    QTest::newRow("200 with content") << 200 << chatAnswer(QStringLiteral("Bonjour")) << json << true << "Bonjour";
+    QTest::newRow("200 with content") << 200 << chatAnswer(u"Bonjour"_s) << json << true << "Bonjour";
     QTest::newRow("fenced content returned unchanged") << 200 << chatAnswer(fenced) << json << true << fenced;
     QTest::newRow("first of several choices")
         << 200
@@ -161,7 +163,7 @@ void HttpExchangeTest::outcome_data()
         << R"(llm http 401: {"error":{"message":"invalid key"}})";
     QTest::newRow("500 with empty body") << 500 << QByteArray() << json << false << "llm http 500: ";
     QTest::newRow("404 body cut before a character that does not fit")
-        << 404 << longBody << json << false << QStringLiteral("llm http 404: ") + QString(499, 'a');
+        << 404 << longBody << json << false << u"llm http 404: "_s + QString(499, 'a');
     QTest::newRow("400 echoing the request headers")
         << 400 << "authorization: Bearer " + key + "\r\nx-api-key: " + key << HeaderList{} << false
         << "llm http 400: authorization: Bearer ***\r\nx-api-key: ***";
@@ -176,7 +178,7 @@ void HttpExchangeTest::outcome_data()
     QTest::newRow("body past the cap") << 200 << QByteArray(kMaxResponseBytes + 1, ' ') << json << false
                                        << "llm response too large";
     QTest::newRow("body at the cap")
-        << 200 << atCap(chatAnswer(QStringLiteral("ok"))) << json << true << "ok";
+        << 200 << atCap(chatAnswer(u"ok"_s)) << json << true << "ok";
     QTest::newRow("compression bomb")
         << 200 << qCompress(QByteArray(64 * 1024 * 1024, '{'), 9).mid(4)
         << HeaderList{{"Content-Type", "application/json"}, {"Content-Encoding", "deflate"}} << false
@@ -199,7 +201,7 @@ void HttpExchangeTest::outcome_data()
                                   << false << missingContent;
     QTest::newRow("content a number") << 200 << QByteArray(R"({"choices":[{"message":{"content":42}}]})") << json
                                       << false << missingContent;
-    QTest::newRow("content blank") << 200 << chatAnswer(QStringLiteral(" \n\t ")) << json << false
+    QTest::newRow("content blank") << 200 << chatAnswer(u" \n\t "_s) << json << false
                                    << missingContent;
 }
 
@@ -217,13 +219,13 @@ void HttpExchangeTest::outcome()
 
     const Outcome outcome = post(configFor(server.url()));
     QCOMPARE(outcome.ok, ok);
-    if (expected == QLatin1String("<not raw>")) {
-        QVERIFY2(outcome.error.startsWith(QStringLiteral("llm http %1: ").arg(status)), qPrintable(outcome.error));
-        QVERIFY2(!outcome.error.contains(QLatin1String("garbage")), qPrintable(outcome.error));
+    if (expected == "<not raw>"_L1) {
+        QVERIFY2(outcome.error.startsWith(u"llm http %1: "_s.arg(status)), qPrintable(outcome.error));
+        QVERIFY2(!outcome.error.contains("garbage"_L1), qPrintable(outcome.error));
     } else {
         QCOMPARE(ok ? outcome.content : outcome.error, expected);
     }
-    QCOMPARE(ok ? outcome.error : outcome.content, QStringLiteral("untouched"));
+    QCOMPARE(ok ? outcome.error : outcome.content, u"untouched"_s);
     QVERIFY(!outcome.error.contains(kApiKey));
 }
 
@@ -234,10 +236,10 @@ void HttpExchangeTest::transportFailure_data()
 
     const quint16 port = closedLocalPort();
     QVERIFY(port != 0);
-    QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/v1").arg(port)
+    QTest::newRow("closed port") << u"http://127.0.0.1:%1/v1"_s.arg(port)
                                  << "llm http 0: Connection refused";
-    QTest::newRow("no scheme") << QStringLiteral("not a url") << R"(llm http 0: Protocol "" is unknown)";
-    QTest::newRow("unsupported scheme") << QStringLiteral("gopher://127.0.0.1/v1")
+    QTest::newRow("no scheme") << u"not a url"_s << R"(llm http 0: Protocol "" is unknown)";
+    QTest::newRow("unsupported scheme") << u"gopher://127.0.0.1/v1"_s
                                         << R"(llm http 0: Protocol "gopher" is unknown)";
 }
 
@@ -249,7 +251,7 @@ void HttpExchangeTest::transportFailure()
     const Outcome outcome = post(configFor(apiBase));
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.error, message);
-    QCOMPARE(outcome.content, QStringLiteral("untouched"));
+    QCOMPARE(outcome.content, u"untouched"_s);
 }
 
 void HttpExchangeTest::timeout_data()
@@ -267,7 +269,7 @@ void HttpExchangeTest::timeout()
     ChatTestServer late;
     EndlessBodyServer endless(QByteArray(16, ' '), 20);
     QVERIFY(late.isListening() && endless.isListening());
-    late.setReply({200, chatAnswer(QStringLiteral("late")), {}, limitMs + 1500});
+    late.setReply({200, chatAnswer(u"late"_s), {}, limitMs + 1500});
 
     QElapsedTimer clock;
     clock.start();
@@ -275,7 +277,7 @@ void HttpExchangeTest::timeout()
     const qint64 elapsedMs = clock.elapsed();
 
     QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.error, QStringLiteral("llm request timed out"));
+    QCOMPARE(outcome.error, u"llm request timed out"_s);
     // Generous margin: this only tells an aborted wait from one that waited
     // for the server.
     QVERIFY2(elapsedMs < limitMs + 1000, qPrintable(QString::number(elapsedMs)));
@@ -292,7 +294,7 @@ void HttpExchangeTest::endlessBody()
 
     const Outcome outcome = post(configFor(server.url(), 20000));
     QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.error, QStringLiteral("llm response too large"));
+    QCOMPARE(outcome.error, u"llm response too large"_s);
     // The server may have a few buffers in flight when the client goes away.
     QTest::qWait(100);
     QVERIFY2(server.bytesSent() < 4 * kMaxResponseBytes, qPrintable(QString::number(server.bytesSent())));
@@ -310,7 +312,7 @@ void HttpExchangeTest::retries_data()
     // A call that must not wait at all ends well within this.
     constexpr int noWait = 1000;
 
-    const CannedReply good{200, chatAnswer(QStringLiteral("ok"))};
+    const CannedReply good{200, chatAnswer(u"ok"_s)};
     const auto status = [](int code, const QByteArray &body, const HeaderList &headers = {}) {
         return CannedReply{code, body, headers};
     };
@@ -342,7 +344,7 @@ void HttpExchangeTest::retries_data()
         << 2 << 375 << 10000;
     for (const int code : {400, 401, 403, 404, 422}) {
         QTest::addRow("%d never retried", code)
-            << Replies{status(code, "no"), good} << 2 << 10000 << QStringLiteral("llm http %1: no").arg(code) << 1
+            << Replies{status(code, "no"), good} << 2 << 10000 << u"llm http %1: no"_s.arg(code) << 1
             << 0 << noWait;
     }
     QTest::newRow("unusable 200 answer not retried")
@@ -373,7 +375,7 @@ void HttpExchangeTest::retries()
     const qint64 elapsedMs = clock.elapsed();
 
     QCOMPARE(ok, message.isEmpty());
-    QCOMPARE(ok ? answer.content : error, ok ? QStringLiteral("ok") : message);
+    QCOMPARE(ok ? answer.content : error, ok ? u"ok"_s : message);
     QCOMPARE(server.requests().size(), attempts);
     for (const RecordedRequest &request : server.requests())
         QCOMPARE(request.body, kBody);
@@ -385,11 +387,11 @@ void HttpExchangeTest::transportFailureRetried()
 {
     const quint16 port = closedLocalPort();
     QVERIFY(port != 0);
-    OpenAiTranslateConfig config = configFor(QStringLiteral("http://127.0.0.1:%1/v1").arg(port));
+    OpenAiTranslateConfig config = configFor(u"http://127.0.0.1:%1/v1"_s.arg(port));
 
     QString error;
     QVERIFY(!postChatCompletionWithRetries(config, kBody, QDeadlineTimer(config.timeoutMs), nullptr, &error));
-    QCOMPARE(error, QStringLiteral("llm http 0: Connection refused (after 3 attempts)"));
+    QCOMPARE(error, u"llm http 0: Connection refused (after 3 attempts)"_s);
 }
 
 void HttpExchangeTest::redirect_data()
@@ -414,14 +416,14 @@ void HttpExchangeTest::redirect()
     ChatTestServer first;
     ChatTestServer second;
     QVERIFY(first.isListening() && second.isListening());
-    location.replace(QLatin1String("<other>"), QString::number(second.port()))
-        .replace(QLatin1String("<same>"), QString::number(first.port()));
+    location.replace("<other>"_L1, QString::number(second.port()))
+        .replace("<same>"_L1, QString::number(first.port()));
     // The redirect closes its connection: when Qt re-sends the POST on a kept-alive
     // connection, Qt 6.8 now and then ends it with UnknownNetworkError under load.
-    first.setReplyForPath(QStringLiteral("/v1/chat/completions"),
+    first.setReplyForPath(u"/v1/chat/completions"_s,
                           {status, QByteArray(), {{"Location", location.toUtf8()}, {"Connection", "close"}}});
-    first.setReplyForPath(QStringLiteral("/v1/moved"), {200, chatAnswer(QStringLiteral("moved"))});
-    second.setReply({200, chatAnswer(QStringLiteral("second"))});
+    first.setReplyForPath(u"/v1/moved"_s, {200, chatAnswer(u"moved"_s)});
+    second.setReply({200, chatAnswer(u"second"_s)});
 
     const Outcome outcome = post(configFor(first.url()));
 
@@ -430,11 +432,11 @@ void HttpExchangeTest::redirect()
     QVERIFY(!outcome.error.contains(kApiKey));
     if (followed) {
         QVERIFY2(outcome.ok, qPrintable(outcome.error));
-        QCOMPARE(outcome.content, QStringLiteral("moved"));
+        QCOMPARE(outcome.content, u"moved"_s);
         QCOMPARE(first.requests().size(), 2);
     } else {
         QVERIFY(!outcome.ok);
-        QCOMPARE(outcome.error, QStringLiteral("llm http %1: redirect to another origin not followed: %2")
+        QCOMPARE(outcome.error, u"llm http %1: redirect to another origin not followed: %2"_s
                                     .arg(QString::number(status), location));
         QCOMPARE(first.requests().size(), 1);
     }
@@ -444,7 +446,7 @@ void HttpExchangeTest::concurrentQtThreads()
 {
     ChatTestServer server;
     QVERIFY(server.isListening());
-    server.setReply({200, chatAnswer(QStringLiteral("done")), {}, 100});
+    server.setReply({200, chatAnswer(u"done"_s), {}, 100});
     const OpenAiTranslateConfig config = configFor(server.url());
 
     Outcome outcomes[2];
@@ -458,7 +460,7 @@ void HttpExchangeTest::concurrentQtThreads()
 
     for (const Outcome &outcome : outcomes) {
         QVERIFY2(outcome.ok, qPrintable(outcome.error));
-        QCOMPARE(outcome.content, QStringLiteral("done"));
+        QCOMPARE(outcome.content, u"done"_s);
     }
     QCOMPARE(server.requests().size(), 2);
 }
@@ -467,7 +469,7 @@ void HttpExchangeTest::plainStdThread()
 {
     ChatTestServer server;
     QVERIFY(server.isListening());
-    server.setReply({200, chatAnswer(QStringLiteral("done"))});
+    server.setReply({200, chatAnswer(u"done"_s)});
     const OpenAiTranslateConfig config = configFor(server.url());
 
     Outcome outcome;
@@ -475,7 +477,7 @@ void HttpExchangeTest::plainStdThread()
     worker.join();
 
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
-    QCOMPARE(outcome.content, QStringLiteral("done"));
+    QCOMPARE(outcome.content, u"done"_s);
 }
 
 QTEST_GUILESS_MAIN(HttpExchangeTest)

@@ -11,6 +11,8 @@
 #include <QPluginLoader>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::translate_openai::test;
 using kelopane::plugin::TranslateProviderPlugin;
 using kelopane::plugin::TranslateSegment;
@@ -21,24 +23,24 @@ using IdList = QList<int>;
 
 namespace {
 
-const QString kApiKey = QStringLiteral("sk-plugin-9d31e07c55");
+const QString kApiKey = u"sk-plugin-9d31e07c55"_s;
 
 QStringList describe(const Segments &segments)
 {
     QStringList lines;
     for (const TranslateSegment &segment : segments)
-        lines.append(QStringLiteral("%1:%2").arg(segment.id).arg(segment.text));
+        lines.append(u"%1:%2"_s.arg(segment.id).arg(segment.text));
     return lines;
 }
 
 QByteArray configFile(const QString &apiBase, bool withKey, int timeoutMs)
 {
-    QJsonObject translation{{QStringLiteral("apiBase"), apiBase},
-                            {QStringLiteral("model"), QStringLiteral("test-model")},
-                            {QStringLiteral("timeoutMs"), timeoutMs}};
+    QJsonObject translation{{u"apiBase"_s, apiBase},
+                            {u"model"_s, u"test-model"_s},
+                            {u"timeoutMs"_s, timeoutMs}};
     if (withKey)
-        translation.insert(QStringLiteral("apiKey"), kApiKey);
-    return QJsonDocument(QJsonObject{{QStringLiteral("translation"), translation}}).toJson();
+        translation.insert(u"apiKey"_s, kApiKey);
+    return QJsonDocument(QJsonObject{{u"translation"_s, translation}}).toJson();
 }
 
 // "0-9" for a run of ids, "2,5,8" for ids apart.
@@ -49,7 +51,7 @@ QString describeIds(const QList<int> &ids)
         qsizetype end = i;
         while (end + 1 < ids.size() && ids.at(end + 1) == ids.at(end) + 1)
             ++end;
-        parts.append(end > i ? QStringLiteral("%1-%2").arg(ids.at(i)).arg(ids.at(end)) : QString::number(ids.at(i)));
+        parts.append(end > i ? u"%1-%2"_s.arg(ids.at(i)).arg(ids.at(end)) : QString::number(ids.at(i)));
         i = end + 1;
     }
     return parts.join(QLatin1Char(','));
@@ -59,7 +61,7 @@ Segments numberedSegments(int count)
 {
     Segments segments;
     for (int i = 0; i < count; ++i)
-        segments.append({i, QStringLiteral("S%1").arg(i)});
+        segments.append({i, u"S%1"_s.arg(i)});
     return segments;
 }
 
@@ -101,7 +103,7 @@ private:
 
 void TranslatePluginTest::initTestCase()
 {
-    m_loader.setFileName(QDir(QStringLiteral(KELO_PANE_PLUGIN_DIR)).filePath(QStringLiteral("kelo-pane-translate-openai")));
+    m_loader.setFileName(QDir(QStringLiteral(KELO_PANE_PLUGIN_DIR)).filePath(u"kelo-pane-translate-openai"_s));
     QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
     m_plugin = qobject_cast<TranslateProviderPlugin *>(m_loader.instance());
     QVERIFY(m_plugin);
@@ -123,15 +125,15 @@ void TranslatePluginTest::cleanup()
 
 bool TranslatePluginTest::configure(bool withKey, int timeoutMs)
 {
-    const QString path = m_env->path(QStringLiteral("config.json"));
+    const QString path = m_env->path(u"config.json"_s);
     m_env->set("KELO_PANE_CONFIG", path);
     return m_env->writeFile(path, configFile(m_server->url(), withKey, timeoutMs));
 }
 
 void TranslatePluginTest::identity()
 {
-    QCOMPARE(m_plugin->providerId(), QStringLiteral("openai-compatible"));
-    QCOMPARE(m_plugin->displayName(), QStringLiteral("OpenAI Compatible"));
+    QCOMPARE(m_plugin->providerId(), u"openai-compatible"_s);
+    QCOMPARE(m_plugin->displayName(), u"OpenAI Compatible"_s);
 }
 
 void TranslatePluginTest::availability_data()
@@ -156,9 +158,9 @@ void TranslatePluginTest::availability()
     QVERIFY(configure(keyInFile));
     m_env->setAll(environment);
 
-    QString error = QStringLiteral("untouched");
+    QString error = u"untouched"_s;
     QCOMPARE(m_plugin->isAvailable(&error), message.isEmpty());
-    QCOMPARE(error, message.isEmpty() ? QStringLiteral("untouched") : message);
+    QCOMPARE(error, message.isEmpty() ? u"untouched"_s : message);
     QCOMPARE(m_plugin->isAvailable(nullptr), message.isEmpty());
     QCOMPARE(m_server->connectionCount(), 0);
 }
@@ -176,9 +178,9 @@ void TranslatePluginTest::nullOutput()
     QVERIFY(configure(true));
 
     QString error;
-    QVERIFY(!m_plugin->translate(segments, QStringLiteral("French"), nullptr, &error));
-    QCOMPARE(error, QStringLiteral("translation output target is missing"));
-    QVERIFY(!m_plugin->translate(segments, QStringLiteral("French"), nullptr, nullptr));
+    QVERIFY(!m_plugin->translate(segments, u"French"_s, nullptr, &error));
+    QCOMPARE(error, u"translation output target is missing"_s);
+    QVERIFY(!m_plugin->translate(segments, u"French"_s, nullptr, nullptr));
     QCOMPARE(m_server->connectionCount(), 0);
 }
 
@@ -187,23 +189,23 @@ void TranslatePluginTest::emptyInputMakesNoRequest()
     QVERIFY(configure(false));
 
     Segments translated{{1, "stale"}};
-    QString error = QStringLiteral("untouched");
-    QVERIFY(m_plugin->translate({}, QStringLiteral("French"), &translated, &error));
+    QString error = u"untouched"_s;
+    QVERIFY(m_plugin->translate({}, u"French"_s, &translated, &error));
     QVERIFY(translated.isEmpty());
-    QCOMPARE(error, QStringLiteral("untouched"));
+    QCOMPARE(error, u"untouched"_s);
     QCOMPARE(m_server->connectionCount(), 0);
 }
 
 void TranslatePluginTest::missingKeyMakesNoRequest()
 {
     QVERIFY(configure(false));
-    m_env->set("OPENAI_API_KEY", QStringLiteral("   "));
+    m_env->set("OPENAI_API_KEY", u"   "_s);
 
     Segments translated{{1, "stale"}};
     QString error;
-    QVERIFY(!m_plugin->translate({{0, "Hello"}}, QStringLiteral("French"), &translated, &error));
+    QVERIFY(!m_plugin->translate({{0, "Hello"}}, u"French"_s, &translated, &error));
     QVERIFY(translated.isEmpty());
-    QCOMPARE(error, QStringLiteral("missing api key: set OPENAI_API_KEY or translation.apiKey"));
+    QCOMPARE(error, u"missing api key: set OPENAI_API_KEY or translation.apiKey"_s);
     QCOMPARE(m_server->connectionCount(), 0);
 }
 
@@ -249,10 +251,10 @@ void TranslatePluginTest::matching()
     m_server->setReply({200, chatAnswer(answer)});
 
     Segments translated{{42, "stale"}};
-    QString error = QStringLiteral("untouched");
-    QVERIFY2(m_plugin->translate(segments, QStringLiteral(" German "), &translated, &error), qPrintable(error));
+    QString error = u"untouched"_s;
+    QVERIFY2(m_plugin->translate(segments, u" German "_s, &translated, &error), qPrintable(error));
     QCOMPARE(describe(translated), describe(expected));
-    QCOMPARE(error, QStringLiteral("untouched"));
+    QCOMPARE(error, u"untouched"_s);
 
     const QList<RecordedRequest> requests = m_server->requests();
     QCOMPARE(requests.size(), askedAgain.isEmpty() ? 1 : 2);
@@ -260,8 +262,8 @@ void TranslatePluginTest::matching()
         QCOMPARE(sentIds(requests.last().body), askedAgain);
     QCOMPARE(requests.first().header("Authorization"), "Bearer " + kApiKey.toUtf8());
     const QJsonObject sent = userContent(requests.first().body);
-    QCOMPARE(sent.value(QLatin1String("target_language")).toString(), QStringLiteral("German"));
-    QCOMPARE(sent.value(QLatin1String("segments")).toArray().size(), segments.size());
+    QCOMPARE(sent.value("target_language"_L1).toString(), u"German"_s);
+    QCOMPARE(sent.value("segments"_L1).toArray().size(), segments.size());
 }
 
 void TranslatePluginTest::failures_data()
@@ -275,10 +277,10 @@ void TranslatePluginTest::failures_data()
                                     << R"(llm http 401: {"error":"bad key"})" << 1;
     QTest::newRow("server error") << 500 << QByteArray() << "llm http 500: (after 3 attempts)" << 3;
     QTest::newRow("no choices") << 200 << QByteArray(R"({"choices":[]})") << "llm response missing choices" << 1;
-    QTest::newRow("content not JSON") << 200 << chatAnswer(QStringLiteral("Sorry, I can't."))
+    QTest::newRow("content not JSON") << 200 << chatAnswer(u"Sorry, I can't."_s)
                                       << "llm response is not valid JSON" << 1;
     QTest::newRow("content without translations")
-        << 200 << chatAnswer(QStringLiteral(R"({"segments":[]})")) << "llm response missing translations array" << 1;
+        << 200 << chatAnswer(uR"({"segments":[]})"_s) << "llm response missing translations array" << 1;
     QTest::newRow("key echoed back")
         << 403 << QByteArray("authorization: Bearer " + kApiKey.toUtf8()) << "llm http 403: authorization: Bearer ***"
         << 1;
@@ -296,7 +298,7 @@ void TranslatePluginTest::failures()
 
     Segments translated{{42, "stale"}};
     QString error;
-    QVERIFY(!m_plugin->translate({{0, "Hello"}}, QStringLiteral("French"), &translated, &error));
+    QVERIFY(!m_plugin->translate({{0, "Hello"}}, u"French"_s, &translated, &error));
     QVERIFY(translated.isEmpty());
     QCOMPARE(error, message);
     QVERIFY(!error.contains(kApiKey));
@@ -305,18 +307,18 @@ void TranslatePluginTest::failures()
 
 void TranslatePluginTest::brokenConfigMakesNoRequest()
 {
-    const QString path = m_env->path(QStringLiteral("config.json"));
+    const QString path = m_env->path(u"config.json"_s);
     m_env->set("KELO_PANE_CONFIG", path);
     m_env->set("OPENAI_API_KEY", kApiKey);
     m_env->set("OPENAI_BASE_URL", m_server->url());
     QVERIFY(m_env->writeFile(path, R"({"translation":{"apiBase":")" + m_server->url().toUtf8() + R"(",})"));
 
-    const QString prefix = QStringLiteral("cannot read configuration file %1: ").arg(path);
+    const QString prefix = u"cannot read configuration file %1: "_s.arg(path);
     QString error;
     QVERIFY(!m_plugin->isAvailable(&error));
     QVERIFY2(error.startsWith(prefix), qPrintable(error));
     Segments translated{{42, "stale"}};
-    QVERIFY(!m_plugin->translate({{0, "Hello"}}, QStringLiteral("French"), &translated, &error));
+    QVERIFY(!m_plugin->translate({{0, "Hello"}}, u"French"_s, &translated, &error));
     QVERIFY2(error.startsWith(prefix), qPrintable(error));
     QVERIFY(translated.isEmpty());
     QCOMPARE(m_server->connectionCount(), 0);
@@ -366,7 +368,7 @@ void TranslatePluginTest::recovery()
     clock.start();
     Segments translated;
     QString error;
-    const bool ok = m_plugin->translate(segments, QStringLiteral("French"), &translated, &error);
+    const bool ok = m_plugin->translate(segments, u"French"_s, &translated, &error);
     const qint64 elapsedMs = clock.elapsed();
 
     QCOMPARE(error, message);
@@ -382,9 +384,9 @@ void TranslatePluginTest::recovery()
     }
     QStringList expected;
     for (const TranslateSegment &segment : segments) {
-        const bool kept = behaviour == QLatin1String("skips every third always") && segment.id % 3 == 2;
-        const QString text = kept ? segment.text : QStringLiteral("T%1").arg(segment.id);
-        expected.append(QStringLiteral("%1:%2").arg(segment.id).arg(text));
+        const bool kept = behaviour == "skips every third always"_L1 && segment.id % 3 == 2;
+        const QString text = kept ? segment.text : u"T%1"_s.arg(segment.id);
+        expected.append(u"%1:%2"_s.arg(segment.id).arg(text));
     }
     QCOMPARE(describe(translated), expected);
 }
@@ -395,7 +397,7 @@ void TranslatePluginTest::recoveryWithinTheLimit()
     constexpr int limitMs = 1000;
     QVERIFY(configure(true, limitMs));
     m_server->setResponder([](const RecordedRequest &request, int index) {
-        CannedReply reply = answerLike(QStringLiteral("cut above 10 segments"), request, index);
+        CannedReply reply = answerLike(u"cut above 10 segments"_s, request, index);
         reply.delayMs = 400;
         return reply;
     });
@@ -404,10 +406,10 @@ void TranslatePluginTest::recoveryWithinTheLimit()
     clock.start();
     Segments translated;
     QString error;
-    QVERIFY(!m_plugin->translate(numberedSegments(40), QStringLiteral("French"), &translated, &error));
+    QVERIFY(!m_plugin->translate(numberedSegments(40), u"French"_s, &translated, &error));
     const qint64 elapsedMs = clock.elapsed();
 
-    QCOMPARE(error, QStringLiteral("llm request timed out"));
+    QCOMPARE(error, u"llm request timed out"_s);
     QVERIFY(translated.isEmpty());
     QVERIFY2(m_server->requests().size() < 7, qPrintable(QString::number(m_server->requests().size())));
     QVERIFY2(elapsedMs < limitMs + 1000, qPrintable(QString::number(elapsedMs)));

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::translate_openai;
 using kelopane::plugin::TranslateSegment;
 
@@ -61,10 +63,10 @@ void ChatRequestTest::goldenBody()
 {
     OpenAiTranslateConfig defaults;
     defaults.systemPrompt = defaultSystemPrompt();
-    const QList<TranslateSegment> segments{{5, QString::fromUtf8("say \"hi\" \\ back\nline\ttwo\x01 é漢😀")}};
+    const QList<TranslateSegment> segments{{5, u"say \"hi\" \\ back\nline\ttwo\x01 é漢😀"_s}};
     const QByteArray golden =
         R"json({"messages":[{"content":"You translate OCR text segments. Preserve meaning, keep segment count and ids unchanged, and return only valid JSON.","role":"system"},{"content":"{\"instructions\":[\"Translate each segment into target_language.\",\"Return JSON exactly as {\\\"translations\\\":[{\\\"id\\\":0,\\\"text\\\":\\\"...\\\"}]} with no markdown.\",\"Do not add explanations.\"],\"segments\":[{\"id\":5,\"text\":\"say \\\"hi\\\" \\\\ back\\nline\\ttwo\\u0001 é漢😀\"}],\"target_language\":\"Français\"}","role":"user"}],"model":"gpt-4o-mini","temperature":0.2})json";
-    QCOMPARE(buildChatRequestBody(defaults, segments, QString::fromUtf8("Français")), golden);
+    QCOMPARE(buildChatRequestBody(defaults, segments, u"Français"_s), golden);
 }
 
 void ChatRequestTest::fields_data()
@@ -119,7 +121,7 @@ void ChatRequestTest::fields()
     const QJsonArray messages = request.value("messages").toArray();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages[0].toObject(), (QJsonObject{{"role", "system"}, {"content", systemPrompt}}));
-    QCOMPARE(messages[1].toObject().value("role").toString(), QStringLiteral("user"));
+    QCOMPARE(messages[1].toObject().value("role").toString(), u"user"_s);
     const QJsonObject content = parsedObject(messages[1].toObject().value("content").toString().toUtf8());
     QCOMPARE(content.value("segments").toArray(), segmentsJson(segments));
     QCOMPARE(content.value("target_language").toString(), sentLanguage);

@@ -1,11 +1,13 @@
 #include "fake_translate_provider.h"
 
+using namespace Qt::StringLiterals;
+
 bool FakeTranslateProvider::isAvailable(QString *error) const
 {
     if (qEnvironmentVariableIsSet("FAKE_TRANSLATE_READY"))
         return true;
     if (error)
-        *error = QStringLiteral("fake translation is not configured");
+        *error = u"fake translation is not configured"_s;
     return false;
 }
 
@@ -15,13 +17,13 @@ bool FakeTranslateProvider::translate(const QList<kelopane::plugin::TranslateSeg
 {
     translated->clear();
     for (const kelopane::plugin::TranslateSegment &segment : segments) {
-        if (segment.text == QLatin1String("fail")) {
+        if (segment.text == "fail"_L1) {
             if (error)
-                *error = QStringLiteral("llm http 500: fake failure");
+                *error = u"llm http 500: fake failure"_s;
             translated->clear();
             return false;
         }
-        translated->append({segment.id, QStringLiteral("[%1] %2").arg(targetLanguage, segment.text)});
+        translated->append({segment.id, u"[%1] %2"_s.arg(targetLanguage, segment.text)});
     }
     return true;
 }
