@@ -34,14 +34,14 @@ QString singleLine(const QString &text)
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {
-        if (c == '\n')
+        if (c == u'\n')
             shown += u"\\n"_s;
-        else if (c == '\r')
+        else if (c == u'\r')
             shown += u"\\r"_s;
-        else if (c == '\t')
+        else if (c == u'\t')
             shown += u"\\t"_s;
         else if (c.category() == QChar::Other_Control)
-            shown += u"\\x%1"_s.arg(c.unicode(), 2, 16, QChar('0'));
+            shown += u"\\x%1"_s.arg(c.unicode(), 2, 16, QChar(u'0'));
         else
             shown += c;
     }

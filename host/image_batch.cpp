@@ -87,7 +87,7 @@ int runOnImages(const HostOptions &options, const ImageOperation &operation)
             fail(ExitFailed);
     }
     if (options.json && anyOutcome)
-        printJson(several ? QJsonObject{{"files", files}} : single);
+        printJson(several ? QJsonObject{{u"files"_s, files}} : single);
     if (failure != ExitOk)
         return failure;
     return anyFound ? ExitOk : ExitNothingFound;

@@ -44,16 +44,16 @@ Availability availabilityOf(const PluginInfo &plugin, PluginCatalog *catalog)
 QJsonObject pluginJson(const PluginInfo &plugin, const Availability &availability)
 {
     return {
-        {"file", plugin.file},
-        {"iid", plugin.iid},
-        {"className", plugin.className},
-        {"name", plugin.name},
-        {"version", plugin.version},
-        {"providerId", plugin.providerId},
-        {"displayName", plugin.displayName},
-        {"type", plugin.type},
-        {"available", availability.available},
-        {"message", availability.message},
+        {u"file"_s, plugin.file},
+        {u"iid"_s, plugin.iid},
+        {u"className"_s, plugin.className},
+        {u"name"_s, plugin.name},
+        {u"version"_s, plugin.version},
+        {u"providerId"_s, plugin.providerId},
+        {u"displayName"_s, plugin.displayName},
+        {u"type"_s, plugin.type},
+        {u"available"_s, availability.available},
+        {u"message"_s, availability.message},
     };
 }
 
@@ -81,11 +81,11 @@ int runList(const HostOptions &options, PluginCatalog *catalog)
             printPluginBlock(plugin, availability);
     }
     if (options.json)
-        printJson({{"plugins", plugins}});
+        printJson({{u"plugins"_s, plugins}});
     if (!catalog->plugins().isEmpty())
         return ExitOk;
     if (!options.json)
-        printError(u"no plugins found in %1"_s.arg(catalog->dirs().join(", ")));
+        printError(u"no plugins found in %1"_s.arg(catalog->dirs().join(u", "_s)));
     return ExitNothingFound;
 }
 

@@ -16,20 +16,20 @@ namespace {
 
 int runCommand(const HostOptions &options)
 {
-    if (options.command == "help") {
+    if (options.command == "help"_L1) {
         printLine(options.helpText);
         return ExitOk;
     }
-    if (options.command == "version") {
+    if (options.command == "version"_L1) {
         printLine(hostVersion());
         return ExitOk;
     }
     PluginCatalog catalog(pluginSearchDirs(options.pluginDirs));
-    if (options.command == "list")
+    if (options.command == "list"_L1)
         return runList(options, &catalog);
-    if (options.command == "scan")
+    if (options.command == "scan"_L1)
         return runScan(options, &catalog);
-    if (options.command == "ocr")
+    if (options.command == "ocr"_L1)
         return runOcr(options, &catalog);
     return runTranslate(options, &catalog);
 }

@@ -17,11 +17,11 @@ QJsonObject tokenJson(const plugin::OcrToken &token)
 {
     const QRectF &box = token.boundingBox;
     return {
-        {"text", token.text},
-        {"box", QJsonArray{box.x(), box.y(), box.width(), box.height()}},
-        {"line", token.lineIndex},
-        {"word", token.wordIndex},
-        {"confidence", token.confidence},
+        {u"text"_s, token.text},
+        {u"box"_s, QJsonArray{box.x(), box.y(), box.width(), box.height()}},
+        {u"line"_s, token.lineIndex},
+        {u"word"_s, token.wordIndex},
+        {u"confidence"_s, token.confidence},
     };
 }
 
@@ -39,7 +39,7 @@ QStringList tokenTable(const QList<plugin::OcrToken> &tokens)
         rows.append({QString::number(token.lineIndex), QString::number(token.wordIndex),
                      QString::number(token.confidence, 'f', 3), boxText(token.boundingBox),
                      singleLine(token.text)});
-    return tableRows({"LINE", "WORD", "CONF", "BOX", "TEXT"}, rows);
+    return tableRows({u"LINE"_s, u"WORD"_s, u"CONF"_s, u"BOX"_s, u"TEXT"_s}, rows);
 }
 
 QStringList translationTable(const QList<plugin::TranslateSegment> &lines,
@@ -49,7 +49,7 @@ QStringList translationTable(const QList<plugin::TranslateSegment> &lines,
     for (qsizetype i = 0; i < lines.size() && i < translated.size(); ++i)
         rows.append({QString::number(lines.at(i).id), singleLine(lines.at(i).text),
                      singleLine(translated.at(i).text)});
-    return tableRows({"LINE", "TEXT", "TRANSLATION"}, rows);
+    return tableRows({u"LINE"_s, u"TEXT"_s, u"TRANSLATION"_s}, rows);
 }
 
 QStringList segmentTexts(const QList<plugin::TranslateSegment> &segments)
@@ -65,7 +65,7 @@ QJsonObject tokensJson(const QList<plugin::OcrToken> &tokens)
     QJsonArray array;
     for (const plugin::OcrToken &token : tokens)
         array.append(tokenJson(token));
-    return {{"tokens", array}};
+    return {{u"tokens"_s, array}};
 }
 
 QList<Annotation> ocrAnnotations(const QList<plugin::OcrToken> &tokens)
@@ -80,12 +80,12 @@ QList<Annotation> ocrAnnotations(const QList<plugin::OcrToken> &tokens)
 
 int runOcr(const HostOptions &options, PluginCatalog *catalog)
 {
-    auto *reader = catalog->requireProvider<plugin::OcrProviderPlugin>("ocr");
+    auto *reader = catalog->requireProvider<plugin::OcrProviderPlugin>(u"ocr"_s);
     if (!reader)
         return ExitUsage;
     plugin::TranslateProviderPlugin *translator = nullptr;
     if (!options.translateTo.isEmpty()
-        && !(translator = catalog->requireProvider<plugin::TranslateProviderPlugin>("translation")))
+        && !(translator = catalog->requireProvider<plugin::TranslateProviderPlugin>(u"translation"_s)))
         return ExitUsage;
     return runOnImages(options, [&](const QImage &image, ImageOutcome *outcome, QString *error) {
         QList<plugin::OcrToken> tokens;
@@ -97,7 +97,7 @@ int runOcr(const HostOptions &options, PluginCatalog *catalog)
             return int(ExitFailed);
         outcome->json = tokensJson(tokens);
         if (translator)
-            outcome->json.insert("segments", segmentsJson(translated));
+            outcome->json.insert(u"segments"_s, segmentsJson(translated));
         if (options.text) {
             outcome->lines = segmentTexts(translator ? translated : lines);
         } else {

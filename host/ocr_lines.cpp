@@ -25,7 +25,7 @@ QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &t
         const QList<plugin::OcrToken> &words = line.value();
         for (qsizetype i = 0; i < words.size(); ++i) {
             if (i > 0 && gapBetween(words.at(i - 1), words.at(i)))
-                text += ' ';
+                text += u' ';
             text += words.at(i).text;
         }
         segments.append({line.key(), text});

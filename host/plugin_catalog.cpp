@@ -27,14 +27,14 @@ PluginInfo readPluginInfo(const QString &file, const QJsonObject &meta)
 {
     PluginInfo info;
     info.file = file;
-    info.iid = meta.value("IID").toString();
-    info.className = meta.value("className").toString();
-    const QJsonObject data = meta.value("MetaData").toObject();
-    info.name = data.value("name").toString();
-    info.version = data.value("version").toString();
-    const QJsonObject capability = data.value("capabilities").toArray().first().toObject();
-    info.providerId = capability.value("providerId").toString();
-    info.displayName = capability.value("displayName").toString();
+    info.iid = meta.value(u"IID"_s).toString();
+    info.className = meta.value(u"className"_s).toString();
+    const QJsonObject data = meta.value(u"MetaData"_s).toObject();
+    info.name = data.value(u"name"_s).toString();
+    info.version = data.value(u"version"_s).toString();
+    const QJsonObject capability = data.value(u"capabilities"_s).toArray().first().toObject();
+    info.providerId = capability.value(u"providerId"_s).toString();
+    info.displayName = capability.value(u"displayName"_s).toString();
     info.type = typeOfIid(info.iid);
     return info;
 }
@@ -56,7 +56,7 @@ QStringList pluginSearchDirs(const QStringList &explicitDirs)
 {
     if (!explicitDirs.isEmpty())
         return explicitDirs;
-    const QStringList fromEnv = qEnvironmentVariable("KELO_PANE_PLUGIN_PATH").split(':', Qt::SkipEmptyParts);
+    const QStringList fromEnv = qEnvironmentVariable("KELO_PANE_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
     if (!fromEnv.isEmpty())
         return fromEnv;
     return {ownPluginDir()};

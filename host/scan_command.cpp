@@ -16,7 +16,7 @@ QJsonObject resultJson(const plugin::CodeScanResult &result)
     QJsonArray points;
     for (const QPointF &point : result.points)
         points.append(QJsonArray{point.x(), point.y()});
-    return {{"format", result.format}, {"text", result.text}, {"points", points}};
+    return {{u"format"_s, result.format}, {u"text"_s, result.text}, {u"points"_s, points}};
 }
 
 QString pointsText(const QList<QPointF> &points)
@@ -24,7 +24,7 @@ QString pointsText(const QList<QPointF> &points)
     QStringList parts;
     for (const QPointF &point : points)
         parts.append(u"(%1,%2)"_s.arg(point.x()).arg(point.y()));
-    return parts.join(' ');
+    return parts.join(u' ');
 }
 
 QJsonObject resultsJson(const QList<plugin::CodeScanResult> &results)
@@ -32,7 +32,7 @@ QJsonObject resultsJson(const QList<plugin::CodeScanResult> &results)
     QJsonArray array;
     for (const plugin::CodeScanResult &result : results)
         array.append(resultJson(result));
-    return {{"results", array}};
+    return {{u"results"_s, array}};
 }
 
 QStringList resultLines(const QList<plugin::CodeScanResult> &results, bool textOnly)
@@ -43,14 +43,14 @@ QStringList resultLines(const QList<plugin::CodeScanResult> &results, bool textO
         lines.append(singleLine(result.text));
         rows.append({result.format, pointsText(result.points), singleLine(result.text)});
     }
-    return textOnly ? lines : tableRows({"FORMAT", "CORNERS", "TEXT"}, rows);
+    return textOnly ? lines : tableRows({u"FORMAT"_s, u"CORNERS"_s, u"TEXT"_s}, rows);
 }
 
 QList<Annotation> scanAnnotations(const QList<plugin::CodeScanResult> &results)
 {
     QList<Annotation> annotations;
     for (const plugin::CodeScanResult &result : results)
-        annotations.append({QPolygonF(result.points), result.format + ": " + singleLine(result.text)});
+        annotations.append({QPolygonF(result.points), result.format + u": "_s + singleLine(result.text)});
     return annotations;
 }
 
@@ -58,7 +58,7 @@ QList<Annotation> scanAnnotations(const QList<plugin::CodeScanResult> &results)
 
 int runScan(const HostOptions &options, PluginCatalog *catalog)
 {
-    auto *scanner = catalog->requireProvider<plugin::CodeScanProviderPlugin>("code-scan");
+    auto *scanner = catalog->requireProvider<plugin::CodeScanProviderPlugin>(u"code-scan"_s);
     if (!scanner)
         return ExitUsage;
     return runOnImages(options, [&](const QImage &image, ImageOutcome *outcome, QString *error) {

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QTextStream>
 
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
@@ -30,13 +32,13 @@ QJsonArray segmentsJson(const QList<plugin::TranslateSegment> &segments)
 {
     QJsonArray array;
     for (const plugin::TranslateSegment &segment : segments)
-        array.append(QJsonObject{{"id", segment.id}, {"text", segment.text}});
+        array.append(QJsonObject{{u"id"_s, segment.id}, {u"text"_s, segment.text}});
     return array;
 }
 
 int runTranslate(const HostOptions &options, PluginCatalog *catalog)
 {
-    auto *translator = catalog->requireProvider<plugin::TranslateProviderPlugin>("translation");
+    auto *translator = catalog->requireProvider<plugin::TranslateProviderPlugin>(u"translation"_s);
     if (!translator)
         return ExitUsage;
     QList<plugin::TranslateSegment> translated;
@@ -46,7 +48,7 @@ int runTranslate(const HostOptions &options, PluginCatalog *catalog)
         return ExitFailed;
     }
     if (options.json) {
-        printJson({{"segments", segmentsJson(translated)}});
+        printJson({{u"segments"_s, segmentsJson(translated)}});
         return ExitOk;
     }
     for (const plugin::TranslateSegment &segment : translated)
