@@ -52,7 +52,7 @@ QString rapidModelCachePath(const QString &cacheDir, const QString &modelPath, c
     key.addData(QByteArray::number(model.size()));
     key.addData(QByteArray::number(model.lastModified(QTimeZone::UTC).toMSecsSinceEpoch()));
     key.addData(variant);
-    const QString name = entryPrefix(modelPath) + QString::fromLatin1(key.result().toHex().left(24)) + ".ort";
+    const QString name = entryPrefix(modelPath) + QString::fromLatin1(key.result().toHex().left(24)) + u".ort"_s;
     return QDir(cacheDir).filePath(name);
 }
 
@@ -84,7 +84,7 @@ bool writeRapidModelCache(const QString &path, const QByteArray &model)
         return false;
     const QString prefix = entry.fileName().left(entry.fileName().lastIndexOf(QLatin1Char('-')) + 1);
     const QDir dir = entry.absoluteDir();
-    for (const QString &old : dir.entryList({prefix + "*.ort"}, QDir::Files)) {
+    for (const QString &old : dir.entryList({prefix + u"*.ort"_s}, QDir::Files)) {
         if (old != entry.fileName())
             QFile::remove(dir.filePath(old));
     }
