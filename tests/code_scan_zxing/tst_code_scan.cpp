@@ -670,13 +670,13 @@ void TestCodeScan::laterReadAgreement_data()
     using Passes = QList<QList<CodeScanResult>>;
     using Reads = QList<CodeScanResult>;
 
-    QTest::newRow("error-corrected code at once") << Passes{} << Reads{qr} << QStringList{"q"};
+    QTest::newRow("error-corrected code at once") << Passes{} << Reads{qr} << QStringList{u"q"_s};
     QTest::newRow("linear code alone dropped") << Passes{} << Reads{ean} << QStringList{};
     QTest::newRow("linear code confirmed by an earlier pass") << Passes{{}, {ean}} << Reads{ean}
                                                               << QStringList{ean.text};
     QTest::newRow("other text is no confirmation") << Passes{{otherEan}} << Reads{ean} << QStringList{};
     QTest::newRow("other format is no confirmation") << Passes{{upc}} << Reads{ean} << QStringList{};
-    QTest::newRow("a phantom from noise dropped") << Passes{} << Reads{dataBar, qr} << QStringList{"q"};
+    QTest::newRow("a phantom from noise dropped") << Passes{} << Reads{dataBar, qr} << QStringList{u"q"_s};
     QTest::newRow("unknown format needs confirmation") << Passes{} << Reads{unknown} << QStringList{};
 }
 

@@ -28,9 +28,9 @@ const QString ocrPluginFile = u"libkelo-pane-ocr-rapid.so"_s;
 const QString translatePluginFile = u"libkelo-pane-translate-openai.so"_s;
 
 // The user's own settings and models kept out of the plugins' search.
-const QStringList isolatedUser{"HOME=@empty", "XDG_DATA_HOME=@empty", "XDG_CONFIG_HOME=@empty",
-                               "KELO_PANE_OCR_MODEL_DIR=", "KELO_PANE_CONFIG=", "KELO_PANE_LLM_API_KEY=",
-                               "OPENAI_API_KEY="};
+const QStringList isolatedUser{u"HOME=@empty"_s, u"XDG_DATA_HOME=@empty"_s, u"XDG_CONFIG_HOME=@empty"_s,
+                               u"KELO_PANE_OCR_MODEL_DIR="_s, u"KELO_PANE_CONFIG="_s, u"KELO_PANE_LLM_API_KEY="_s,
+                               u"OPENAI_API_KEY="_s};
 
 // The fake OCR provider's tokens as the table shows them.
 const QString fakeTokenTable = u"LINE  WORD  CONF   BOX                  TEXT\n"
@@ -57,15 +57,15 @@ private:
     // "@empty" (plugin folders) stand for their paths.
     QString resolve(QString text) const
     {
-        return text.replace("@sample", SAMPLE_IMAGE)
-            .replace("@jpeg", m_images.filePath("sample.jpg"))
-            .replace("@blank", m_images.filePath("blank.png"))
-            .replace("@flat", m_images.filePath("flat.png"))
-            .replace("@tiny", m_images.filePath("tiny.png"))
-            .replace("@codescan", m_codeScanOnly.path())
-            .replace("@real", m_realPlugins.path())
-            .replace("@empty", m_empty.path())
-            .replace("@fakes", FAKE_PLUGIN_DIR);
+        return text.replace(u"@sample"_s, QStringLiteral(SAMPLE_IMAGE))
+            .replace(u"@jpeg"_s, m_images.filePath(u"sample.jpg"_s))
+            .replace(u"@blank"_s, m_images.filePath(u"blank.png"_s))
+            .replace(u"@flat"_s, m_images.filePath(u"flat.png"_s))
+            .replace(u"@tiny"_s, m_images.filePath(u"tiny.png"_s))
+            .replace(u"@codescan"_s, m_codeScanOnly.path())
+            .replace(u"@real"_s, m_realPlugins.path())
+            .replace(u"@empty"_s, m_empty.path())
+            .replace(u"@fakes"_s, QStringLiteral(FAKE_PLUGIN_DIR));
     }
 
     QStringList resolve(QStringList texts) const
@@ -87,11 +87,11 @@ private:
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("KELO_PANE_PLUGIN_PATH");
+        environment.remove(u"KELO_PANE_PLUGIN_PATH"_s);
         // "NAME=VALUE" sets a variable, a bare "NAME" removes it.
         for (const QString &entry : env) {
-            if (entry.contains('='))
-                environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+            if (entry.contains(u'='))
+                environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
             else
                 environment.remove(entry);
         }
@@ -107,7 +107,7 @@ private:
 
     QStringList withFakes(const QStringList &args)
     {
-        return args + QStringList{"--plugin-dir", m_codeScanOnly.path(), "--plugin-dir", FAKE_PLUGIN_DIR};
+        return args + QStringList{u"--plugin-dir"_s, m_codeScanOnly.path(), u"--plugin-dir"_s, QStringLiteral(FAKE_PLUGIN_DIR)};
     }
 
 private slots:
@@ -123,31 +123,31 @@ private slots:
         QVERIFY(QImage(SAMPLE_IMAGE).save(m_images.filePath("sample.jpg"), "JPEG", 95));
         QImage blank(120, 80, QImage::Format_RGB32);
         blank.fill(Qt::white);
-        QVERIFY(blank.save(m_images.filePath("blank.png")));
-        QVERIFY(blank.copy(0, 0, 120, 1).save(m_images.filePath("flat.png")));
-        QVERIFY(blank.copy(0, 0, 1, 1).save(m_images.filePath("tiny.png")));
+        QVERIFY(blank.save(m_images.filePath(u"blank.png"_s)));
+        QVERIFY(blank.copy(0, 0, 120, 1).save(m_images.filePath(u"flat.png"_s)));
+        QVERIFY(blank.copy(0, 0, 1, 1).save(m_images.filePath(u"tiny.png"_s)));
     }
 
     void listShowsMetadataAndAvailability()
     {
-        const HostRun run = runHost(withFakes({"list", "--json"}));
+        const HostRun run = runHost(withFakes({u"list"_s, u"--json"_s}));
         QCOMPARE(run.exitCode, 0);
-        const QJsonArray plugins = run.json().value("plugins").toArray();
+        const QJsonArray plugins = run.json().value(u"plugins"_s).toArray();
         QCOMPARE(plugins.size(), 3);
         const QJsonObject scan = plugins.at(0).toObject();
-        QCOMPARE(scan.value("name").toString(), "kelo-pane-code-scan-zxing");
-        QCOMPARE(scan.value("iid").toString(), "kelo-pane.CodeScanProviderPlugin/1.0");
-        QCOMPARE(scan.value("className").toString(), "ZxingCodeScanPlugin");
-        QCOMPARE(scan.value("providerId").toString(), "zxing-cpp");
-        QCOMPARE(scan.value("displayName").toString(), "ZXing-C++");
-        QCOMPARE(scan.value("version").toString(), "1.0.0");
-        QCOMPARE(scan.value("type").toString(), "code-scan");
-        QCOMPARE(scan.value("available").toBool(), true);
-        QCOMPARE(QFileInfo(scan.value("file").toString()), QFileInfo(codeScanPlugin));
+        QCOMPARE(scan.value(u"name"_s).toString(), u"kelo-pane-code-scan-zxing"_s);
+        QCOMPARE(scan.value(u"iid"_s).toString(), u"kelo-pane.CodeScanProviderPlugin/1.0"_s);
+        QCOMPARE(scan.value(u"className"_s).toString(), u"ZxingCodeScanPlugin"_s);
+        QCOMPARE(scan.value(u"providerId"_s).toString(), u"zxing-cpp"_s);
+        QCOMPARE(scan.value(u"displayName"_s).toString(), u"ZXing-C++"_s);
+        QCOMPARE(scan.value(u"version"_s).toString(), u"1.0.0"_s);
+        QCOMPARE(scan.value(u"type"_s).toString(), u"code-scan"_s);
+        QCOMPARE(scan.value(u"available"_s).toBool(), true);
+        QCOMPARE(QFileInfo(scan.value(u"file"_s).toString()), QFileInfo(codeScanPlugin));
         const QJsonObject translate = plugins.at(2).toObject();
-        QCOMPARE(translate.value("type").toString(), "translation");
-        QCOMPARE(translate.value("available").toBool(), false);
-        QCOMPARE(translate.value("message").toString(), "fake translation is not configured");
+        QCOMPARE(translate.value(u"type"_s).toString(), u"translation"_s);
+        QCOMPARE(translate.value(u"available"_s).toBool(), false);
+        QCOMPARE(translate.value(u"message"_s).toString(), u"fake translation is not configured"_s);
     }
 
     void pluginFolderChoice_data()
@@ -155,12 +155,12 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("pluginPath");
         QTest::addColumn<int>("expectedPlugins");
-        QTest::newRow("environment path") << QStringList{"list", "--json"} << "codescan:fakes" << 3;
-        QTest::newRow("empty entries skipped") << QStringList{"list", "--json"} << ":codescan::" << 1;
-        QTest::newRow("--plugin-dir wins") << QStringList{"list", "--json", "--plugin-dir", "empty"}
+        QTest::newRow("environment path") << QStringList{u"list"_s, u"--json"_s} << "codescan:fakes" << 3;
+        QTest::newRow("empty entries skipped") << QStringList{u"list"_s, u"--json"_s} << ":codescan::" << 1;
+        QTest::newRow("--plugin-dir wins") << QStringList{u"list"_s, u"--json"_s, u"--plugin-dir"_s, u"empty"_s}
                                            << "codescan:fakes" << 0;
-        QTest::newRow("same file twice") << QStringList{"list", "--json", "--plugin-dir", "codescan",
-                                                        "--plugin-dir", "codescan"}
+        QTest::newRow("same file twice") << QStringList{u"list"_s, u"--json"_s, u"--plugin-dir"_s, u"codescan"_s,
+                                                        u"--plugin-dir"_s, u"codescan"_s}
                                          << "" << 1;
     }
 
@@ -170,78 +170,82 @@ private slots:
         QFETCH(QString, pluginPath);
         QFETCH(int, expectedPlugins);
         const auto resolve = [this](QString text) {
-            return text.replace("codescan", m_codeScanOnly.path())
-                .replace("fakes", FAKE_PLUGIN_DIR)
-                .replace("empty", m_empty.path());
+            return text.replace(u"codescan"_s, m_codeScanOnly.path())
+                .replace(u"fakes"_s, QStringLiteral(FAKE_PLUGIN_DIR))
+                .replace(u"empty"_s, m_empty.path());
         };
         for (QString &arg : args)
             arg = resolve(arg);
         const QStringList env = pluginPath.isEmpty() ? QStringList{}
-                                                     : QStringList{"KELO_PANE_PLUGIN_PATH=" + resolve(pluginPath)};
+                                                     : QStringList{u"KELO_PANE_PLUGIN_PATH="_s + resolve(pluginPath)};
         const HostRun run = runHost(args, env);
         QCOMPARE(run.exitCode, expectedPlugins > 0 ? 0 : 3);
-        QCOMPARE(run.json().value("plugins").toArray().size(), expectedPlugins);
+        QCOMPARE(run.json().value(u"plugins"_s).toArray().size(), expectedPlugins);
     }
 
     void scanSampleImage()
     {
-        const HostRun run = runHost({"scan", SAMPLE_IMAGE, "--json", "--plugin-dir", m_codeScanOnly.path()});
+        const HostRun run =
+            runHost({u"scan"_s, QStringLiteral(SAMPLE_IMAGE), u"--json"_s, u"--plugin-dir"_s, m_codeScanOnly.path()});
         QCOMPARE(run.exitCode, 0);
         QMap<QString, QString> found;
-        for (const QJsonValue &value : run.json().value("results").toArray()) {
+        for (const QJsonValue &value : run.json().value(u"results"_s).toArray()) {
             const QJsonObject result = value.toObject();
-            found.insert(result.value("format").toString(), result.value("text").toString());
-            const QJsonArray points = result.value("points").toArray();
+            found.insert(result.value(u"format"_s).toString(), result.value(u"text"_s).toString());
+            const QJsonArray points = result.value(u"points"_s).toArray();
             QCOMPARE(points.size(), 4);
             QCOMPARE(points.at(0).toArray().size(), 2);
         }
-        QCOMPARE(found.value("QRCode"), "https://kelo-pane.example/track/2026-1187");
-        QCOMPARE(found.value("EAN-13"), "4006381333931");
+        QCOMPARE(found.value(u"QRCode"_s), u"https://kelo-pane.example/track/2026-1187"_s);
+        QCOMPARE(found.value(u"EAN-13"_s), u"4006381333931"_s);
     }
 
     void annotateWritesMarkedCopy()
     {
         QTemporaryDir out;
-        const QString path = out.filePath("scan.png");
-        const HostRun run = runHost({"scan", SAMPLE_IMAGE, "--annotate", path, "--plugin-dir", m_codeScanOnly.path()});
+        const QString path = out.filePath(u"scan.png"_s);
+        const HostRun run = runHost({u"scan"_s, QStringLiteral(SAMPLE_IMAGE), u"--annotate"_s, path, u"--plugin-dir"_s,
+                                     m_codeScanOnly.path()});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains("QRCode"));
-        const QImage original(SAMPLE_IMAGE);
+        const QImage original(QStringLiteral(SAMPLE_IMAGE));
         const QImage annotated(path);
         QCOMPARE(annotated.size(), original.size());
         QVERIFY(annotated.convertToFormat(QImage::Format_RGB32) != original.convertToFormat(QImage::Format_RGB32));
 
-        const QString unwritable = out.filePath("missing/scan.png");
-        const HostRun failed = runHost({"scan", SAMPLE_IMAGE, "--annotate", unwritable, "--plugin-dir", m_codeScanOnly.path()});
+        const QString unwritable = out.filePath(u"missing/scan.png"_s);
+        const HostRun failed = runHost({u"scan"_s, QStringLiteral(SAMPLE_IMAGE), u"--annotate"_s, unwritable,
+                                        u"--plugin-dir"_s, m_codeScanOnly.path()});
         QCOMPARE(failed.exitCode, 1);
-        QVERIFY2(failed.err.startsWith("cannot write " + unwritable), qPrintable(failed.err));
+        QVERIFY2(failed.err.startsWith(u"cannot write "_s + unwritable), qPrintable(failed.err));
     }
 
     void ocrThroughProvider()
     {
-        const HostRun run = runHost(withFakes({"ocr", SAMPLE_IMAGE, "--json"}));
+        const HostRun run = runHost(withFakes({u"ocr"_s, QStringLiteral(SAMPLE_IMAGE), u"--json"_s}));
         QCOMPARE(run.exitCode, 0);
-        const QJsonArray tokens = run.json().value("tokens").toArray();
+        const QJsonArray tokens = run.json().value(u"tokens"_s).toArray();
         QCOMPARE(tokens.size(), 4);
         const QJsonObject world = tokens.at(1).toObject();
-        QCOMPARE(world.value("text").toString(), "world");
-        QCOMPARE(world.value("box").toArray(), (QJsonArray{70, 10, 50, 20}));
-        QCOMPARE(world.value("line").toInt(), 0);
-        QCOMPARE(world.value("word").toInt(), 1);
-        QCOMPARE(world.value("confidence").toDouble(), 0.8);
-        QVERIFY(!run.json().contains("segments"));
+        QCOMPARE(world.value(u"text"_s).toString(), u"world"_s);
+        QCOMPARE(world.value(u"box"_s).toArray(), (QJsonArray{70, 10, 50, 20}));
+        QCOMPARE(world.value(u"line"_s).toInt(), 0);
+        QCOMPARE(world.value(u"word"_s).toInt(), 1);
+        QCOMPARE(world.value(u"confidence"_s).toDouble(), 0.8);
+        QVERIFY(!run.json().contains(u"segments"_s));
     }
 
     void ocrTranslatesLines()
     {
-        const HostRun run = runHost(withFakes({"ocr", SAMPLE_IMAGE, "--json", "--translate", "German"}),
-                                    {"FAKE_TRANSLATE_READY=1"});
+        const HostRun run = runHost(withFakes({u"ocr"_s, QStringLiteral(SAMPLE_IMAGE), u"--json"_s, u"--translate"_s,
+                                               u"German"_s}),
+                                    {u"FAKE_TRANSLATE_READY=1"_s});
         QCOMPARE(run.exitCode, 0);
-        const QJsonArray segments = run.json().value("segments").toArray();
+        const QJsonArray segments = run.json().value(u"segments"_s).toArray();
         QCOMPARE(segments.size(), 2);
-        QCOMPARE(segments.at(0).toObject().value("text").toString(), "[German] Hello world");
-        QCOMPARE(segments.at(1).toObject().value("id").toInt(), 1);
-        QCOMPARE(segments.at(1).toObject().value("text").toString(), "[German] 你好");
+        QCOMPARE(segments.at(0).toObject().value(u"text"_s).toString(), u"[German] Hello world"_s);
+        QCOMPARE(segments.at(1).toObject().value(u"id"_s).toInt(), 1);
+        QCOMPARE(segments.at(1).toObject().value(u"text"_s).toString(), u"[German] 你好"_s);
     }
 
     void translateArgumentsAndStandardInput_data()
@@ -249,10 +253,10 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("arguments") << QStringList{"one", "two words"} << QByteArray()
-                                   << QStringList{"[French] one", "[French] two words"};
+        QTest::newRow("arguments") << QStringList{u"one"_s, u"two words"_s} << QByteArray()
+                                   << QStringList{u"[French] one"_s, u"[French] two words"_s};
         QTest::newRow("stdin lines") << QStringList{} << QByteArray("first\nsecond line\n")
-                                     << QStringList{"[French] first", "[French] second line"};
+                                     << QStringList{u"[French] first"_s, u"[French] second line"_s};
     }
 
     void translateArgumentsAndStandardInput()
@@ -260,39 +264,39 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(QByteArray, input);
         QFETCH(QStringList, expected);
-        const QStringList ready{"FAKE_TRANSLATE_READY=1"};
+        const QStringList ready{u"FAKE_TRANSLATE_READY=1"_s};
         const HostRun run =
-            runHost(withFakes(QStringList{"translate", "--to", "French", "--json"} + texts), ready, input);
+            runHost(withFakes(QStringList{u"translate"_s, u"--to"_s, u"French"_s, u"--json"_s} + texts), ready, input);
         QCOMPARE(run.exitCode, 0);
-        const QJsonArray segments = run.json().value("segments").toArray();
+        const QJsonArray segments = run.json().value(u"segments"_s).toArray();
         QCOMPARE(segments.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            QCOMPARE(segments.at(i).toObject().value("id").toInt(), int(i));
-            QCOMPARE(segments.at(i).toObject().value("text").toString(), expected.at(i));
+            QCOMPARE(segments.at(i).toObject().value(u"id"_s).toInt(), int(i));
+            QCOMPARE(segments.at(i).toObject().value(u"text"_s).toString(), expected.at(i));
         }
-        const HostRun plain = runHost(withFakes(QStringList{"translate", "--to=French"} + texts), ready, input);
-        QCOMPARE(QString::fromUtf8(plain.out).split('\n', Qt::SkipEmptyParts), expected);
+        const HostRun plain = runHost(withFakes(QStringList{u"translate"_s, u"--to=French"_s} + texts), ready, input);
+        QCOMPARE(QString::fromUtf8(plain.out).split(u'\n', Qt::SkipEmptyParts), expected);
     }
 
     void helpAndVersion_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("firstLine");
-        const QString overview = "usage: kelo-pane-host COMMAND [OPTIONS] [ARGUMENTS]";
-        const QString version = "kelo-pane-host 1.0.0";
-        QTest::newRow("--help") << QStringList{"--help"} << overview;
-        QTest::newRow("-h") << QStringList{"-h"} << overview;
-        QTest::newRow("help") << QStringList{"help"} << overview;
-        QTest::newRow("--version") << QStringList{"--version"} << version;
-        QTest::newRow("scan --version") << QStringList{"scan", "--version"} << version;
-        QTest::newRow("scan -h, not an image called -h") << QStringList{"scan", "-h"}
+        const QString overview = u"usage: kelo-pane-host COMMAND [OPTIONS] [ARGUMENTS]"_s;
+        const QString version = u"kelo-pane-host 1.0.0"_s;
+        QTest::newRow("--help") << QStringList{u"--help"_s} << overview;
+        QTest::newRow("-h") << QStringList{u"-h"_s} << overview;
+        QTest::newRow("help") << QStringList{u"help"_s} << overview;
+        QTest::newRow("--version") << QStringList{u"--version"_s} << version;
+        QTest::newRow("scan --version") << QStringList{u"scan"_s, u"--version"_s} << version;
+        QTest::newRow("scan -h, not an image called -h") << QStringList{u"scan"_s, u"-h"_s}
                                                          << "usage: kelo-pane-host scan [OPTIONS] IMAGE...";
-        QTest::newRow("ocr --help after an image") << QStringList{"ocr", "a.png", "--help"}
+        QTest::newRow("ocr --help after an image") << QStringList{u"ocr"_s, u"a.png"_s, u"--help"_s}
                                                    << "usage: kelo-pane-host ocr [OPTIONS] IMAGE...";
-        QTest::newRow("translate -h") << QStringList{"translate", "-h"}
+        QTest::newRow("translate -h") << QStringList{u"translate"_s, u"-h"_s}
                                       << "usage: kelo-pane-host translate --to LANG [OPTIONS] [TEXT...]";
-        QTest::newRow("list --help") << QStringList{"list", "--help"} << "usage: kelo-pane-host list [OPTIONS]";
-        QTest::newRow("help scan") << QStringList{"help", "scan"} << "usage: kelo-pane-host scan [OPTIONS] IMAGE...";
+        QTest::newRow("list --help") << QStringList{u"list"_s, u"--help"_s} << "usage: kelo-pane-host list [OPTIONS]";
+        QTest::newRow("help scan") << QStringList{u"help"_s, u"scan"_s} << "usage: kelo-pane-host scan [OPTIONS] IMAGE...";
     }
 
     void helpAndVersion()
@@ -301,7 +305,7 @@ private slots:
         QFETCH(QString, firstLine);
         const HostRun run = runHost(args);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(QString::fromUtf8(run.out).section('\n', 0, 0), firstLine);
+        QCOMPARE(QString::fromUtf8(run.out).section(u'\n', 0, 0), firstLine);
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     }
 
@@ -309,21 +313,21 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("options");
-        const QStringList common{"-h, --help", "--version", "--plugin-dir <DIR>"};
-        QTest::newRow("list") << "list" << common + QStringList{"--json"};
-        QTest::newRow("scan") << "scan" << common + QStringList{"--json", "--text", "--annotate <OUT>", "IMAGE"};
-        QTest::newRow("ocr") << "ocr" << common + QStringList{"--json", "--text", "--annotate <OUT>",
-                                                               "--translate <LANG>", "IMAGE"};
-        QTest::newRow("translate") << "translate" << common + QStringList{"--json", "--to <LANG>", "TEXT"};
+        const QStringList common{u"-h, --help"_s, u"--version"_s, u"--plugin-dir <DIR>"_s};
+        QTest::newRow("list") << "list" << common + QStringList{u"--json"_s};
+        QTest::newRow("scan") << "scan" << common + QStringList{u"--json"_s, u"--text"_s, u"--annotate <OUT>"_s, u"IMAGE"_s};
+        QTest::newRow("ocr") << "ocr" << common + QStringList{u"--json"_s, u"--text"_s, u"--annotate <OUT>"_s,
+                                                               u"--translate <LANG>"_s, u"IMAGE"_s};
+        QTest::newRow("translate") << "translate" << common + QStringList{u"--json"_s, u"--to <LANG>"_s, u"TEXT"_s};
     }
 
     void commandHelpNamesItsOptions()
     {
         QFETCH(QString, command);
         QFETCH(QStringList, options);
-        const QString help = QString::fromUtf8(runHost({command, "--help"}).out);
+        const QString help = QString::fromUtf8(runHost({command, u"--help"_s}).out);
         for (const QString &option : options)
-            QVERIFY2(help.contains(option), qPrintable(option + " missing in:\n" + help));
+            QVERIFY2(help.contains(option), qPrintable(option + u" missing in:\n"_s + help));
     }
 
     // Standard output holds results only; notes and errors go to standard error.
@@ -336,43 +340,43 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         const QStringList none;
-        const QString codes = "https://kelo-pane.example/track/2026-1187\n4006381333931\n";
-        const QString sampleCodes = "@sample: https://kelo-pane.example/track/2026-1187\n@sample: 4006381333931\n";
-        QTest::newRow("scan --text") << QStringList{"scan", "--text", "@sample"} << none << "" << 0 << codes << "";
-        QTest::newRow("scan standard input") << QStringList{"scan", "--text", "-"} << none << "@sample" << 0 << codes
+        const QString codes = u"https://kelo-pane.example/track/2026-1187\n4006381333931\n"_s;
+        const QString sampleCodes = u"@sample: https://kelo-pane.example/track/2026-1187\n@sample: 4006381333931\n"_s;
+        QTest::newRow("scan --text") << QStringList{u"scan"_s, u"--text"_s, u"@sample"_s} << none << "" << 0 << codes << "";
+        QTest::newRow("scan standard input") << QStringList{u"scan"_s, u"--text"_s, u"-"_s} << none << "@sample" << 0 << codes
                                              << "";
-        QTest::newRow("standard input as JPEG") << QStringList{"scan", "--text", "-"} << none << "@jpeg" << 0 << codes
+        QTest::newRow("standard input as JPEG") << QStringList{u"scan"_s, u"--text"_s, u"-"_s} << none << "@jpeg" << 0 << codes
                                                 << "";
-        QTest::newRow("empty standard input") << QStringList{"scan", "-"} << none << "" << 2 << ""
+        QTest::newRow("empty standard input") << QStringList{u"scan"_s, u"-"_s} << none << "" << 2 << ""
                                               << "cannot read image: -";
-        QTest::newRow("--opt=value") << QStringList{"scan", "--plugin-dir=@codescan", "--text", "@sample"} << none << ""
+        QTest::newRow("--opt=value") << QStringList{u"scan"_s, u"--plugin-dir=@codescan"_s, u"--text"_s, u"@sample"_s} << none << ""
                                      << 0 << codes << "";
-        QTest::newRow("display exported") << QStringList{"scan", "--text", "@sample"}
-                                          << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:97", "WAYLAND_DISPLAY="}
+        QTest::newRow("display exported") << QStringList{u"scan"_s, u"--text"_s, u"@sample"_s}
+                                          << QStringList{u"QT_QPA_PLATFORM=xcb"_s, u"DISPLAY=:97"_s, u"WAYLAND_DISPLAY="_s}
                                           << "" << 0 << codes << "";
-        QTest::newRow("no code found") << QStringList{"scan", "@blank"} << none << "" << 3 << "" << "no codes found";
-        QTest::newRow("no code found, JSON") << QStringList{"scan", "--json", "@blank"} << none << "" << 3
+        QTest::newRow("no code found") << QStringList{u"scan"_s, u"@blank"_s} << none << "" << 3 << "" << "no codes found";
+        QTest::newRow("no code found, JSON") << QStringList{u"scan"_s, u"--json"_s, u"@blank"_s} << none << "" << 3
                                              << "{\"results\":[]}\n" << "";
-        QTest::newRow("several files labelled") << QStringList{"scan", "--text", "@sample", "@blank"} << none << "" << 0
+        QTest::newRow("several files labelled") << QStringList{u"scan"_s, u"--text"_s, u"@sample"_s, u"@blank"_s} << none << "" << 0
                                                 << sampleCodes << "@blank: no codes found";
-        QTest::newRow("nothing in any file") << QStringList{"scan", "@blank", "@blank"} << none << "" << 3 << ""
+        QTest::newRow("nothing in any file") << QStringList{u"scan"_s, u"@blank"_s, u"@blank"_s} << none << "" << 3 << ""
                                              << "@blank: no codes found";
-        QTest::newRow("unreadable among several") << QStringList{"scan", "--text", "@sample", "/nonexistent/x.png"}
+        QTest::newRow("unreadable among several") << QStringList{u"scan"_s, u"--text"_s, u"@sample"_s, u"/nonexistent/x.png"_s}
                                                   << none << "" << 2 << sampleCodes
                                                   << "cannot read image: /nonexistent/x.png";
-        QTest::newRow("ocr --text") << QStringList{"ocr", "--text", "@sample"} << none << "" << 0
+        QTest::newRow("ocr --text") << QStringList{u"ocr"_s, u"--text"_s, u"@sample"_s} << none << "" << 0
                                     << "Hello world\n你好\n" << "";
-        QTest::newRow("ocr --text translated") << QStringList{"ocr", "--text", "--translate=German", "@sample"}
-                                               << QStringList{"FAKE_TRANSLATE_READY=1"} << "" << 0
+        QTest::newRow("ocr --text translated") << QStringList{u"ocr"_s, u"--text"_s, u"--translate=German"_s, u"@sample"_s}
+                                               << QStringList{u"FAKE_TRANSLATE_READY=1"_s} << "" << 0
                                                << "[German] Hello world\n[German] 你好\n" << "";
-        QTest::newRow("ocr finds no text") << QStringList{"ocr", "@flat"} << none << "" << 3 << "" << "no text found";
-        QTest::newRow("ocr failure among several") << QStringList{"ocr", "--text", "@tiny", "@flat", "@sample"} << none
+        QTest::newRow("ocr finds no text") << QStringList{u"ocr"_s, u"@flat"_s} << none << "" << 3 << "" << "no text found";
+        QTest::newRow("ocr failure among several") << QStringList{u"ocr"_s, u"--text"_s, u"@tiny"_s, u"@flat"_s, u"@sample"_s} << none
                                                    << "" << 1 << "@sample: Hello world\n@sample: 你好\n"
                                                    << "@tiny: fake ocr cannot read narrow images\n"
                                                       "@flat: no text found";
         QTest::newRow("tables in blocks headed by their files")
-            << QStringList{"ocr", "@sample", "@sample"} << none << "" << 0
-            << "@sample:\n" + fakeTokenTable + "\n@sample:\n" + fakeTokenTable << "";
+            << QStringList{u"ocr"_s, u"@sample"_s, u"@sample"_s} << none << "" << 0
+            << u"@sample:\n"_s + fakeTokenTable + u"\n@sample:\n"_s + fakeTokenTable << "";
     }
 
     void outputs()
@@ -391,31 +395,32 @@ private slots:
 
     void severalFilesInJson()
     {
-        const HostRun run = runHost(resolve(withFakes({"scan", "--json", "@sample", "-", "@blank"})), {},
-                                    contentOf("@sample"));
+        const HostRun run = runHost(resolve(withFakes({u"scan"_s, u"--json"_s, u"@sample"_s, u"-"_s, u"@blank"_s})), {},
+                                    contentOf(u"@sample"_s));
         QCOMPARE(run.exitCode, 0);
         const QJsonObject json = run.json();
-        QCOMPARE(json.keys(), QStringList{"files"});
-        const QJsonArray files = json.value("files").toArray();
+        QCOMPARE(json.keys(), QStringList{u"files"_s});
+        const QJsonArray files = json.value(u"files"_s).toArray();
         QCOMPARE(files.size(), 3);
-        const QStringList names{SAMPLE_IMAGE, "-", resolve("@blank")};
+        const QStringList names{QStringLiteral(SAMPLE_IMAGE), u"-"_s, resolve(u"@blank"_s)};
         const QList<qsizetype> counts{2, 2, 0};
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QJsonObject file = files.at(i).toObject();
-            QCOMPARE(file.keys(), (QStringList{"file", "results"}));
-            QCOMPARE(file.value("file").toString(), names.at(i));
-            QCOMPARE(file.value("results").toArray().size(), counts.at(i));
+            QCOMPARE(file.keys(), (QStringList{u"file"_s, u"results"_s}));
+            QCOMPARE(file.value(u"file"_s).toString(), names.at(i));
+            QCOMPARE(file.value(u"results"_s).toArray().size(), counts.at(i));
         }
 
-        const HostRun ocr = runHost(resolve(withFakes({"ocr", "--json", "--translate", "German", "@sample", "@flat"})),
-                                    {"FAKE_TRANSLATE_READY=1"});
+        const HostRun ocr = runHost(resolve(withFakes({u"ocr"_s, u"--json"_s, u"--translate"_s, u"German"_s,
+                                                       u"@sample"_s, u"@flat"_s})),
+                                    {u"FAKE_TRANSLATE_READY=1"_s});
         QCOMPARE(ocr.exitCode, 0);
-        const QJsonArray ocrFiles = ocr.json().value("files").toArray();
+        const QJsonArray ocrFiles = ocr.json().value(u"files"_s).toArray();
         QCOMPARE(ocrFiles.size(), 2);
-        QCOMPARE(ocrFiles.at(0).toObject().keys(), (QStringList{"file", "segments", "tokens"}));
-        QCOMPARE(ocrFiles.at(0).toObject().value("tokens").toArray().size(), 4);
-        QCOMPARE(ocrFiles.at(1).toObject().value("file").toString(), resolve("@flat"));
-        QCOMPARE(ocrFiles.at(1).toObject().value("tokens").toArray().size(), 0);
+        QCOMPARE(ocrFiles.at(0).toObject().keys(), (QStringList{u"file"_s, u"segments"_s, u"tokens"_s}));
+        QCOMPARE(ocrFiles.at(0).toObject().value(u"tokens"_s).toArray().size(), 4);
+        QCOMPARE(ocrFiles.at(1).toObject().value(u"file"_s).toString(), resolve(u"@flat"_s));
+        QCOMPARE(ocrFiles.at(1).toObject().value(u"tokens"_s).toArray().size(), 0);
     }
 
     // The real plugins say what a user has to do, and the host stops with that.
@@ -449,7 +454,8 @@ private slots:
         QFETCH(QString, message);
         const HostRun run = runHost(resolve(args + QStringList{"--plugin-dir", "@real"}), resolve(isolatedUser + env));
         QCOMPARE(run.exitCode, exitCode);
-        QVERIFY2((QString::fromUtf8(run.out) + run.err).contains(resolve(message)), qPrintable(run.out + run.err));
+        QVERIFY2((QString::fromUtf8(run.out) + run.err).contains(resolve(message)),
+                 qPrintable(QString::fromUtf8(run.out) + run.err));
     }
 
     // Where the translation plugin, run by this host, finds its configuration file.
@@ -459,17 +465,17 @@ private slots:
         QTest::addColumn<QStringList>("env");
         QTest::addColumn<bool>("found");
         QTest::newRow("the host's own folder under XDG_CONFIG_HOME")
-            << "config/kelo-pane-host/config.json" << QStringList{"XDG_CONFIG_HOME=@cfg/config"} << true;
+            << "config/kelo-pane-host/config.json" << QStringList{u"XDG_CONFIG_HOME=@cfg/config"_s} << true;
         QTest::newRow("the host's own folder, default")
-            << "home/.config/kelo-pane-host/config.json" << QStringList{"XDG_CONFIG_HOME"} << true;
+            << "home/.config/kelo-pane-host/config.json" << QStringList{u"XDG_CONFIG_HOME"_s} << true;
         QTest::newRow("kelo-pane under XDG_CONFIG_HOME")
-            << "config/kelo-pane/config.json" << QStringList{"XDG_CONFIG_HOME=@cfg/config"} << true;
+            << "config/kelo-pane/config.json" << QStringList{u"XDG_CONFIG_HOME=@cfg/config"_s} << true;
         QTest::newRow("kelo-pane in the home folder, XDG_CONFIG_HOME elsewhere")
-            << "home/.config/kelo-pane/config.json" << QStringList{"XDG_CONFIG_HOME=@cfg/config"} << true;
-        QTest::newRow("KELO_PANE_CONFIG") << "any/name.json" << QStringList{"KELO_PANE_CONFIG=@cfg/any/name.json"}
+            << "home/.config/kelo-pane/config.json" << QStringList{u"XDG_CONFIG_HOME=@cfg/config"_s} << true;
+        QTest::newRow("KELO_PANE_CONFIG") << "any/name.json" << QStringList{u"KELO_PANE_CONFIG=@cfg/any/name.json"_s}
                                           << true;
         QTest::newRow("relative XDG_CONFIG_HOME ignored")
-            << "config/kelo-pane-host/config.json" << QStringList{"XDG_CONFIG_HOME=config"} << false;
+            << "config/kelo-pane-host/config.json" << QStringList{u"XDG_CONFIG_HOME=config"_s} << false;
     }
 
     void translationConfigLocations()
@@ -484,15 +490,15 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(R"({"translation": {"apiKey": "from-the-file"}})");
         config.close();
-        QStringList environment = resolve(isolatedUser) + QStringList{"HOME=" + cfg.filePath("home")};
+        QStringList environment = resolve(isolatedUser) + QStringList{u"HOME="_s + cfg.filePath(u"home"_s)};
         for (const QString &entry : env)
-            environment.append(QString(entry).replace("@cfg", cfg.path()));
-        const HostRun run = runHost({"list", "--json", "--plugin-dir", m_realPlugins.path()}, environment);
+            environment.append(QString(entry).replace(u"@cfg"_s, cfg.path()));
+        const HostRun run = runHost({u"list"_s, u"--json"_s, u"--plugin-dir"_s, m_realPlugins.path()}, environment);
         QJsonObject translation;
-        for (const QJsonValue &plugin : run.json().value("plugins").toArray())
-            if (plugin.toObject().value("type") == "translation")
+        for (const QJsonValue &plugin : run.json().value(u"plugins"_s).toArray())
+            if (plugin.toObject().value(u"type"_s) == "translation"_L1)
                 translation = plugin.toObject();
-        QCOMPARE(translation.value("available").toBool(), found);
+        QCOMPARE(translation.value(u"available"_s).toBool(), found);
     }
 
     void failures_data()
@@ -503,60 +509,60 @@ private slots:
         QTest::addColumn<QString>("message");
         const QStringList none;
         QTest::newRow("no command") << QStringList{} << none << 2 << "no command given";
-        QTest::newRow("unknown command") << QStringList{"frobnicate"} << none << 2 << "unknown command: frobnicate";
-        QTest::newRow("unknown option") << QStringList{"scan", "a.png", "--to", "x"} << none << 2
+        QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << none << 2 << "unknown command: frobnicate";
+        QTest::newRow("unknown option") << QStringList{u"scan"_s, u"a.png"_s, u"--to"_s, u"x"_s} << none << 2
                                         << "unknown option for scan: --to";
-        QTest::newRow("unknown short option") << QStringList{"ocr", "-x", "a.png"} << none << 2
+        QTest::newRow("unknown short option") << QStringList{u"ocr"_s, u"-x"_s, u"a.png"_s} << none << 2
                                               << "unknown option for ocr: -x";
-        QTest::newRow("flag with a value") << QStringList{"scan", "--json=yes", "a.png"} << none << 2
+        QTest::newRow("flag with a value") << QStringList{u"scan"_s, u"--json=yes"_s, u"a.png"_s} << none << 2
                                            << "unexpected value after '--json'";
-        QTest::newRow("scan without image") << QStringList{"scan"} << none << 2 << "scan needs at least one IMAGE";
-        QTest::newRow("empty value after =") << QStringList{"scan", "--annotate=", "a.png"} << none << 2
+        QTest::newRow("scan without image") << QStringList{u"scan"_s} << none << 2 << "scan needs at least one IMAGE";
+        QTest::newRow("empty value after =") << QStringList{u"scan"_s, u"--annotate="_s, u"a.png"_s} << none << 2
                                              << "option --annotate needs a value";
-        QTest::newRow("--json with --text") << QStringList{"scan", "--json", "--text", "a.png"} << none << 2
+        QTest::newRow("--json with --text") << QStringList{u"scan"_s, u"--json"_s, u"--text"_s, u"a.png"_s} << none << 2
                                             << "--json and --text cannot be combined";
         QTest::newRow("--annotate with several images")
-            << QStringList{"scan", "--annotate", "out.png", "a.png", "b.png"} << none << 2
+            << QStringList{u"scan"_s, u"--annotate"_s, u"out.png"_s, u"a.png"_s, u"b.png"_s} << none << 2
             << "--annotate takes one IMAGE only";
-        QTest::newRow("list with an argument") << QStringList{"list", "extra"} << none << 2
+        QTest::newRow("list with an argument") << QStringList{u"list"_s, u"extra"_s} << none << 2
                                                << "list takes no arguments";
-        QTest::newRow("help for an unknown command") << QStringList{"help", "frobnicate"} << none << 2
+        QTest::newRow("help for an unknown command") << QStringList{u"help"_s, u"frobnicate"_s} << none << 2
                                                      << "unknown command: frobnicate";
-        QTest::newRow("-- makes -h an image") << QStringList{"scan", "--", "-h"} << none << 2
+        QTest::newRow("-- makes -h an image") << QStringList{u"scan"_s, u"--"_s, u"-h"_s} << none << 2
                                               << "cannot read image: -h";
-        QTest::newRow("option without value") << QStringList{"scan", "a.png", "--annotate"} << none << 2
+        QTest::newRow("option without value") << QStringList{u"scan"_s, u"a.png"_s, u"--annotate"_s} << none << 2
                                               << "option --annotate needs a value";
-        QTest::newRow("translate without language") << QStringList{"translate", "hi"} << none << 2
+        QTest::newRow("translate without language") << QStringList{u"translate"_s, u"hi"_s} << none << 2
                                                     << "translate needs --to LANG";
-        QTest::newRow("unreadable image") << QStringList{"scan", "/nonexistent/x.png"} << none << 2
+        QTest::newRow("unreadable image") << QStringList{u"scan"_s, u"/nonexistent/x.png"_s} << none << 2
                                           << "cannot read image: /nonexistent/x.png";
         // Opening a FIFO would wait for a writer forever.
-        QTest::newRow("image is a fifo") << QStringList{"scan", "fifo"} << none << 2
+        QTest::newRow("image is a fifo") << QStringList{u"scan"_s, u"fifo"_s} << none << 2
                                          << "fifo.png: not a regular file";
-        QTest::newRow("image is a directory") << QStringList{"scan", "dir"} << none << 2
+        QTest::newRow("image is a directory") << QStringList{u"scan"_s, u"dir"_s} << none << 2
                                               << "dir.png: not a regular file";
-        QTest::newRow("image too wide to scan") << QStringList{"scan", "wide", "--plugin-dir", "codescan"} << none
+        QTest::newRow("image too wide to scan") << QStringList{u"scan"_s, u"wide"_s, u"--plugin-dir"_s, u"codescan"_s} << none
                                                 << 1 << "image too large for code scan: 140000x1";
-        QTest::newRow("no code-scan plugin") << QStringList{"scan", SAMPLE_IMAGE, "--plugin-dir", "empty"} << none
+        QTest::newRow("no code-scan plugin") << QStringList{u"scan"_s, QStringLiteral(SAMPLE_IMAGE), u"--plugin-dir"_s, u"empty"_s} << none
                                              << 2 << "not available: no code-scan plugin found in ";
-        QTest::newRow("no ocr plugin") << QStringList{"ocr", SAMPLE_IMAGE, "--plugin-dir", "codescan"} << none << 2
+        QTest::newRow("no ocr plugin") << QStringList{u"ocr"_s, QStringLiteral(SAMPLE_IMAGE), u"--plugin-dir"_s, u"codescan"_s} << none << 2
                                        << "not available: no ocr plugin found in ";
-        QTest::newRow("no translation plugin") << QStringList{"translate", "--to", "German", "hi", "--plugin-dir",
-                                                              "codescan"}
+        QTest::newRow("no translation plugin") << QStringList{u"translate"_s, u"--to"_s, u"German"_s, u"hi"_s, u"--plugin-dir"_s,
+                                                              u"codescan"_s}
                                                << none << 2 << "not available: no translation plugin found in ";
-        QTest::newRow("ocr fails") << QStringList{"ocr", "tiny", "--plugin-dir", "fakes"} << none << 1
+        QTest::newRow("ocr fails") << QStringList{u"ocr"_s, u"tiny"_s, u"--plugin-dir"_s, u"fakes"_s} << none << 1
                                    << "fake ocr cannot read narrow images";
         QTest::newRow("ocr --translate, translation not configured")
-            << QStringList{"ocr", SAMPLE_IMAGE, "--translate", "German", "--plugin-dir", "fakes"} << none << 2
+            << QStringList{u"ocr"_s, QStringLiteral(SAMPLE_IMAGE), u"--translate"_s, u"German"_s, u"--plugin-dir"_s, u"fakes"_s} << none << 2
             << "not available: fake translation is not configured";
         QTest::newRow("translation not configured")
-            << QStringList{"translate", "--to", "German", "hi", "--plugin-dir", "fakes"} << none << 2
+            << QStringList{u"translate"_s, u"--to"_s, u"German"_s, u"hi"_s, u"--plugin-dir"_s, u"fakes"_s} << none << 2
             << "not available: fake translation is not configured";
-        QTest::newRow("ocr provider not available") << QStringList{"ocr", SAMPLE_IMAGE, "--plugin-dir", "fakes"}
-                                                    << QStringList{"FAKE_OCR_UNAVAILABLE=1"} << 2
+        QTest::newRow("ocr provider not available") << QStringList{u"ocr"_s, QStringLiteral(SAMPLE_IMAGE), u"--plugin-dir"_s, u"fakes"_s}
+                                                    << QStringList{u"FAKE_OCR_UNAVAILABLE=1"_s} << 2
                                                     << "not available: fake ocr has no models";
-        QTest::newRow("translation fails") << QStringList{"translate", "--to", "German", "fail", "--plugin-dir", "fakes"}
-                                           << QStringList{"FAKE_TRANSLATE_READY=1"} << 1 << "llm http 500: fake failure";
+        QTest::newRow("translation fails") << QStringList{u"translate"_s, u"--to"_s, u"German"_s, u"fail"_s, u"--plugin-dir"_s, u"fakes"_s}
+                                           << QStringList{u"FAKE_TRANSLATE_READY=1"_s} << 1 << "llm http 500: fake failure";
     }
 
     void failures()
@@ -566,30 +572,30 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         QTemporaryDir scratch;
-        const QString tiny = scratch.filePath("tiny.png");
+        const QString tiny = scratch.filePath(u"tiny.png"_s);
         QVERIFY(QImage(1, 1, QImage::Format_RGB32).save(tiny));
-        const QString fifo = scratch.filePath("fifo.png");
+        const QString fifo = scratch.filePath(u"fifo.png"_s);
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const QString dir = scratch.filePath("dir.png");
+        const QString dir = scratch.filePath(u"dir.png"_s);
         QVERIFY(QDir().mkdir(dir));
-        const QString wide = scratch.filePath("wide.png");
+        const QString wide = scratch.filePath(u"wide.png"_s);
         QImage wideImage(140000, 1, QImage::Format_Grayscale8);
         wideImage.fill(255);
         QVERIFY(wideImage.save(wide));
         for (QString &arg : args) {
-            if (arg == "empty")
+            if (arg == "empty"_L1)
                 arg = m_empty.path();
-            else if (arg == "codescan")
+            else if (arg == "codescan"_L1)
                 arg = m_codeScanOnly.path();
-            else if (arg == "fakes")
-                arg = FAKE_PLUGIN_DIR;
-            else if (arg == "tiny")
+            else if (arg == "fakes"_L1)
+                arg = QStringLiteral(FAKE_PLUGIN_DIR);
+            else if (arg == "tiny"_L1)
                 arg = tiny;
-            else if (arg == "fifo")
+            else if (arg == "fifo"_L1)
                 arg = fifo;
-            else if (arg == "dir")
+            else if (arg == "dir"_L1)
                 arg = dir;
-            else if (arg == "wide")
+            else if (arg == "wide"_L1)
                 arg = wide;
         }
         const HostRun run = runHost(args, env);

@@ -19,23 +19,23 @@ private slots:
         QTest::addColumn<QList<int>>("ids");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("nothing") << QList<OcrToken>{} << QList<int>{} << QStringList{};
-        QTest::newRow("words with a gap") << QList<OcrToken>{{"Hello", QRectF(0, 0, 50, 20), 0, 0, 1},
-                                                             {"world", QRectF(60, 0, 50, 20), 0, 1, 1}}
-                                          << QList<int>{0} << QStringList{"Hello world"};
-        QTest::newRow("punctuation close to its word") << QList<OcrToken>{{"kelo", QRectF(0, 0, 35, 26), 0, 0, 1},
-                                                                          {"-", QRectF(39, 0, 4, 26), 0, 1, 1},
-                                                                          {"pane", QRectF(52, 0, 43, 26), 0, 2, 1},
-                                                                          {".", QRectF(100, 0, 4, 26), 0, 3, 1},
-                                                                          {"Next", QRectF(122, 0, 40, 26), 0, 4, 1}}
-                                                       << QList<int>{0} << QStringList{"kelo-pane. Next"};
-        QTest::newRow("touching tokens") << QList<OcrToken>{{"你", QRectF(0, 0, 20, 20), 0, 0, 1},
-                                                            {"好", QRectF(20, 0, 20, 20), 0, 1, 1},
-                                                            {"！", QRectF(41, 0, 20, 20), 0, 2, 1}}
-                                         << QList<int>{0} << QStringList{"你好！"};
-        QTest::newRow("lines by number") << QList<OcrToken>{{"b", QRectF(0, 30, 10, 20), 2, 0, 1},
-                                                            {"a", QRectF(0, 0, 10, 20), 0, 0, 1},
-                                                            {"c", QRectF(40, 30, 10, 20), 2, 1, 1}}
-                                         << QList<int>{0, 2} << QStringList{"a", "b c"};
+        QTest::newRow("words with a gap") << QList<OcrToken>{{u"Hello"_s, QRectF(0, 0, 50, 20), 0, 0, 1},
+                                                             {u"world"_s, QRectF(60, 0, 50, 20), 0, 1, 1}}
+                                          << QList<int>{0} << QStringList{u"Hello world"_s};
+        QTest::newRow("punctuation close to its word") << QList<OcrToken>{{u"kelo"_s, QRectF(0, 0, 35, 26), 0, 0, 1},
+                                                                          {u"-"_s, QRectF(39, 0, 4, 26), 0, 1, 1},
+                                                                          {u"pane"_s, QRectF(52, 0, 43, 26), 0, 2, 1},
+                                                                          {u"."_s, QRectF(100, 0, 4, 26), 0, 3, 1},
+                                                                          {u"Next"_s, QRectF(122, 0, 40, 26), 0, 4, 1}}
+                                                       << QList<int>{0} << QStringList{u"kelo-pane. Next"_s};
+        QTest::newRow("touching tokens") << QList<OcrToken>{{u"你"_s, QRectF(0, 0, 20, 20), 0, 0, 1},
+                                                            {u"好"_s, QRectF(20, 0, 20, 20), 0, 1, 1},
+                                                            {u"！"_s, QRectF(41, 0, 20, 20), 0, 2, 1}}
+                                         << QList<int>{0} << QStringList{u"你好！"_s};
+        QTest::newRow("lines by number") << QList<OcrToken>{{u"b"_s, QRectF(0, 30, 10, 20), 2, 0, 1},
+                                                            {u"a"_s, QRectF(0, 0, 10, 20), 0, 0, 1},
+                                                            {u"c"_s, QRectF(40, 30, 10, 20), 2, 1, 1}}
+                                         << QList<int>{0, 2} << QStringList{u"a"_s, u"b c"_s};
     }
 
     void lineSegments()
@@ -62,19 +62,19 @@ private slots:
         QTest::addColumn<QString>("translateTo");
         const QStringList none;
         QTest::newRow("options among the images, the last value wins")
-            << QStringList{"ocr", "a.png", "--json", "--translate", "de", "b.png", "--translate=fr"} << "ocr"
-            << QStringList{"a.png", "b.png"} << none << "json" << "" << "fr";
-        QTest::newRow("- is an image") << QStringList{"scan", "-", "--text", "--annotate=out.png"} << "scan"
-                                       << QStringList{"-"} << none << "text" << "out.png" << "";
-        QTest::newRow("-- ends the options") << QStringList{"scan", "--", "--json", "-h"} << "scan"
-                                             << QStringList{"--json", "-h"} << none << "" << "" << "";
-        QTest::newRow("plugin folders in order") << QStringList{"list", "--plugin-dir", "a", "--plugin-dir=b"}
-                                                 << "list" << none << QStringList{"a", "b"} << "" << "" << "";
-        QTest::newRow("translate texts") << QStringList{"translate", "one", "--to=German", "two"} << "translate"
-                                         << QStringList{"one", "two"} << none << "" << "" << "German";
-        QTest::newRow("-h wins over a missing --to") << QStringList{"translate", "-h"} << "help" << none << none << ""
+            << QStringList{u"ocr"_s, u"a.png"_s, u"--json"_s, u"--translate"_s, u"de"_s, u"b.png"_s, u"--translate=fr"_s} << "ocr"
+            << QStringList{u"a.png"_s, u"b.png"_s} << none << "json" << "" << "fr";
+        QTest::newRow("- is an image") << QStringList{u"scan"_s, u"-"_s, u"--text"_s, u"--annotate=out.png"_s} << "scan"
+                                       << QStringList{u"-"_s} << none << "text" << "out.png" << "";
+        QTest::newRow("-- ends the options") << QStringList{u"scan"_s, u"--"_s, u"--json"_s, u"-h"_s} << "scan"
+                                             << QStringList{u"--json"_s, u"-h"_s} << none << "" << "" << "";
+        QTest::newRow("plugin folders in order") << QStringList{u"list"_s, u"--plugin-dir"_s, u"a"_s, u"--plugin-dir=b"_s}
+                                                 << "list" << none << QStringList{u"a"_s, u"b"_s} << "" << "" << "";
+        QTest::newRow("translate texts") << QStringList{u"translate"_s, u"one"_s, u"--to=German"_s, u"two"_s} << "translate"
+                                         << QStringList{u"one"_s, u"two"_s} << none << "" << "" << "German";
+        QTest::newRow("-h wins over a missing --to") << QStringList{u"translate"_s, u"-h"_s} << "help" << none << none << ""
                                                      << "" << "";
-        QTest::newRow("--version after an image") << QStringList{"ocr", "a.png", "--version"} << "version" << none
+        QTest::newRow("--version after an image") << QStringList{u"ocr"_s, u"a.png"_s, u"--version"_s} << "version" << none
                                                   << none << "" << "" << "";
     }
 
@@ -93,17 +93,17 @@ private slots:
         QCOMPARE(options.command, command);
         QCOMPARE(options.arguments, arguments);
         QCOMPARE(options.pluginDirs, pluginDirs);
-        QCOMPARE(options.json, flags.contains("json"));
-        QCOMPARE(options.text, flags.contains("text"));
+        QCOMPARE(options.json, flags.contains(u"json"_s));
+        QCOMPARE(options.text, flags.contains(u"text"_s));
         QCOMPARE(options.annotatePath, annotate);
         QCOMPARE(options.translateTo, translateTo);
-        QCOMPARE(options.helpText.isEmpty(), command != "help");
+        QCOMPARE(options.helpText.isEmpty(), command != "help"_L1);
     }
 
     void singleLineEscapesControls()
     {
-        QCOMPARE(kelopane::host::singleLine("a\nb\tc\r\x01"), u"a\\nb\\tc\\r\\x01"_s);
-        QCOMPARE(kelopane::host::singleLine("  spaced  "), u"  spaced  "_s);
+        QCOMPARE(kelopane::host::singleLine(u"a\nb\tc\r\x01"_s), u"a\\nb\\tc\\r\\x01"_s);
+        QCOMPARE(kelopane::host::singleLine(u"  spaced  "_s), u"  spaced  "_s);
     }
 };
 

@@ -67,14 +67,14 @@ QStringList proseLines(int count, int chars, int seed)
         "market traders open their stalls and the morning train brings visitors from the coast to see "
         "gardens bridges and narrow streets full of bakeries shops and quiet courtyards behind stone walls "
         "every summer the town holds a festival with music food and dancing until late in the evening"_s
-                                         .split(' ');
+                                         .split(u' ');
     QStringList lines;
     int w = seed * 7;
     for (int i = 0; i < count; ++i) {
         QString line;
         while (line.size() < chars) {
             if (!line.isEmpty())
-                line += ' ';
+                line += u' ';
             line += words.at(w++ % words.size());
         }
         if (!lines.isEmpty() || seed % 2)
@@ -130,8 +130,8 @@ LayoutPage threeColumns()
 
 LayoutPage sidebar()
 {
-    const QStringList nav = {"Overview", "Getting started", "Installation", "Configuration", "Command line",
-                             "Plugins", "Troubleshooting"};
+    const QStringList nav = {u"Overview"_s, u"Getting started"_s, u"Installation"_s, u"Configuration"_s, u"Command line"_s,
+                             u"Plugins"_s, u"Troubleshooting"_s};
     const QStringList content = proseLines(14, 70, 8);
     const int main = 24 + textWidth(nav, 14) + 3 * kGutter;
     PageCanvas canvas(QSize(main + textWidth(content, 14) + 30, 340), 14);
@@ -142,15 +142,15 @@ LayoutPage sidebar()
 
 LayoutPage dividedPanes()
 {
-    const QStringList chats = {"Alice Martin", "Project sync", "Bob Chen", "Design review", "Carol Evans",
-                               "Family group"};
-    const QStringList messages = {"Are we still meeting at ten tomorrow",
-                                  "Yes and I will bring the printed plans",
-                                  "Great the client wants to see the garden",
-                                  "Then we should walk there after lunch",
-                                  "I will book a table near the harbour",
-                                  "Perfect see you all in the morning",
-                                  "Do not forget the keys for the gate"};
+    const QStringList chats = {u"Alice Martin"_s, u"Project sync"_s, u"Bob Chen"_s, u"Design review"_s, u"Carol Evans"_s,
+                               u"Family group"_s};
+    const QStringList messages = {u"Are we still meeting at ten tomorrow"_s,
+                                  u"Yes and I will bring the printed plans"_s,
+                                  u"Great the client wants to see the garden"_s,
+                                  u"Then we should walk there after lunch"_s,
+                                  u"I will book a table near the harbour"_s,
+                                  u"Perfect see you all in the morning"_s,
+                                  u"Do not forget the keys for the gate"_s};
     PageCanvas canvas(QSize(820, 300), 14);
     canvas.column(20, 20, 44, chats);
     canvas.verticalLine(250, 0, 299);
@@ -160,9 +160,12 @@ LayoutPage dividedPanes()
 
 LayoutPage table()
 {
-    const QList<QStringList> rows = {{"Item", "Size", "Price"},         {"Espresso", "Small", "2.50"},
-                                     {"Cappuccino", "Medium", "3.80"}, {"Green tea", "Large", "3.20"},
-                                     {"Hot chocolate", "Medium", "4.10"}, {"Orange juice", "Small", "2.90"}};
+    const QList<QStringList> rows = {{u"Item"_s, u"Size"_s, u"Price"_s},
+                                     {u"Espresso"_s, u"Small"_s, u"2.50"_s},
+                                     {u"Cappuccino"_s, u"Medium"_s, u"3.80"_s},
+                                     {u"Green tea"_s, u"Large"_s, u"3.20"_s},
+                                     {u"Hot chocolate"_s, u"Medium"_s, u"4.10"_s},
+                                     {u"Orange juice"_s, u"Small"_s, u"2.90"_s}};
     PageCanvas canvas(QSize(640, 40 + 6 * 28), 14);
     const int columns[] = {30, 260, 420};
     QStringList lines;
@@ -173,17 +176,17 @@ LayoutPage table()
         canvas.column(columns[c], 20, 28, cells);
     }
     for (const QStringList &row : rows)
-        lines << row.join(' ');
+        lines << row.join(u' ');
     return {u"table"_s, canvas.image, lines};
 }
 
 LayoutPage form()
 {
-    const QList<QStringList> rows = {{"Name:", "Jane Doe"},
-                                     {"Email:", "jane.doe@example.com"},
-                                     {"Phone:", "555 0142"},
-                                     {"Address:", "42 Station Road, Springfield"},
-                                     {"Company:", "Northwind Traders"}};
+    const QList<QStringList> rows = {{u"Name:"_s, u"Jane Doe"_s},
+                                     {u"Email:"_s, u"jane.doe@example.com"_s},
+                                     {u"Phone:"_s, u"555 0142"_s},
+                                     {u"Address:"_s, u"42 Station Road, Springfield"_s},
+                                     {u"Company:"_s, u"Northwind Traders"_s}};
     PageCanvas canvas(QSize(600, 40 + 5 * 30), 14);
     QStringList labels;
     QStringList values;
@@ -191,7 +194,7 @@ LayoutPage form()
     for (const QStringList &row : rows) {
         labels << row.at(0);
         values << row.at(1);
-        lines << row.join(' ');
+        lines << row.join(u' ');
     }
     canvas.column(30, 20, 30, labels);
     canvas.column(160, 20, 30, values);

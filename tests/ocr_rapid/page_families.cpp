@@ -25,14 +25,16 @@ const QString kSans = u"DejaVu Sans"_s;
 const QString kSerif = u"DejaVu Serif"_s;
 
 const QStringList kWords = {
-    "report", "quarter", "revenue", "grew", "costs", "stayed", "flat", "file", "edit", "view", "settings",
-    "window", "select", "open", "save", "close", "history", "network", "server", "client", "request", "answer",
-    "error", "warning", "notice", "update", "install", "package", "version", "release", "build", "test",
-    "morning", "evening", "Monday", "Friday", "January", "October", "river", "mountain", "garden", "kitchen",
-    "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "seven", "large", "boxes", "arrived", "before",
-    "noon", "market", "price", "total", "amount", "balance", "account", "invoice", "order", "number", "customer",
-    "Paris", "London", "Berlin", "Tokyo", "meeting", "agenda", "minutes", "project", "deadline", "review",
-    "document", "page", "table", "figure", "chapter", "section", "summary", "details", "options", "display",
+    u"report"_s, u"quarter"_s, u"revenue"_s, u"grew"_s, u"costs"_s, u"stayed"_s, u"flat"_s, u"file"_s, u"edit"_s,
+    u"view"_s, u"settings"_s, u"window"_s, u"select"_s, u"open"_s, u"save"_s, u"close"_s, u"history"_s, u"network"_s,
+    u"server"_s, u"client"_s, u"request"_s, u"answer"_s, u"error"_s, u"warning"_s, u"notice"_s, u"update"_s,
+    u"install"_s, u"package"_s, u"version"_s, u"release"_s, u"build"_s, u"test"_s, u"morning"_s, u"evening"_s,
+    u"Monday"_s, u"Friday"_s, u"January"_s, u"October"_s, u"river"_s, u"mountain"_s, u"garden"_s, u"kitchen"_s,
+    u"quick"_s, u"brown"_s, u"fox"_s, u"jumps"_s, u"over"_s, u"lazy"_s, u"dog"_s, u"seven"_s, u"large"_s, u"boxes"_s,
+    u"arrived"_s, u"before"_s, u"noon"_s, u"market"_s, u"price"_s, u"total"_s, u"amount"_s, u"balance"_s, u"account"_s,
+    u"invoice"_s, u"order"_s, u"number"_s, u"customer"_s, u"Paris"_s, u"London"_s, u"Berlin"_s, u"Tokyo"_s,
+    u"meeting"_s, u"agenda"_s, u"minutes"_s, u"project"_s, u"deadline"_s, u"review"_s, u"document"_s, u"page"_s,
+    u"table"_s, u"figure"_s, u"chapter"_s, u"section"_s, u"summary"_s, u"details"_s, u"options"_s, u"display"_s,
 };
 
 QString token(QRandomGenerator *random)

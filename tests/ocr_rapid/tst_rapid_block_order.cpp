@@ -53,7 +53,7 @@ QString readBlocks(const Layout &layout, const QList<QRect> &dividers)
         QStringList part;
         for (qsizetype i = 0; i < block.size(); ++i)
             part << names.value(order.value(next++));
-        out << part.join(' ');
+        out << part.join(u' ');
     }
     if (next != boxes.size())
         return u"order has %1 of %2 boxes"_s.arg(next).arg(boxes.size());
@@ -65,7 +65,7 @@ QString names(QChar name, int count)
     QStringList out;
     for (int i = 0; i < count; ++i)
         out << QString(name) + QString::number(i);
-    return out.join(' ');
+    return out.join(u' ');
 }
 
 // Names row by row across the columns, as a table is read.
@@ -76,7 +76,7 @@ QString byRows(const QString &columns, int rows)
         for (QChar c : columns)
             out << QString(c) + QString::number(r);
     }
-    return out.join(' ');
+    return out.join(u' ');
 }
 
 } // namespace
@@ -100,45 +100,45 @@ void TestRapidBlockOrder::blocks_data()
 
     const QList<QRect> none;
     QTest::newRow("two prose columns with aligned rows")
-        << Layout{{'a', 30, 20, 20, 10, 330}, {'b', 392, 20, 20, 10, 330}} << none
-        << names('a', 10) + " | " + names('b', 10);
+        << Layout{{u'a', 30, 20, 20, 10, 330}, {u'b', 392, 20, 20, 10, 330}} << none
+        << names(u'a', 10) + u" | "_s + names(u'b', 10);
     QTest::newRow("columns of unequal length")
-        << Layout{{'a', 30, 20, 20, 10, 330}, {'b', 392, 20, 20, 7, 330}} << none
-        << names('a', 10) + " | " + names('b', 7);
+        << Layout{{u'a', 30, 20, 20, 10, 330}, {u'b', 392, 20, 20, 7, 330}} << none
+        << names(u'a', 10) + u" | "_s + names(u'b', 7);
     QTest::newRow("headline above three columns")
-        << Layout{{'h', 30, 10, 0, 1, 700, 34}, {'a', 30, 60, 20, 8, 230}, {'b', 290, 60, 20, 8, 230},
-                  {'c', 550, 60, 20, 6, 230}}
-        << none << "h0 | " + names('a', 8) + " | " + names('b', 8) + " | " + names('c', 6);
+        << Layout{{u'h', 30, 10, 0, 1, 700, 34}, {u'a', 30, 60, 20, 8, 230}, {u'b', 290, 60, 20, 8, 230},
+                  {u'c', 550, 60, 20, 6, 230}}
+        << none << u"h0 | "_s + names(u'a', 8) + u" | "_s + names(u'b', 8) + u" | "_s + names(u'c', 6);
     QTest::newRow("full-width paragraph below columns")
-        << Layout{{'a', 30, 20, 20, 6, 330}, {'b', 392, 20, 20, 6, 330}, {'p', 30, 150, 20, 3, 692}} << none
-        << names('a', 6) + " | " + names('b', 6) + " | " + names('p', 3);
+        << Layout{{u'a', 30, 20, 20, 6, 330}, {u'b', 392, 20, 20, 6, 330}, {u'p', 30, 150, 20, 3, 692}} << none
+        << names(u'a', 6) + u" | "_s + names(u'b', 6) + u" | "_s + names(u'p', 3);
     QTest::newRow("sidebar with fewer rows than the content")
-        << Layout{{'n', 24, 30, 34, 7, 110}, {'c', 220, 24, 21, 14, 520}} << none
-        << names('n', 7) + " | " + names('c', 14);
-    QTest::newRow("table of short cells") << Layout{{'a', 30, 20, 28, 6, 90}, {'b', 260, 20, 28, 6, 60},
-                                                   {'c', 420, 20, 28, 6, 40}}
-                                           << none << byRows("abc", 6);
-    QTest::newRow("form with long values") << Layout{{'l', 30, 20, 30, 5, 70}, {'v', 160, 20, 30, 5, 300}}
-                                            << none << byRows("lv", 5);
+        << Layout{{u'n', 24, 30, 34, 7, 110}, {u'c', 220, 24, 21, 14, 520}} << none
+        << names(u'n', 7) + u" | "_s + names(u'c', 14);
+    QTest::newRow("table of short cells") << Layout{{u'a', 30, 20, 28, 6, 90}, {u'b', 260, 20, 28, 6, 60},
+                                                   {u'c', 420, 20, 28, 6, 40}}
+                                           << none << byRows(u"abc"_s, 6);
+    QTest::newRow("form with long values") << Layout{{u'l', 30, 20, 30, 5, 70}, {u'v', 160, 20, 30, 5, 300}}
+                                            << none << byRows(u"lv"_s, 5);
     QTest::newRow("menu bar of one row")
-        << Layout{{'a', 10, 4, 0, 1, 40}, {'b', 80, 4, 0, 1, 40}, {'c', 150, 4, 0, 1, 60}} << none << "a0 b0 c0";
+        << Layout{{u'a', 10, 4, 0, 1, 40}, {u'b', 80, 4, 0, 1, 40}, {u'c', 150, 4, 0, 1, 60}} << none << "a0 b0 c0";
     QTest::newRow("gutter over two rows only")
-        << Layout{{'a', 30, 20, 20, 2, 330}, {'b', 392, 20, 20, 2, 330}} << none << byRows("ab", 2);
+        << Layout{{u'a', 30, 20, 20, 2, 330}, {u'b', 392, 20, 20, 2, 330}} << none << byRows(u"ab"_s, 2);
     QTest::newRow("chat messages taking turns")
-        << Layout{{'a', 20, 20, 22, 2, 300}, {'b', 500, 42, 22, 3, 300}, {'c', 20, 130, 22, 2, 300},
-                  {'d', 500, 190, 22, 2, 300}}
+        << Layout{{u'a', 20, 20, 22, 2, 300}, {u'b', 500, 42, 22, 3, 300}, {u'c', 20, 130, 22, 2, 300},
+                  {u'd', 500, 190, 22, 2, 300}}
         << none << "a0 a1 b0 b1 b2 c0 c1 d0 d1";
     QTest::newRow("one row beside a pane, no divider")
-        << Layout{{'l', 20, 20, 0, 1, 60}, {'r', 300, 20, 30, 6, 400}} << none << "l0 " + names('r', 6);
+        << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << none << u"l0 "_s + names(u'r', 6);
     QTest::newRow("one row beside a pane, divided")
-        << Layout{{'l', 20, 20, 0, 1, 60}, {'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(250, 0, 1, 300)}
-        << "l0 | " + names('r', 6);
+        << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(250, 0, 1, 300)}
+        << u"l0 | "_s + names(u'r', 6);
     QTest::newRow("ruled table still by rows")
-        << Layout{{'a', 30, 20, 28, 6, 90}, {'b', 260, 20, 28, 6, 60}}
-        << QList<QRect>{QRect(200, 10, 1, 180)} << byRows("ab", 6);
+        << Layout{{u'a', 30, 20, 28, 6, 90}, {u'b', 260, 20, 28, 6, 60}}
+        << QList<QRect>{QRect(200, 10, 1, 180)} << byRows(u"ab"_s, 6);
     QTest::newRow("divider outside the gutter ignored")
-        << Layout{{'l', 20, 20, 0, 1, 60}, {'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(500, 0, 1, 300)}
-        << "l0 " + names('r', 6);
+        << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(500, 0, 1, 300)}
+        << u"l0 "_s + names(u'r', 6);
 }
 
 void TestRapidBlockOrder::blocks()

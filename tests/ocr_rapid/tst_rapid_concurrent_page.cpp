@@ -20,14 +20,14 @@ const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 // Lines from two characters to the width of the page, so that the work per
 // box differs by far and boxes finish out of reading order.
 const QStringList kLines = {
-    "OK",
-    "The quick brown fox jumps over the lazy dog while the cat sleeps on the warm stone wall",
-    "Total: 42",
-    "Settings > Appearance > Fonts",
-    "x",
-    "ERROR 2026-12-22 15:04:11 connection refused (port 8080), retrying in 5 seconds",
-    "Name        Size        Modified",
-    "7",
+    u"OK"_s,
+    u"The quick brown fox jumps over the lazy dog while the cat sleeps on the warm stone wall"_s,
+    u"Total: 42"_s,
+    u"Settings > Appearance > Fonts"_s,
+    u"x"_s,
+    u"ERROR 2026-12-22 15:04:11 connection refused (port 8080), retrying in 5 seconds"_s,
+    u"Name        Size        Modified"_s,
+    u"7"_s,
 };
 
 QString describe(const QList<OcrToken> &tokens)
@@ -43,7 +43,7 @@ QString describe(const QList<OcrToken> &tokens)
                    .arg(t.boundingBox.width())
                    .arg(t.boundingBox.height())
                    .arg(t.confidence, 0, 'g', 17);
-    return out.join('\n');
+    return out.join(u'\n');
 }
 
 } // namespace
@@ -71,8 +71,8 @@ private:
 void TestRapidConcurrentPage::initTestCase()
 {
     QString error;
-    QVERIFY2(detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", &error), qPrintable(error));
-    QVERIFY2(recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt", QString(),
+    QVERIFY2(detector.load(kModelDir + u"/ch_PP-OCRv4_det_infer.onnx"_s, &error), qPrintable(error));
+    QVERIFY2(recognizer.load(kModelDir + u"/ch_PP-OCRv4_rec_infer.onnx"_s, kModelDir + u"/ppocr_keys_v1.txt"_s, QString(),
                              &error),
              qPrintable(error));
     page = screenPage(QSize(1280, 420), kLines, pixelFont(u"DejaVu Sans"_s, 20), QPoint(30, 20), 48)
@@ -114,7 +114,7 @@ void TestRapidConcurrentPage::concurrentMatchesSequential()
     QString text;
     for (const OcrToken &t : sequential)
         text += t.text;
-    QCOMPARE(text, kLines.join(QString()).remove(' '));
+    QCOMPARE(text, kLines.join(QString()).remove(u' '));
     for (int round = 0; round < 3; ++round)
         QCOMPARE(describe(read(pool)), describe(sequential));
 }

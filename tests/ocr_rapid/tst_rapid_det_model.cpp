@@ -32,7 +32,7 @@ QList<float> map(const QStringList &rows)
     QList<float> values;
     for (const QString &row : rows) {
         for (const QChar c : row)
-            values << (c == '#' ? 0.9f : c == '=' ? 0.3f : c == '-' ? 0.29999998f : 0.0f);
+            values << (c == u'#' ? 0.9f : c == u'=' ? 0.3f : c == u'-' ? 0.29999998f : 0.0f);
     }
     return values;
 }
@@ -148,16 +148,16 @@ void TestRapidDetModel::regions_data()
 {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QList<Bounds>>("expected");
-    QTest::newRow("blank map") << QStringList{"....", "...."} << QList<Bounds>{};
+    QTest::newRow("blank map") << QStringList{u"...."_s, u"...."_s} << QList<Bounds>{};
     QTest::newRow("0.3 belongs, just below does not")
-        << QStringList{"=-..", "==.."} << QList<Bounds>{{0, 0, 1, 1, 3}};
+        << QStringList{u"=-.."_s, u"==.."_s} << QList<Bounds>{{0, 0, 1, 1, 3}};
     QTest::newRow("diagonal neighbours are two regions")
-        << QStringList{"#...", ".#..", "..##"} << QList<Bounds>{{0, 0, 0, 0, 1}, {1, 1, 1, 1, 1}, {2, 2, 3, 2, 2}};
+        << QStringList{u"#..."_s, u".#.."_s, u"..##"_s} << QList<Bounds>{{0, 0, 0, 0, 1}, {1, 1, 1, 1, 1}, {2, 2, 3, 2, 2}};
     QTest::newRow("raster order of the first pixel")
-        << QStringList{"..#.", "#.#.", "#...", "###."}
+        << QStringList{u"..#."_s, u"#.#."_s, u"#..."_s, u"###."_s}
         << QList<Bounds>{{2, 0, 2, 1, 2}, {0, 1, 2, 3, 5}};
     QTest::newRow("winding region is one, edges do not wrap")
-        << QStringList{"#.##", "#.#.", "###.", "...#"}
+        << QStringList{u"#.##"_s, u"#.#."_s, u"###."_s, u"...#"_s}
         << QList<Bounds>{{0, 0, 3, 2, 8}, {3, 3, 3, 3, 1}};
 }
 

@@ -5,6 +5,8 @@
 #include <QPluginLoader>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 using layout_pages::LayoutPage;
@@ -17,7 +19,7 @@ namespace {
 QString expectedTokens(const QString &line)
 {
     QStringList tokens;
-    for (const QString &word : line.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString &word : line.split(u' ', Qt::SkipEmptyParts)) {
         QString part;
         for (QChar u : word) {
             if (!u.isPunct() && !u.isSymbol()) {
@@ -32,7 +34,7 @@ QString expectedTokens(const QString &line)
         if (!part.isEmpty())
             tokens << part;
     }
-    return tokens.join('|');
+    return tokens.join(u'|');
 }
 
 // Token texts joined with "|", one entry per line number.
@@ -45,7 +47,7 @@ QStringList tokenLines(const QList<OcrToken> &tokens)
             lines << QString();
             line = t.lineIndex;
         }
-        lines.last() += (lines.last().isEmpty() ? "" : "|") + t.text;
+        lines.last() += (lines.last().isEmpty() ? u""_s : u"|"_s) + t.text;
     }
     return lines;
 }
@@ -68,7 +70,7 @@ private:
 void TestRapidLayoutPages::initTestCase()
 {
     qputenv("KELO_PANE_OCR_MODEL_DIR", KELO_PANE_TEST_MODEL_DIR);
-    static QPluginLoader loader(QDir(KELO_PANE_PLUGIN_DIR).filePath("kelo-pane-ocr-rapid"));
+    static QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
     ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
     QVERIFY2(ocr, qPrintable(loader.errorString()));
 }

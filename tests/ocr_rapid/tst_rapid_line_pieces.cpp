@@ -22,7 +22,7 @@ QList<bool> inkFrom(const QString &pattern)
 {
     QList<bool> ink;
     for (QChar c : pattern)
-        ink << (c == '#');
+        ink << (c == u'#');
     return ink;
 }
 
@@ -31,18 +31,18 @@ QString describe(const QList<RapidLinePiece> &pieces)
 {
     QStringList parts;
     for (const RapidLinePiece &p : pieces)
-        parts << u"%1%2+%3"_s.arg(p.wordGapBefore ? "~" : "").arg(p.left).arg(p.width);
-    return parts.join(' ');
+        parts << u"%1%2+%3"_s.arg(p.wordGapBefore ? u"~"_s : u""_s).arg(p.left).arg(p.width);
+    return parts.join(u' ');
 }
 
 QList<RapidLinePiece> piecesFrom(const QString &description)
 {
     QList<RapidLinePiece> pieces;
-    for (QString part : description.split(' ')) {
-        const bool gap = part.startsWith('~');
+    for (QString part : description.split(u' ')) {
+        const bool gap = part.startsWith(u'~');
         if (gap)
             part.remove(0, 1);
-        pieces.append({part.section('+', 0, 0).toInt(), part.section('+', 1, 1).toInt(), gap});
+        pieces.append({part.section(u'+', 0, 0).toInt(), part.section(u'+', 1, 1).toInt(), gap});
     }
     return pieces;
 }
@@ -52,10 +52,10 @@ RapidRecResult resultFrom(int steps, const QString &chars)
 {
     RapidRecResult r;
     r.timeSteps = steps;
-    for (const QString &entry : chars.split(' ', Qt::SkipEmptyParts)) {
-        const QString text = entry.section('@', 0, 0).replace('_', ' ');
-        const QString span = entry.section('@', 1);
-        r.chars.append({text, span.section('-', 0, 0).toInt(), span.section('-', 1, 1).toInt(), 0.9});
+    for (const QString &entry : chars.split(u' ', Qt::SkipEmptyParts)) {
+        const QString text = entry.section(u'@', 0, 0).replace(u'_', u' ');
+        const QString span = entry.section(u'@', 1);
+        r.chars.append({text, span.section(u'-', 0, 0).toInt(), span.section(u'-', 1, 1).toInt(), 0.9});
     }
     return r;
 }
@@ -64,8 +64,8 @@ QString spans(const RapidRecResult &result)
 {
     QStringList parts;
     for (const RapidRecChar &c : result.chars)
-        parts << u"%1@%2-%3"_s.arg(QString(c.text).replace(' ', '_')).arg(c.startStep).arg(c.endStep);
-    return parts.join(' ');
+        parts << u"%1@%2-%3"_s.arg(QString(c.text).replace(u' ', u'_')).arg(c.startStep).arg(c.endStep);
+    return parts.join(u' ');
 }
 
 } // namespace
@@ -139,21 +139,21 @@ void TestRapidLinePieces::joinPieces_data()
     QTest::addColumn<QString>("spans");
 
     QTest::newRow("steps become crop columns, word gap a space")
-        << "0+100 ~100+100" << QStringList{"a@2-3 b@6-7", "c@1-2"} << 200 << "ab c"
+        << "0+100 ~100+100" << QStringList{u"a@2-3 b@6-7"_s, u"c@1-2"_s} << 200 << "ab c"
         << "a@20-39 b@60-79 _@100-100 c@110-129";
     QTest::newRow("blanks at piece edges dropped")
-        << "0+100 100+100" << QStringList{"_@0-0 a@2-3 _@9-9", "_@0-0 b@4-5"} << 200 << "ab"
+        << "0+100 100+100" << QStringList{u"_@0-0 a@2-3 _@9-9"_s, u"_@0-0 b@4-5"_s} << 200 << "ab"
         << "a@20-39 b@140-159";
     QTest::newRow("overlap shared at its middle")
-        << "0+100 60+100" << QStringList{"x@1-1 y@7-7 z@8-8", "y@1-1 z@2-2 w@5-5"} << 160 << "xyzw"
+        << "0+100 60+100" << QStringList{u"x@1-1 y@7-7 z@8-8"_s, u"y@1-1 z@2-2 w@5-5"_s} << 160 << "xyzw"
         << "x@10-19 y@70-79 z@80-89 w@110-119";
     QTest::newRow("empty piece keeps the word gap")
-        << "0+50 ~50+20 70+50" << QStringList{"a@1-1", "", "b@1-1"} << 120 << "a b"
+        << "0+50 ~50+20 70+50" << QStringList{u"a@1-1"_s, u""_s, u"b@1-1"_s} << 120 << "a b"
         << "a@5-9 _@70-70 b@75-79";
     QTest::newRow("no space put between Chinese characters")
-        << "0+100 ~100+100 ~200+100" << QStringList{"a@2-3 天@6-7", "气@1-2", "b@1-2"} << 300 << "a天气 b"
+        << "0+100 ~100+100 ~200+100" << QStringList{u"a@2-3 天@6-7"_s, u"气@1-2"_s, u"b@1-2"_s} << 300 << "a天气 b"
         << "a@20-39 天@60-79 气@110-129 _@200-200 b@210-229";
-    QTest::newRow("space inside a piece kept") << "0+40 40+40" << QStringList{"a@0-0 _@1-1 b@2-2", "c@3-3"}
+    QTest::newRow("space inside a piece kept") << "0+40 40+40" << QStringList{u"a@0-0 _@1-1 b@2-2"_s, u"c@3-3"_s}
                                                << 80 << "a bc" << "a@0-3 _@4-7 b@8-11 c@52-55";
 }
 
@@ -200,7 +200,7 @@ void TestRapidLinePieces::inkColumns()
                                               background.blueF()));
     QString columns;
     for (bool b : rapidInkColumns(crop))
-        columns += b ? '#' : '.';
+        columns += b ? u'#' : u'.';
     QCOMPARE(columns, expected);
     QCOMPARE(rapidInkHeight(crop), 3);
 }
@@ -295,8 +295,8 @@ void TestRapidLinePieces::longLineCrop()
     QStringList words;
     const QStringList source = u"every summer the town holds a festival with music food and dancing "
                                "until late in the evening while boats drift toward the harbour"_s
-                                   .split(' ');
-    for (int i = 0; QStringList(words).join(' ').size() < 300; ++i)
+                                   .split(u' ');
+    for (int i = 0; QStringList(words).join(u' ').size() < 300; ++i)
         words << source.at(i % source.size());
     const QString text = words.join(' ');
     const QImage crop = screenLine(text, pixelFont(u"DejaVu Sans"_s, 14));

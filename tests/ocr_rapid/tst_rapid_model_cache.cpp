@@ -92,7 +92,7 @@ void TestRapidModelCache::damagedEntriesAreRejected()
     QByteArray model(1000, '\0');
     for (int i = 0; i < model.size(); ++i)
         model[i] = char(i * 7);
-    const QString path = dir->filePath("entry.ort");
+    const QString path = dir->filePath(u"entry.ort"_s);
     QVERIFY(writeRapidModelCache(path, model));
 
     QByteArray stored = readAll(path);
@@ -104,14 +104,14 @@ void TestRapidModelCache::damagedEntriesAreRejected()
     QByteArray read = "untouched";
     QCOMPARE(readRapidModelCache(path, &read), accepted);
     QCOMPARE(read, accepted ? model : QByteArray("untouched"));
-    QVERIFY(!readRapidModelCache(dir->filePath("absent.ort"), &read));
+    QVERIFY(!readRapidModelCache(dir->filePath(u"absent.ort"_s), &read));
 }
 
 // Another process must accept the entry: the digest may not depend on a
 // per-process seed. The value is BLAKE2b-256 of the model bytes.
 void TestRapidModelCache::entryIsTheSameInEveryProcess()
 {
-    const QString path = dir->filePath("entry.ort");
+    const QString path = dir->filePath(u"entry.ort"_s);
     QVERIFY(writeRapidModelCache(path, "model bytes"));
     const QByteArray expected =
         "kelo-pane optimised model 1 11 be7ef3edd28323bfaff3cf0fcca4984c7727c52a7862a6cae9fca0eacf32723a"_ba;
@@ -120,11 +120,11 @@ void TestRapidModelCache::entryIsTheSameInEveryProcess()
 
 void TestRapidModelCache::entryFollowsTheModelFile()
 {
-    const QString model = dir->filePath("model.onnx");
+    const QString model = dir->filePath(u"model.onnx"_s);
     writeAll(model, "first");
     const QString first = rapidModelCachePath(dir->path(), model, "v1");
     QCOMPARE(rapidModelCachePath(dir->path(), model, "v1"), first);
-    QVERIFY(QFileInfo(first).fileName().startsWith("model-"));
+    QVERIFY(QFileInfo(first).fileName().startsWith(u"model-"_s));
     QCOMPARE(QFileInfo(first).absolutePath(), QDir(dir->path()).absolutePath());
 
     QVERIFY(rapidModelCachePath(dir->path(), model, "v2") != first);
@@ -141,11 +141,11 @@ void TestRapidModelCache::entryFollowsTheModelFile()
 
 void TestRapidModelCache::newEntryReplacesTheOldOne()
 {
-    const QString model = dir->filePath("model.onnx");
-    const QString cache = dir->filePath("cache");
+    const QString model = dir->filePath(u"model.onnx"_s);
+    const QString cache = dir->filePath(u"cache"_s);
     writeAll(model, "first");
     const QString old = rapidModelCachePath(cache, model, "v");
-    const QString other = rapidModelCachePath(cache, dir->filePath("other.onnx"), "v");
+    const QString other = rapidModelCachePath(cache, dir->filePath(u"other.onnx"_s), "v");
     QVERIFY(writeRapidModelCache(old, "old"));
     QVERIFY(writeRapidModelCache(other, "other"));
     writeAll(model, "second");
@@ -220,7 +220,7 @@ void TestRapidModelCache::sessionUsesOrRebuildsTheEntry()
 
 void TestRapidModelCache::unwritableCacheStillLoads()
 {
-    const QString blocker = dir->filePath("file");
+    const QString blocker = dir->filePath(u"file"_s);
     writeAll(blocker, "a file where the cache folder would be");
     RapidOnnxSession session;
     QString error;

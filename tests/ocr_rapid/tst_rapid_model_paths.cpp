@@ -81,7 +81,7 @@ void TestRapidModelPaths::layOut(const QStringList &entries) const
 void TestRapidModelPaths::prepare(const QStringList &entries, const QStringList &env) const
 {
     layOut(entries);
-    qputenv("HOME", expand("@/home").toLocal8Bit());
+    qputenv("HOME", expand(u"@/home"_s).toLocal8Bit());
     for (const QString &assignment : env) {
         const qsizetype eq = assignment.indexOf(QLatin1Char('='));
         qputenv(assignment.left(eq).toLatin1().constData(), expand(assignment.mid(eq + 1)).toLocal8Bit());
@@ -108,84 +108,84 @@ void TestRapidModelPaths::locate_data()
     QTest::newRow("nothing present") << QStringList{} << QStringList{} << QStringList{}
                                      << QString() << QString() << QString();
     QTest::newRow("missing explicit dir left out")
-        << QStringList{kHomeModels + "/"} << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/nowhere"}
+        << QStringList{kHomeModels + u"/"_s} << QStringList{u"KELO_PANE_OCR_MODEL_DIR=@/nowhere"_s}
         << QStringList{kHomeModels} << QString() << QString() << QString();
     QTest::newRow("explicit dir trimmed, listed once before the data dir")
-        << QStringList{kModels + "/"}
-        << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=  " + kModels + "  "}
+        << QStringList{kModels + u"/"_s}
+        << QStringList{u"XDG_DATA_HOME=@/data"_s, u"KELO_PANE_OCR_MODEL_DIR=  "_s + kModels + u"  "_s}
         << QStringList{kModels} << QString() << QString() << QString();
     QTest::newRow("explicit dir first")
-        << QStringList{kModels + "/", "@/mine/"}
-        << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=@/mine"}
-        << QStringList{"@/mine", kModels} << QString() << QString() << QString();
+        << QStringList{kModels + u"/"_s, u"@/mine/"_s}
+        << QStringList{u"XDG_DATA_HOME=@/data"_s, u"KELO_PANE_OCR_MODEL_DIR=@/mine"_s}
+        << QStringList{u"@/mine"_s, kModels} << QString() << QString() << QString();
     QTest::newRow("python folders in name order, without models contribute nothing")
-        << QStringList{venvModels("python3.9") + "/", venvModels("python3.11") + "/",
-                       kVenv + "/python3.10/site-packages/", kVenv + "/other/site-packages/rapidocr/models/"}
-        << QStringList{"XDG_DATA_HOME=@/data"}
-        << QStringList{venvModels("python3.11"), venvModels("python3.9")} << QString() << QString()
+        << QStringList{venvModels(u"python3.9"_s) + u"/"_s, venvModels(u"python3.11"_s) + u"/"_s,
+                       kVenv + u"/python3.10/site-packages/"_s, kVenv + u"/other/site-packages/rapidocr/models/"_s}
+        << QStringList{u"XDG_DATA_HOME=@/data"_s}
+        << QStringList{venvModels(u"python3.11"_s), venvModels(u"python3.9"_s)} << QString() << QString()
         << QString();
     QTest::newRow("blank XDG_DATA_HOME falls back to home")
-        << QStringList{kHomeModels + "/"} << QStringList{"XDG_DATA_HOME=   "}
+        << QStringList{kHomeModels + u"/"_s} << QStringList{u"XDG_DATA_HOME=   "_s}
         << QStringList{kHomeModels} << QString() << QString() << QString();
     QTest::newRow("XDG_DATA_HOME replaces the home data dir")
-        << QStringList{kHomeModels + "/", kModels + "/"} << QStringList{"XDG_DATA_HOME=@/data"}
+        << QStringList{kHomeModels + u"/"_s, kModels + u"/"_s} << QStringList{u"XDG_DATA_HOME=@/data"_s}
         << QStringList{kModels} << QString() << QString() << QString();
 
     QTest::newRow("v5 in the last dir beats the first dir")
-        << QStringList{"@/a/det.onnx", "@/a/rec.onnx", kModels + "/ch_PP-OCRv5_det.onnx"}
-        << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=@/a"}
-        << QStringList{"@/a", kModels} << kModels + "/ch_PP-OCRv5_det.onnx" << "@/a/rec.onnx"
+        << QStringList{u"@/a/det.onnx"_s, u"@/a/rec.onnx"_s, kModels + u"/ch_PP-OCRv5_det.onnx"_s}
+        << QStringList{u"XDG_DATA_HOME=@/data"_s, u"KELO_PANE_OCR_MODEL_DIR=@/a"_s}
+        << QStringList{u"@/a"_s, kModels} << kModels + u"/ch_PP-OCRv5_det.onnx"_s << "@/a/rec.onnx"
         << QString();
     QTest::newRow("v5 beats an earlier name in one dir, else first name wins")
-        << QStringList{"@/a/a_det.onnx", "@/a/z_det_v5.onnx", "@/a/b_rec.onnx", "@/a/a_rec.onnx"}
-        << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a"} << QStringList{"@/a"} << "@/a/z_det_v5.onnx"
+        << QStringList{u"@/a/a_det.onnx"_s, u"@/a/z_det_v5.onnx"_s, u"@/a/b_rec.onnx"_s, u"@/a/a_rec.onnx"_s}
+        << QStringList{u"KELO_PANE_OCR_MODEL_DIR=@/a"_s} << QStringList{u"@/a"_s} << "@/a/z_det_v5.onnx"
         << "@/a/a_rec.onnx" << QString();
     QTest::newRow("capital letters match")
-        << QStringList{"@/a/CH_DET_MODEL.ONNX", "@/a/Rec_V5.Onnx"}
-        << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a"} << QStringList{"@/a"}
+        << QStringList{u"@/a/CH_DET_MODEL.ONNX"_s, u"@/a/Rec_V5.Onnx"_s}
+        << QStringList{u"KELO_PANE_OCR_MODEL_DIR=@/a"_s} << QStringList{u"@/a"_s}
         << "@/a/CH_DET_MODEL.ONNX" << "@/a/Rec_V5.Onnx" << QString();
     QTest::newRow("only .onnx files are chosen")
-        << QStringList{"@/a/det.onnx.bak", "@/a/det.txt", "@/a/det.onnx/", "@/a/rec_onnx"}
-        << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a"} << QStringList{"@/a"} << QString() << QString()
+        << QStringList{u"@/a/det.onnx.bak"_s, u"@/a/det.txt"_s, u"@/a/det.onnx/"_s, u"@/a/rec_onnx"_s}
+        << QStringList{u"KELO_PANE_OCR_MODEL_DIR=@/a"_s} << QStringList{u"@/a"_s} << QString() << QString()
         << QString();
 
     // Opening either would block on a FIFO or fail on a directory.
     QTest::newRow("fifo models skipped")
-        << QStringList{"@/a/a_det.onnx|", "@/a/b_det.onnx", "@/a/rec_v5.onnx|", "@/a/rec.onnx"}
-        << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a"} << QStringList{"@/a"} << "@/a/b_det.onnx"
+        << QStringList{u"@/a/a_det.onnx|"_s, u"@/a/b_det.onnx"_s, u"@/a/rec_v5.onnx|"_s, u"@/a/rec.onnx"_s}
+        << QStringList{u"KELO_PANE_OCR_MODEL_DIR=@/a"_s} << QStringList{u"@/a"_s} << "@/a/b_det.onnx"
         << "@/a/rec.onnx" << QString();
     QTest::newRow("fifo or directory dictionary skipped")
-        << QStringList{"@/a/ppocr_keys_v1.txt|", "@/a/ppocrv5_dict.txt/", kModels + "/ppocr_keys_v1.txt"}
-        << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=@/a"}
-        << QStringList{"@/a", kModels} << QString() << QString() << kModels + "/ppocr_keys_v1.txt";
+        << QStringList{u"@/a/ppocr_keys_v1.txt|"_s, u"@/a/ppocrv5_dict.txt/"_s, kModels + u"/ppocr_keys_v1.txt"_s}
+        << QStringList{u"XDG_DATA_HOME=@/data"_s, u"KELO_PANE_OCR_MODEL_DIR=@/a"_s}
+        << QStringList{u"@/a"_s, kModels} << QString() << QString() << kModels + u"/ppocr_keys_v1.txt"_s;
 
     QTest::newRow("v5 dictionary follows a v5 model into another dir")
-        << QStringList{"@/a/rec_v5.onnx", "@/a/ppocr_keys_v1.txt", kModels + "/ppocrv5_dict.txt"}
-        << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=@/a"}
-        << QStringList{"@/a", kModels} << QString() << "@/a/rec_v5.onnx" << kModels + "/ppocrv5_dict.txt";
+        << QStringList{u"@/a/rec_v5.onnx"_s, u"@/a/ppocr_keys_v1.txt"_s, kModels + u"/ppocrv5_dict.txt"_s}
+        << QStringList{u"XDG_DATA_HOME=@/data"_s, u"KELO_PANE_OCR_MODEL_DIR=@/a"_s}
+        << QStringList{u"@/a"_s, kModels} << QString() << "@/a/rec_v5.onnx" << kModels + u"/ppocrv5_dict.txt"_s;
     QTest::newRow("v5 model takes the v1 dictionary when alone")
-        << QStringList{"@/a/rec_v5.onnx", "@/a/ppocr_keys_v1.txt"}
-        << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a"} << QStringList{"@/a"} << QString()
+        << QStringList{u"@/a/rec_v5.onnx"_s, u"@/a/ppocr_keys_v1.txt"_s}
+        << QStringList{u"KELO_PANE_OCR_MODEL_DIR=@/a"_s} << QStringList{u"@/a"_s} << QString()
         << "@/a/rec_v5.onnx" << "@/a/ppocr_keys_v1.txt";
     QTest::newRow("v4 model takes the v5 dictionary when alone")
-        << QStringList{"@/a/rec.onnx", "@/a/ppocrv5_dict.txt"}
-        << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a"} << QStringList{"@/a"} << QString()
+        << QStringList{u"@/a/rec.onnx"_s, u"@/a/ppocrv5_dict.txt"_s}
+        << QStringList{u"KELO_PANE_OCR_MODEL_DIR=@/a"_s} << QStringList{u"@/a"_s} << QString()
         << "@/a/rec.onnx" << "@/a/ppocrv5_dict.txt";
     QTest::newRow("no model prefers the v1 dictionary over an earlier v5 one")
-        << QStringList{"@/a/ppocrv5_dict.txt", kModels + "/ppocr_keys_v1.txt"}
-        << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=@/a"}
-        << QStringList{"@/a", kModels} << QString() << QString() << kModels + "/ppocr_keys_v1.txt";
+        << QStringList{u"@/a/ppocrv5_dict.txt"_s, kModels + u"/ppocr_keys_v1.txt"_s}
+        << QStringList{u"XDG_DATA_HOME=@/data"_s, u"KELO_PANE_OCR_MODEL_DIR=@/a"_s}
+        << QStringList{u"@/a"_s, kModels} << QString() << QString() << kModels + u"/ppocr_keys_v1.txt"_s;
 
     QTest::newRow("variables replace the search, trimmed but unchanged")
-        << QStringList{"@/a/det.onnx", "@/a/rec.onnx", "@/a/ppocr_keys_v1.txt"}
-        << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a", "KELO_PANE_RAPID_DET_MODEL= missing/det.onnx ",
-                       "KELO_PANE_RAPID_REC_MODEL=@/x/rec_v5.onnx", "KELO_PANE_RAPID_REC_DICT=dict.txt"}
-        << QStringList{"@/a"} << "missing/det.onnx" << "@/x/rec_v5.onnx" << "dict.txt";
+        << QStringList{u"@/a/det.onnx"_s, u"@/a/rec.onnx"_s, u"@/a/ppocr_keys_v1.txt"_s}
+        << QStringList{u"KELO_PANE_OCR_MODEL_DIR=@/a"_s, u"KELO_PANE_RAPID_DET_MODEL= missing/det.onnx "_s,
+                       u"KELO_PANE_RAPID_REC_MODEL=@/x/rec_v5.onnx"_s, u"KELO_PANE_RAPID_REC_DICT=dict.txt"_s}
+        << QStringList{u"@/a"_s} << "missing/det.onnx" << "@/x/rec_v5.onnx" << "dict.txt";
     QTest::newRow("blank variables count as unset")
-        << QStringList{"@/a/det.onnx", "@/a/rec.onnx", "@/a/ppocr_keys_v1.txt"}
-        << QStringList{"KELO_PANE_OCR_MODEL_DIR=@/a", "KELO_PANE_RAPID_DET_MODEL=  ",
-                       "KELO_PANE_RAPID_REC_MODEL=", "KELO_PANE_RAPID_REC_DICT=\t"}
-        << QStringList{"@/a"} << "@/a/det.onnx" << "@/a/rec.onnx" << "@/a/ppocr_keys_v1.txt";
+        << QStringList{u"@/a/det.onnx"_s, u"@/a/rec.onnx"_s, u"@/a/ppocr_keys_v1.txt"_s}
+        << QStringList{u"KELO_PANE_OCR_MODEL_DIR=@/a"_s, u"KELO_PANE_RAPID_DET_MODEL=  "_s,
+                       u"KELO_PANE_RAPID_REC_MODEL="_s, u"KELO_PANE_RAPID_REC_DICT=\t"_s}
+        << QStringList{u"@/a"_s} << "@/a/det.onnx" << "@/a/rec.onnx" << "@/a/ppocr_keys_v1.txt";
 }
 
 void TestRapidModelPaths::locate()
@@ -215,14 +215,14 @@ void TestRapidModelPaths::candidates_data()
     QTest::addColumn<QStringList>("dirs");
 
     QTest::newRow("nothing present: every place, the environment as a pattern")
-        << QStringList{} << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=@/nowhere"}
-        << QStringList{"@/nowhere", kModels, venvModels("python*")};
+        << QStringList{} << QStringList{u"XDG_DATA_HOME=@/data"_s, u"KELO_PANE_OCR_MODEL_DIR=@/nowhere"_s}
+        << QStringList{u"@/nowhere"_s, kModels, venvModels(u"python*"_s)};
     QTest::newRow("python folders replace the pattern, with or without models")
-        << QStringList{venvModels("python3.11") + "/", kVenv + "/python3.9/"} << QStringList{"XDG_DATA_HOME=@/data"}
-        << QStringList{kModels, venvModels("python3.11"), venvModels("python3.9")};
+        << QStringList{venvModels(u"python3.11"_s) + u"/"_s, kVenv + u"/python3.9/"_s} << QStringList{u"XDG_DATA_HOME=@/data"_s}
+        << QStringList{kModels, venvModels(u"python3.11"_s), venvModels(u"python3.9"_s)};
     QTest::newRow("explicit dir equal to the data dir listed once")
-        << QStringList{} << QStringList{"XDG_DATA_HOME=@/data", "KELO_PANE_OCR_MODEL_DIR=" + kModels + "/"}
-        << QStringList{kModels, venvModels("python*")};
+        << QStringList{} << QStringList{u"XDG_DATA_HOME=@/data"_s, u"KELO_PANE_OCR_MODEL_DIR="_s + kModels + u"/"_s}
+        << QStringList{kModels, venvModels(u"python*"_s)};
 }
 
 void TestRapidModelPaths::candidates()

@@ -28,13 +28,13 @@ using kelopane::testing::stackedLines;
 namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
-const QStringList kModelFiles = {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx", "ppocr_keys_v1.txt"};
+const QStringList kModelFiles = {u"ch_PP-OCRv4_det_infer.onnx"_s, u"ch_PP-OCRv4_rec_infer.onnx"_s, u"ppocr_keys_v1.txt"_s};
 const char *const kModelVariables[] = {"KELO_PANE_OCR_MODEL_DIR", "KELO_PANE_RAPID_DET_MODEL",
                                        "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"};
 
 QPluginLoader &pluginLoader()
 {
-    static QPluginLoader loader(QDir(KELO_PANE_PLUGIN_DIR).filePath("kelo-pane-ocr-rapid"));
+    static QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
     return loader;
 }
 
@@ -99,12 +99,12 @@ QString texts(const QList<OcrToken> &tokens)
     QStringList out;
     for (const OcrToken &t : tokens)
         out << t.text;
-    return out.join('|');
+    return out.join(u'|');
 }
 
 QString words(const QStringList &lines)
 {
-    return lines.join(' ').split(' ', Qt::SkipEmptyParts).join('|');
+    return lines.join(u' ').split(u' ', Qt::SkipEmptyParts).join(u'|');
 }
 
 bool sameTokens(const QList<OcrToken> &a, const QList<OcrToken> &b)
@@ -126,8 +126,8 @@ QList<OcrToken> staleTokens()
     return {OcrToken{u"stale"_s, QRectF(1, 2, 3, 4), 7, 7, 0.5}};
 }
 
-const QStringList kEnglishLines = {"The quick brown fox jumps", "over the lazy dog near", "the old river bank",
-                                   "Seven large boxes arrived", "before noon on Monday"};
+const QStringList kEnglishLines = {u"The quick brown fox jumps"_s, u"over the lazy dog near"_s, u"the old river bank"_s,
+                                   u"Seven large boxes arrived"_s, u"before noon on Monday"_s};
 
 QImage englishPage()
 {
@@ -181,7 +181,7 @@ void TestRapidOcrPlugin::initTestCase()
     QVERIFY(cacheHome->isValid());
     qputenv("XDG_CACHE_HOME", cacheHome->path().toLocal8Bit());
     for (const QString &name : kModelFiles)
-        QVERIFY2(QFile::exists(QDir(kModelDir).filePath(name)), qPrintable(kModelDir + " lacks " + name));
+        QVERIFY2(QFile::exists(QDir(kModelDir).filePath(name)), qPrintable(kModelDir + u" lacks "_s + name));
     loaded = qobject_cast<OcrProviderPlugin *>(pluginLoader().instance());
     QVERIFY2(loaded, qPrintable(pluginLoader().errorString()));
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
@@ -227,21 +227,21 @@ void TestRapidOcrPlugin::availability_data()
                           "models); missing: "_s;
     QTest::newRow("complete") << kModelFiles << true << false << QStringList() << QString();
     QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false << QStringList()
-                                   << needs + "recognition dictionary;";
+                                   << needs + u"recognition dictionary;"_s;
     QTest::newRow("no recognition model") << QStringList{kModelFiles.at(0), kModelFiles.at(2)} << true << false
-                                          << QStringList() << needs + "recognition model;";
+                                          << QStringList() << needs + u"recognition model;"_s;
     QTest::newRow("two directories searched") << QStringList() << true << true << QStringList()
-                                              << needs + "detection model, recognition model, recognition dictionary;";
+                                              << needs + u"detection model, recognition model, recognition dictionary;"_s;
     QTest::newRow("no directory") << QStringList() << false << false << QStringList()
-                                  << needs + "detection model, recognition model, recognition dictionary;";
+                                  << needs + u"detection model, recognition model, recognition dictionary;"_s;
     QTest::newRow("named detection model missing")
-        << kModelFiles << true << false << QStringList{"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"}
+        << kModelFiles << true << false << QStringList{u"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"_s}
         << "detection model named by KELO_PANE_RAPID_DET_MODEL does not exist: /nope.onnx";
     QTest::newRow("named dictionary missing")
-        << kModelFiles << true << false << QStringList{"KELO_PANE_RAPID_REC_DICT=@/gone.txt"}
+        << kModelFiles << true << false << QStringList{u"KELO_PANE_RAPID_REC_DICT=@/gone.txt"_s}
         << "recognition dictionary named by KELO_PANE_RAPID_REC_DICT does not exist: @/gone.txt";
     QTest::newRow("named model present") << QStringList{kModelFiles.at(1), kModelFiles.at(2)} << true << false
-                                         << QStringList{"KELO_PANE_RAPID_DET_MODEL=@/named/det.onnx"} << QString();
+                                         << QStringList{u"KELO_PANE_RAPID_DET_MODEL=@/named/det.onnx"_s} << QString();
 }
 
 void TestRapidOcrPlugin::availability()
@@ -252,24 +252,24 @@ void TestRapidOcrPlugin::availability()
     QFETCH(QStringList, env);
     QFETCH(QString, expectedError);
 
-    const QString dir = dirExists ? QDir(modelDir->path()).canonicalPath() : modelDir->filePath("absent");
+    const QString dir = dirExists ? QDir(modelDir->path()).canonicalPath() : modelDir->filePath(u"absent"_s);
     for (const QString &name : present)
         QVERIFY(QFile::link(QDir(kModelDir).filePath(name), QDir(dir).filePath(name)));
     // A model in a sub-folder is not searched for, so only a variable can name it.
     if (dirExists) {
-        QVERIFY(QDir(dir).mkpath("named"));
-        QVERIFY(QFile::link(QDir(kModelDir).filePath(kModelFiles.at(0)), QDir(dir).filePath("named/det.onnx")));
+        QVERIFY(QDir(dir).mkpath(u"named"_s));
+        QVERIFY(QFile::link(QDir(kModelDir).filePath(kModelFiles.at(0)), QDir(dir).filePath(u"named/det.onnx"_s)));
     }
     useModelDir(dir);
     for (const QString &entry : env)
-        qputenv(qPrintable(entry.section('=', 0, 0)), entry.section('=', 1).replace('@', dir).toLocal8Bit());
-    expectedError.replace('@', dir);
-    const QString dataHomeDir = QDir(dataHome->path()).filePath("kelo-pane/models");
+        qputenv(qPrintable(entry.section(u'=', 0, 0)), entry.section(u'=', 1).replace(u'@', dir).toLocal8Bit());
+    expectedError.replace(u'@', dir);
+    const QString dataHomeDir = QDir(dataHome->path()).filePath(u"kelo-pane/models"_s);
     if (dataHomeDirExists)
         QVERIFY(QDir().mkpath(dataHomeDir));
     const QString missing = u" (does not exist)"_s;
     const QString venvModels =
-        QDir(dataHome->path()).filePath("kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models");
+        QDir(dataHome->path()).filePath(u"kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models"_s);
     const QString searched = QStringList{dirExists ? dir : dir + missing,
                                          dataHomeDirExists ? dataHomeDir : dataHomeDir + missing,
                                          venvModels + missing}.join(u", "_s);
@@ -281,8 +281,8 @@ void TestRapidOcrPlugin::availability()
     if (expectedError.isEmpty())
         QCOMPARE(error, u"untouched"_s);
     else if (expectedError.startsWith("; needs"_L1))
-        QCOMPARE(error, "PP-OCR models not found in: " + searched + expectedError
-                            + " KELO_PANE_OCR_MODEL_DIR names a folder to search first");
+        QCOMPARE(error, u"PP-OCR models not found in: "_s + searched + expectedError
+                            + u" KELO_PANE_OCR_MODEL_DIR names a folder to search first"_s);
     else
         QCOMPARE(error, expectedError);
 }
@@ -314,7 +314,7 @@ void TestRapidOcrPlugin::loadOutcomeIsKept()
     useModelDir(dir);
     installModels(dir, ModelSet(before));
     FreshPlugin plugin;
-    const QImage page = renderTextPage(400, 80, {{"Hello", QPoint(20, 20)}});
+    const QImage page = renderTextPage(400, 80, {{u"Hello"_s, QPoint(20, 20)}});
     QCOMPARE(plugin.ocr->isAvailable(nullptr), ModelSet(before) != ModelSet::Missing);
 
     QList<OcrToken> tokens = staleTokens();
@@ -345,7 +345,7 @@ void TestRapidOcrPlugin::nullTokenList()
     useModelDir(modelDir->path());
     installModels(modelDir->path(), ModelSet::Complete);
     FreshPlugin plugin;
-    const QImage page = renderTextPage(400, 80, {{"Hello", QPoint(20, 20)}});
+    const QImage page = renderTextPage(400, 80, {{u"Hello"_s, QPoint(20, 20)}});
 
     QString error;
     QVERIFY(!plugin.ocr->recognize(page, nullptr, &error));
@@ -372,7 +372,7 @@ void TestRapidOcrPlugin::unusableRecognitionModel()
     installModels(modelDir->path(), ModelSet::Complete);
     qputenv("KELO_PANE_RAPID_REC_MODEL", recModel.toLocal8Bit());
     FreshPlugin plugin;
-    const QImage page = renderTextPage(400, 80, {{"Hello", QPoint(20, 20)}});
+    const QImage page = renderTextPage(400, 80, {{u"Hello"_s, QPoint(20, 20)}});
 
     QList<OcrToken> tokens = staleTokens();
     QString error;
@@ -404,7 +404,7 @@ void TestRapidOcrPlugin::multiLinePage()
     QCOMPARE(texts(tokens), words(lines));
     int index = 0;
     for (int line = 0; line < lines.size(); ++line) {
-        const QStringList lineWords = lines.at(line).split(' ');
+        const QStringList lineWords = lines.at(line).split(u' ');
         for (int word = 0; word < lineWords.size(); ++word, ++index) {
             const OcrToken &t = tokens.at(index);
             QCOMPARE(t.lineIndex, line);
@@ -421,8 +421,8 @@ void TestRapidOcrPlugin::multiLinePage()
 
 void TestRapidOcrPlugin::twoColumns()
 {
-    QList<PageText> cells = stackedLines({"Apples", "Carrots", "Lemons"}, QPoint(40, 40), 70);
-    cells += stackedLines({"Bananas", "Onions", "Cherries"}, QPoint(560, 40), 70);
+    QList<PageText> cells = stackedLines({u"Apples"_s, u"Carrots"_s, u"Lemons"_s}, QPoint(40, 40), 70);
+    cells += stackedLines({u"Bananas"_s, u"Onions"_s, u"Cherries"_s}, QPoint(560, 40), 70);
     const QImage page = renderTextPage(900, 280, cells);
 
     QList<OcrToken> tokens;

@@ -64,7 +64,7 @@ void TestRapidPageFamilies::initTestCase()
     qputenv("KELO_PANE_OCR_MODEL_DIR", QByteArray(KELO_PANE_TEST_MODEL_DIR));
     for (const char *name : {"KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"})
         qunsetenv(name);
-    static QPluginLoader loader(QDir(KELO_PANE_PLUGIN_DIR).filePath("kelo-pane-ocr-rapid"));
+    static QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
     ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
     QVERIFY2(ocr, qPrintable(loader.errorString()));
 }
@@ -73,7 +73,7 @@ void TestRapidPageFamilies::readsPage_data()
 {
     QTest::addColumn<page_families::Page>("page");
     for (const page_families::Page &page : page_families::testPages())
-        QTest::newRow(qPrintable(page.family + ": " + page.name)) << page;
+        QTest::newRow(qPrintable(page.family + u": "_s + page.name)) << page;
 }
 
 void TestRapidPageFamilies::readsPage()
@@ -108,7 +108,7 @@ void TestRapidPageFamilies::readsPage()
         QVERIFY2(lineAccuracy >= 0.95, qPrintable(u"line %1 reads \"%2\" for \"%3\""_s
                                                       .arg(i).arg(lines.at(i).trimmed(), expected.at(i))));
     }
-    QVERIFY(accuracy(expected.join(' '), lines.join(' ')) >= 0.98);
+    QVERIFY(accuracy(expected.join(u' '), lines.join(u' ')) >= 0.98);
 
     // Words run left to right within a line and lines top to bottom, except
     // where the next column starts to the right of the previous one's line.

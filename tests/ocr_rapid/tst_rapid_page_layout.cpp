@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 using namespace kelopane::ocr_rapid;
 using kelopane::plugin::OcrToken;
 
@@ -401,8 +403,8 @@ void TestRapidPageLayout::readingBoxesOfTiltedPage()
     // A token over the whole reading box gets the line's box; one over its
     // left half the box of the left half of the turned line.
     const QRectF reading(upperBox);
-    QList<OcrToken> tokens{{"line", reading, 0, 0, 1.0},
-                           {"left", QRectF(reading.left(), reading.top(), reading.width() / 2, reading.height()), 1,
+    QList<OcrToken> tokens{{u"line"_s, reading, 0, 0, 1.0},
+                           {u"left"_s, QRectF(reading.left(), reading.top(), reading.width() / 2, reading.height()), 1,
                             0, 1.0}};
     mapRapidTokensToImage(layout, &tokens);
     QCOMPARE(tokens.at(0).boundingBox, QRectF(upper.box));
@@ -425,7 +427,7 @@ void TestRapidPageLayout::levelPageKeepsBoxes()
     setRapidReadingBoxes(&layout);
     QCOMPARE(layout.tilt, 0.0);
     QCOMPARE(layout.readingBoxes, QList<QRect>{QRect(0, 4, 194, 30)});
-    QList<OcrToken> tokens{{"word", QRectF(20, 4, 50, 30), 0, 0, 1.0}};
+    QList<OcrToken> tokens{{u"word"_s, QRectF(20, 4, 50, 30), 0, 0, 1.0}};
     mapRapidTokensToImage(layout, &tokens);
     QCOMPARE(tokens.at(0).boundingBox, QRectF(20, 4, 50, 30));
 }

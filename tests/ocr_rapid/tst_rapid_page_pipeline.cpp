@@ -185,16 +185,16 @@ void TestRapidPagePipeline::tokens_data()
     QTest::addColumn<QString>("error");
 
     const QString none;
-    QTest::newRow("one word per box") << QList{P, Q, R} << QStringList{"p", "q", "r"}
-                                      << QStringList{"p@0.0", "q@0.1", "r@1.0"} << none;
+    QTest::newRow("one word per box") << QList{P, Q, R} << QStringList{u"p"_s, u"q"_s, u"r"_s}
+                                      << QStringList{u"p@0.0"_s, u"q@0.1"_s, u"r@1.0"_s} << none;
     QTest::newRow("words numbered across boxes")
-        << QList{P, Q} << QStringList{"one two", "three"} << QStringList{"one@0.0", "two@0.1", "three@0.2"}
+        << QList{P, Q} << QStringList{u"one two"_s, u"three"_s} << QStringList{u"one@0.0"_s, u"two@0.1"_s, u"three@0.2"_s}
         << none;
 
     // Had the skipped box at centre 40 counted, the third would start line 1.
     const QList<QRect> drifting = {centred(0, 20, 20), centred(50, 40, 20), centred(100, 30, 20)};
     QTest::newRow("failed box uses no number")
-        << drifting << QStringList{"a", kFail, "c"} << QStringList{"a@0.0", "c@0.1"} << none;
+        << drifting << QStringList{u"a"_s, kFail, u"c"_s} << QStringList{u"a@0.0"_s, u"c@0.1"_s} << none;
     QTest::newRow("empty box uses no number")
         << drifting << QStringList{"a", "", "c"} << QStringList{"a@0.0", "c@0.1"} << none;
     QTest::newRow("blank text uses no number")
@@ -295,7 +295,7 @@ void TestRapidPagePipeline::tokenGeometry()
     const QRect lineBox = edges(10, 90, 59, 109);
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *) {
         if (box == wordBox) {
-            *rec = recognised("ab cd");
+            *rec = recognised(u"ab cd"_s);
         } else {
             rec->text = u"whole"_s;
             rec->confidence = 0.25;

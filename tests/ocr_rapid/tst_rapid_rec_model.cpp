@@ -19,7 +19,7 @@ namespace {
 
 const QString kRealModel = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_rec_infer.onnx");
 const QString kRealDict = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ppocr_keys_v1.txt");
-const QStringList kLetters{"a", "b", "c", "d", "e"};
+const QStringList kLetters{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
 
 using Rows = QList<QList<float>>;
 
@@ -186,12 +186,12 @@ void TestRapidRecModel::dictionary_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("empty line kept") << QByteArray("a\n\nb\n") << QStringList{"a", "", "b"};
-    QTest::newRow("CR LF removed") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
-    QTest::newRow("several CR removed") << QByteArray("a\r\r\nb\r") << QStringList{"a", "b"};
-    QTest::newRow("one space kept") << QByteArray(" \n") << QStringList{" "};
-    QTest::newRow("spaces and duplicates kept") << QByteArray(" a \na\na") << QStringList{" a ", "a", "a"};
-    QTest::newRow("UTF-8") << QByteArray("\xe4\xb8\xad\n\xe6\x96\x87\n") << QStringList{"中", "文"};
+    QTest::newRow("empty line kept") << QByteArray("a\n\nb\n") << QStringList{u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("CR LF removed") << QByteArray("a\r\nb\r\n") << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("several CR removed") << QByteArray("a\r\r\nb\r") << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("one space kept") << QByteArray(" \n") << QStringList{u" "_s};
+    QTest::newRow("spaces and duplicates kept") << QByteArray(" a \na\na") << QStringList{u" a "_s, u"a"_s, u"a"_s};
+    QTest::newRow("UTF-8") << QByteArray("\xe4\xb8\xad\n\xe6\x96\x87\n") << QStringList{u"中"_s, u"文"_s};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
 }
 
@@ -203,7 +203,7 @@ void TestRapidRecModel::dictionary()
     const QString path = writeFile(dir, content);
     QVERIFY(!path.isEmpty());
 
-    QStringList read{"old"};
+    QStringList read{u"old"_s};
     QString error;
     QCOMPARE(readRapidRecDictionary(path, &read, &error), !entries.isEmpty());
     QCOMPARE(read, entries);
@@ -227,16 +227,16 @@ void TestRapidRecModel::unopenableDictionaryLeavesEntries()
     QFETCH(QString, kind);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString path = dir.filePath("dict.txt");
-    if (kind == "fifo")
+    const QString path = dir.filePath(u"dict.txt"_s);
+    if (kind == "fifo"_L1)
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == "directory")
+    else if (kind == "directory"_L1)
         QVERIFY(QDir().mkdir(path));
-    QStringList entries{"kept"};
+    QStringList entries{u"kept"_s};
     QString error;
     QVERIFY(!readRapidRecDictionary(path, &entries, &error));
     QCOMPARE(error, message.arg(path));
-    QCOMPARE(entries, QStringList{"kept"});
+    QCOMPARE(entries, QStringList{u"kept"_s});
     QVERIFY(!readRapidRecDictionary(path, &entries, nullptr));
 }
 

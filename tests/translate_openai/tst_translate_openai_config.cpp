@@ -122,18 +122,18 @@ void TranslateConfigTest::candidatePaths_data()
     const QString app = u"kelo-test/config-host/config.json"_s;
     QTest::newRow("four distinct places")
         << u"  <tmp>/custom.json\t"_s << true
-        << QStringList{"<tmp>/custom.json", "<tmp>/xdg/" + app, "<tmp>/xdg/kelo-pane/config.json",
-                       "<tmp>/home/.config/kelo-pane/config.json"};
+        << QStringList{u"<tmp>/custom.json"_s, u"<tmp>/xdg/"_s + app, u"<tmp>/xdg/kelo-pane/config.json"_s,
+                       u"<tmp>/home/.config/kelo-pane/config.json"_s};
     QTest::newRow("blank variable adds nothing")
         << u"   "_s << true
-        << QStringList{"<tmp>/xdg/" + app, "<tmp>/xdg/kelo-pane/config.json",
-                       "<tmp>/home/.config/kelo-pane/config.json"};
+        << QStringList{u"<tmp>/xdg/"_s + app, u"<tmp>/xdg/kelo-pane/config.json"_s,
+                       u"<tmp>/home/.config/kelo-pane/config.json"_s};
     QTest::newRow("default location: generic and home coincide")
         << QString() << false
-        << QStringList{"<tmp>/home/.config/" + app, "<tmp>/home/.config/kelo-pane/config.json"};
+        << QStringList{u"<tmp>/home/.config/"_s + app, u"<tmp>/home/.config/kelo-pane/config.json"_s};
     QTest::newRow("repeated path keeps its first position")
         << u"<tmp>/home/.config/kelo-pane/config.json"_s << false
-        << QStringList{"<tmp>/home/.config/kelo-pane/config.json", "<tmp>/home/.config/" + app};
+        << QStringList{u"<tmp>/home/.config/kelo-pane/config.json"_s, u"<tmp>/home/.config/"_s + app};
 }
 
 void TranslateConfigTest::candidatePaths()

@@ -38,7 +38,7 @@ void TranslationContentTest::parse_data()
         << "Here you go:\n{\"translations\":[{\"id\":0,\"text\":\"Bonjour\"}]}\nHope this helps." << bonjour << "";
     QTest::newRow("braces inside texts stay in the span")
         << R"(Sure: {"translations":[{"id":0,"text":"{x}"},{"id":1,"text":"a}b"}]} done)"
-        << TranslationMap{{0, "{x}"}, {1, "a}b"}} << "";
+        << TranslationMap{{0, u"{x}"_s}, {1, u"a}b"_s}} << "";
     QTest::newRow("non-ASCII text")
         << uR"({"translations":[{"id":3,"text":"你好，世界"}]})"_s
         << TranslationMap{{3, u"你好，世界"_s}} << "";
@@ -58,19 +58,19 @@ void TranslationContentTest::parse_data()
     QTest::newRow("empty array") << R"({"translations":[]})" << TranslationMap{} << "";
     QTest::newRow("unusable elements skipped, odd ids read as 0")
         << R"({"translations":[5,"x",{"text":"a"},{"id":"2","text":"b"},{"id":1}]})"
-        << TranslationMap{{0, "b"}, {1, ""}} << "";
-    QTest::newRow("fraction id") << R"({"translations":[{"id":2.5,"text":"a"}]})" << TranslationMap{{0, "a"}} << "";
+        << TranslationMap{{0, u"b"_s}, {1, u""_s}} << "";
+    QTest::newRow("fraction id") << R"({"translations":[{"id":2.5,"text":"a"}]})" << TranslationMap{{0, u"a"_s}} << "";
     QTest::newRow("id beyond int") << R"({"translations":[{"id":10000000000,"text":"a"}]})"
-                                   << TranslationMap{{0, "a"}} << "";
+                                   << TranslationMap{{0, u"a"_s}} << "";
     QTest::newRow("null and boolean ids")
-        << R"({"translations":[{"id":null,"text":"a"},{"id":true,"text":"b"}]})" << TranslationMap{{0, "b"}} << "";
+        << R"({"translations":[{"id":null,"text":"a"},{"id":true,"text":"b"}]})" << TranslationMap{{0, u"b"_s}} << "";
     QTest::newRow("negative and whole-valued ids")
         << R"({"translations":[{"id":-4,"text":"n"},{"id":3.0,"text":"t"}]})"
-        << TranslationMap{{-4, "n"}, {3, "t"}} << "";
-    QTest::newRow("text not a string") << R"({"translations":[{"id":1,"text":5}]})" << TranslationMap{{1, ""}}
+        << TranslationMap{{-4, u"n"_s}, {3, u"t"_s}} << "";
+    QTest::newRow("text not a string") << R"({"translations":[{"id":1,"text":5}]})" << TranslationMap{{1, u""_s}}
                                        << "";
     QTest::newRow("last duplicate wins")
-        << R"({"translations":[{"id":4,"text":"a"},{"id":4,"text":"b"}]})" << TranslationMap{{4, "b"}} << "";
+        << R"({"translations":[{"id":4,"text":"a"},{"id":4,"text":"b"}]})" << TranslationMap{{4, u"b"_s}} << "";
     QTest::newRow("other members ignored")
         << R"({"note":"x","translations":[{"id":0,"text":"Bonjour","lang":"fr"}]})" << bonjour << "";
 }

@@ -163,7 +163,7 @@ void HttpExchangeTest::outcome_data()
         << R"(llm http 401: {"error":{"message":"invalid key"}})";
     QTest::newRow("500 with empty body") << 500 << QByteArray() << json << false << "llm http 500: ";
     QTest::newRow("404 body cut before a character that does not fit")
-        << 404 << longBody << json << false << u"llm http 404: "_s + QString(499, 'a');
+        << 404 << longBody << json << false << u"llm http 404: "_s + QString(499, u'a');
     QTest::newRow("400 echoing the request headers")
         << 400 << "authorization: Bearer " + key + "\r\nx-api-key: " + key << HeaderList{} << false
         << "llm http 400: authorization: Bearer ***\r\nx-api-key: ***";
@@ -171,7 +171,7 @@ void HttpExchangeTest::outcome_data()
         << 401 << QByteArray(R"({"seen":"bearer abc.DEF-123=="})") << json << false
         << R"(llm http 401: {"seen":"bearer ***"})";
     QTest::newRow("key masked before the cut")
-        << 403 << QByteArray(495, 'a') + key << json << false << "llm http 403: " + QString(495, 'a') + "***";
+        << 403 << QByteArray(495, 'a') + key << json << false << u"llm http 403: "_s + QString(495, u'a') + u"***"_s;
     QTest::newRow("binary body not shown")
         << 500 << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << HeaderList{{"Content-Type", "image/png"}} << false
         << "llm http 500: 10 bytes of compressed or binary data not shown";

@@ -169,7 +169,7 @@ void TranslatePluginTest::nullOutput_data()
 {
     QTest::addColumn<Segments>("segments");
     QTest::newRow("no segments") << Segments{};
-    QTest::newRow("one segment") << Segments{{0, "Hello"}};
+    QTest::newRow("one segment") << Segments{{0, u"Hello"_s}};
 }
 
 void TranslatePluginTest::nullOutput()
@@ -188,7 +188,7 @@ void TranslatePluginTest::emptyInputMakesNoRequest()
 {
     QVERIFY(configure(false));
 
-    Segments translated{{1, "stale"}};
+    Segments translated{{1, u"stale"_s}};
     QString error = u"untouched"_s;
     QVERIFY(m_plugin->translate({}, u"French"_s, &translated, &error));
     QVERIFY(translated.isEmpty());
@@ -201,9 +201,9 @@ void TranslatePluginTest::missingKeyMakesNoRequest()
     QVERIFY(configure(false));
     m_env->set("OPENAI_API_KEY", u"   "_s);
 
-    Segments translated{{1, "stale"}};
+    Segments translated{{1, u"stale"_s}};
     QString error;
-    QVERIFY(!m_plugin->translate({{0, "Hello"}}, u"French"_s, &translated, &error));
+    QVERIFY(!m_plugin->translate({{0, u"Hello"_s}}, u"French"_s, &translated, &error));
     QVERIFY(translated.isEmpty());
     QCOMPARE(error, u"missing api key: set OPENAI_API_KEY or translation.apiKey"_s);
     QCOMPARE(m_server->connectionCount(), 0);
@@ -217,27 +217,27 @@ void TranslatePluginTest::matching_data()
     QTest::addColumn<IdList>("askedAgain");
 
     QTest::newRow("every segment answered")
-        << Segments{{0, "Hello"}, {1, "World"}}
+        << Segments{{0, u"Hello"_s}, {1, u"World"_s}}
         << R"({"translations":[{"id":1,"text":"Monde"},{"id":0,"text":"Bonjour"}]})"
-        << Segments{{0, "Bonjour"}, {1, "Monde"}} << IdList{};
+        << Segments{{0, u"Bonjour"_s}, {1, u"Monde"_s}} << IdList{};
     QTest::newRow("left-out segment keeps its source")
-        << Segments{{0, "a"}, {1, "b"}, {2, "c"}} << R"({"translations":[{"id":0,"text":"A"},{"id":2,"text":"C"}]})"
-        << Segments{{0, "A"}, {1, "b"}, {2, "C"}} << IdList{1};
+        << Segments{{0, u"a"_s}, {1, u"b"_s}, {2, u"c"_s}} << R"({"translations":[{"id":0,"text":"A"},{"id":2,"text":"C"}]})"
+        << Segments{{0, u"A"_s}, {1, u"b"_s}, {2, u"C"_s}} << IdList{1};
     QTest::newRow("blank answer keeps the source")
-        << Segments{{0, " a "}, {1, "b"}} << R"({"translations":[{"id":0,"text":"   "},{"id":1,"text":" B "}]})"
-        << Segments{{0, " a "}, {1, "B"}} << IdList{};
+        << Segments{{0, u" a "_s}, {1, u"b"_s}} << R"({"translations":[{"id":0,"text":"   "},{"id":1,"text":" B "}]})"
+        << Segments{{0, u" a "_s}, {1, u"B"_s}} << IdList{};
     QTest::newRow("ids without input dropped")
-        << Segments{{0, "a"}} << R"({"translations":[{"id":0,"text":"A"},{"id":9,"text":"nine"}]})"
-        << Segments{{0, "A"}} << IdList{};
+        << Segments{{0, u"a"_s}} << R"({"translations":[{"id":0,"text":"A"},{"id":9,"text":"nine"}]})"
+        << Segments{{0, u"A"_s}} << IdList{};
     QTest::newRow("shared ids share the text")
-        << Segments{{1, "a"}, {1, "b"}} << R"({"translations":[{"id":1,"text":"X"}]})"
-        << Segments{{1, "X"}, {1, "X"}} << IdList{};
+        << Segments{{1, u"a"_s}, {1, u"b"_s}} << R"({"translations":[{"id":1,"text":"X"}]})"
+        << Segments{{1, u"X"_s}, {1, u"X"_s}} << IdList{};
     QTest::newRow("input order and ids kept")
-        << Segments{{7, "seven"}, {3, "three"}}
+        << Segments{{7, u"seven"_s}, {3, u"three"_s}}
         << "```json\n{\"translations\":[{\"id\":3,\"text\":\"drei\"},{\"id\":7,\"text\":\"sieben\"}]}\n```"
-        << Segments{{7, "sieben"}, {3, "drei"}} << IdList{};
+        << Segments{{7, u"sieben"_s}, {3, u"drei"_s}} << IdList{};
     QTest::newRow("empty translations array")
-        << Segments{{0, "a"}} << R"({"translations":[]})" << Segments{{0, "a"}} << IdList{0};
+        << Segments{{0, u"a"_s}} << R"({"translations":[]})" << Segments{{0, u"a"_s}} << IdList{0};
 }
 
 void TranslatePluginTest::matching()
@@ -250,7 +250,7 @@ void TranslatePluginTest::matching()
     QVERIFY(configure(true));
     m_server->setReply({200, chatAnswer(answer)});
 
-    Segments translated{{42, "stale"}};
+    Segments translated{{42, u"stale"_s}};
     QString error = u"untouched"_s;
     QVERIFY2(m_plugin->translate(segments, u" German "_s, &translated, &error), qPrintable(error));
     QCOMPARE(describe(translated), describe(expected));
@@ -296,9 +296,9 @@ void TranslatePluginTest::failures()
     QVERIFY(configure(true));
     m_server->setReply({status, body});
 
-    Segments translated{{42, "stale"}};
+    Segments translated{{42, u"stale"_s}};
     QString error;
-    QVERIFY(!m_plugin->translate({{0, "Hello"}}, u"French"_s, &translated, &error));
+    QVERIFY(!m_plugin->translate({{0, u"Hello"_s}}, u"French"_s, &translated, &error));
     QVERIFY(translated.isEmpty());
     QCOMPARE(error, message);
     QVERIFY(!error.contains(kApiKey));
@@ -317,8 +317,8 @@ void TranslatePluginTest::brokenConfigMakesNoRequest()
     QString error;
     QVERIFY(!m_plugin->isAvailable(&error));
     QVERIFY2(error.startsWith(prefix), qPrintable(error));
-    Segments translated{{42, "stale"}};
-    QVERIFY(!m_plugin->translate({{0, "Hello"}}, u"French"_s, &translated, &error));
+    Segments translated{{42, u"stale"_s}};
+    QVERIFY(!m_plugin->translate({{0, u"Hello"_s}}, u"French"_s, &translated, &error));
     QVERIFY2(error.startsWith(prefix), qPrintable(error));
     QVERIFY(translated.isEmpty());
     QCOMPARE(m_server->connectionCount(), 0);
@@ -334,19 +334,19 @@ void TranslatePluginTest::recovery_data()
 
     QTest::newRow("answer cut on 40 segments")
         << "cut above 10 segments" << 40 << ""
-        << QStringList{"0-39", "0-19", "0-9", "10-19", "20-39", "20-29", "30-39"} << 0;
+        << QStringList{u"0-39"_s, u"0-19"_s, u"0-9"_s, u"10-19"_s, u"20-39"_s, u"20-29"_s, u"30-39"_s} << 0;
     QTest::newRow("single segment still cut")
-        << "always cut" << 1 << "llm answer cut at the output limit" << QStringList{"0"} << 0;
+        << "always cut" << 1 << "llm answer cut at the output limit" << QStringList{u"0"_s} << 0;
     QTest::newRow("cut down to a single segment")
-        << "always cut" << 3 << "llm answer cut at the output limit" << QStringList{"0-2", "0"} << 0;
+        << "always cut" << 3 << "llm answer cut at the output limit" << QStringList{u"0-2"_s, u"0"_s} << 0;
     QTest::newRow("skipped ids asked for once")
-        << "skips every third once" << 40 << "" << QStringList{"0-39", "2,5,8,11,14,17,20,23,26,29,32,35,38"} << 0;
+        << "skips every third once" << 40 << "" << QStringList{u"0-39"_s, u"2,5,8,11,14,17,20,23,26,29,32,35,38"_s} << 0;
     QTest::newRow("ids skipped again keep their source")
-        << "skips every third always" << 6 << "" << QStringList{"0-5", "2,5"} << 0;
+        << "skips every third always" << 6 << "" << QStringList{u"0-5"_s, u"2,5"_s} << 0;
     QTest::newRow("rate limited once on 40 segments")
-        << "rate limit once" << 40 << "" << QStringList{"0-39", "0-39"} << 1000;
+        << "rate limit once" << 40 << "" << QStringList{u"0-39"_s, u"0-39"_s} << 1000;
     QTest::newRow("overloaded on every attempt")
-        << "overloaded" << 2 << "llm http 503: overloaded (after 3 attempts)" << QStringList{"0-1", "0-1", "0-1"}
+        << "overloaded" << 2 << "llm http 503: overloaded (after 3 attempts)" << QStringList{u"0-1"_s, u"0-1"_s, u"0-1"_s}
         << 1125;
 }
 
