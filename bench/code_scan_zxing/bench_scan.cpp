@@ -91,7 +91,7 @@ QString words(std::mt19937 &rng, int count)
     std::uniform_int_distribution<int> pick(0, 11);
     QString text;
     for (int i = 0; i < count; ++i)
-        text += QString::fromLatin1(pool[pick(rng)]) + (i + 1 < count ? " " : "");
+        text += QString::fromLatin1(pool[pick(rng)]) + (i + 1 < count ? u" "_s : u""_s);
     return text;
 }
 
@@ -101,10 +101,10 @@ QList<CodeKind> codeKinds()
     return {
         {F::EAN13, "EAN-13", [](std::mt19937 &r) { return digits(r, 12); }},
         {F::UPCA, "UPC-A", [](std::mt19937 &r) { return digits(r, 11); }},
-        {F::UPCE, "UPC-E", [](std::mt19937 &r) { return "0" + digits(r, 6); }},
+        {F::UPCE, "UPC-E", [](std::mt19937 &r) { return u"0"_s + digits(r, 6); }},
         {F::EAN8, "EAN-8", [](std::mt19937 &r) { return digits(r, 7); }},
-        {F::Code128, "Code128", [](std::mt19937 &r) { return "KP-" + digits(r, 8); }},
-        {F::Code39, "Code39", [](std::mt19937 &r) { return "KP" + digits(r, 6); }},
+        {F::Code128, "Code128", [](std::mt19937 &r) { return u"KP-"_s + digits(r, 8); }},
+        {F::Code39, "Code39", [](std::mt19937 &r) { return u"KP"_s + digits(r, 6); }},
         {F::ITF, "ITF", [](std::mt19937 &r) { return digits(r, 14); }},
         {F::QRCode, "QRCode", [](std::mt19937 &r) { return words(r, 4); }},
         {F::DataMatrix, "DataMatrix", [](std::mt19937 &r) { return words(r, 3); }},
@@ -284,8 +284,8 @@ double medianMs(const std::function<void()> &call, int rounds)
 void measureTimes()
 {
     std::mt19937 rng(kDefaultSeed);
-    const QImage qr = scan_bench::renderCode(ZXing::BarcodeFormat::QRCode, "https://example.org/p/2026-1187", 6);
-    const QImage ean = scan_bench::renderCode(ZXing::BarcodeFormat::EAN13, "400638133393", 3);
+    const QImage qr = scan_bench::renderCode(ZXing::BarcodeFormat::QRCode, u"https://example.org/p/2026-1187"_s, 6);
+    const QImage ean = scan_bench::renderCode(ZXing::BarcodeFormat::EAN13, u"400638133393"_s, 3);
     std::printf("\n%-9s %-8s %10s %12s %10s %10s %9s\n", "size", "content", "plugin ms", "first pass ms",
                 "extra ms", "ZXing ms", "ratio");
     const struct { const char *name; QSize size; int rounds; } sizes[] = {

@@ -50,7 +50,7 @@ QString tokenText(const QList<OcrToken> &tokens)
     QStringList words;
     for (const OcrToken &t : tokens)
         words << t.text;
-    return words.join(' ');
+    return words.join(u' ');
 }
 
 // The page pipeline as it read before blocks and pieces: rows across the
@@ -182,12 +182,12 @@ void benchBlockStep(RapidDetModel *detector)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath("kelo-pane-ocr-rapid"));
+    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
     auto *ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
     RowsPipeline rows;
-    if (!ocr || !rows.detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", nullptr)
-        || !rows.recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt", nullptr)) {
+    if (!ocr || !rows.detector.load(kModelDir + u"/ch_PP-OCRv4_det_infer.onnx"_s, nullptr)
+        || !rows.recognizer.load(kModelDir + u"/ch_PP-OCRv4_rec_infer.onnx"_s, kModelDir + u"/ppocr_keys_v1.txt"_s, nullptr)) {
         std::fprintf(stderr, "bench-ocr-layout: cannot load the plugin or the models: %s\n",
                      qPrintable(loader.errorString()));
         return 1;
@@ -200,7 +200,7 @@ int main(int argc, char **argv)
     std::printf("%-28s %7s %7s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "before ms",
                 "now ms", "tess ms", "time x");
     for (const LayoutPage &page : layout_pages::layoutPages()) {
-        const QString expected = page.lines.join('\n');
+        const QString expected = page.lines.join(u'\n');
         const Reading before = readWith([&] { return rows.read(page.image); }, expected);
         const Reading now = readWith(
             [&] {
@@ -228,7 +228,7 @@ int main(int argc, char **argv)
                 return rec.text;
             };
             const Reading cropPeer = peer ? tesseractReading(crop, expected) : Reading();
-            printRow(page.family + " crop", readWith(whole, expected), readWith(pieces, expected), cropPeer);
+            printRow(page.family + u" crop"_s, readWith(whole, expected), readWith(pieces, expected), cropPeer);
         }
     }
     std::printf("before: rows across the page, crops read whole; now: the built plugin; time x: now / tesseract;\n"

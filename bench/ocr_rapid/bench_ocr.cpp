@@ -59,7 +59,7 @@ QList<QRect> benchDetection(const QImage &page)
 {
     RapidDetModel detector;
     QString error;
-    if (!detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", &error))
+    if (!detector.load(kModelDir + u"/ch_PP-OCRv4_det_infer.onnx"_s, &error))
         qFatal("%s", qPrintable(error));
     QList<QRect> boxes;
     StageFigures figures;
@@ -83,7 +83,7 @@ QList<QRect> benchDetection(const QImage &page)
     const QImage argb = scaled.convertToFormat(QImage::Format_ARGB32);
     const QList<float> input = rapidDetInputTensor(argb);
     RapidOnnxSession session;
-    session.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", nullptr);
+    session.load(kModelDir + u"/ch_PP-OCRv4_det_infer.onnx"_s, nullptr);
     QList<float> map;
     TensorShape mapShape;
     session.run(input, {{1, 3, inputSize.height(), inputSize.width()}}, &map, &mapShape, nullptr);
@@ -108,7 +108,7 @@ void benchRecognition(const QImage &page, const QList<QRect> &boxes)
 {
     RapidRecModel recognizer;
     QString error;
-    if (!recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt", &error))
+    if (!recognizer.load(kModelDir + u"/ch_PP-OCRv4_rec_infer.onnx"_s, kModelDir + u"/ppocr_keys_v1.txt"_s, &error))
         qFatal("%s", qPrintable(error));
     QList<QImage> crops;
     for (const QRect &box : boxes)
@@ -141,12 +141,12 @@ void benchRecognition(const QImage &page, const QList<QRect> &boxes)
                               .convertToFormat(QImage::Format_ARGB32);
     const QList<float> input = rapidRecInputTensor(scaled);
     RapidOnnxSession session;
-    session.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", nullptr);
+    session.load(kModelDir + u"/ch_PP-OCRv4_rec_infer.onnx"_s, nullptr);
     QList<float> scores;
     TensorShape shape;
     session.run(input, {{1, 3, 48, width}}, &scores, &shape, nullptr);
     QStringList dictionary;
-    readRapidRecDictionary(kModelDir + "/ppocr_keys_v1.txt", &dictionary, nullptr);
+    readRapidRecDictionary(kModelDir + u"/ppocr_keys_v1.txt"_s, &dictionary, nullptr);
     std::printf("  middle line %dx%d: scaling and ARGB32 %.3f ms, tensor %.3f ms, output copy %.3f ms, "
                 "decoding %.3f ms\n",
                 crop.width(), crop.height(),

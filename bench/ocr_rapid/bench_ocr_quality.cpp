@@ -210,7 +210,7 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
         const bool shown = !show.isEmpty() && page.family.contains(show);
         if (shown)
             std::printf("%s, %s:\n  rapid-onnx: %s\n", qPrintable(page.family), qPrintable(page.name), qPrintable(text));
-        if (!tesseract.isEmpty() && readWithTesseract(tesseract, page.image, dir.filePath("page.png"), &text, &ns)) {
+        if (!tesseract.isEmpty() && readWithTesseract(tesseract, page.image, dir.filePath(u"page.png"_s), &text, &ns)) {
             figures.tesseract.add(score(page, text), ns);
             if (shown)
                 std::printf("  tesseract: %s\n", qPrintable(text.simplified()));
@@ -277,7 +277,7 @@ int main(int argc, char **argv)
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
     for (const char *name : {"KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"})
         qunsetenv(name);
-    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath("kelo-pane-ocr-rapid"));
+    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
     auto *ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
     if (!ocr)
         qFatal("cannot load the OCR plugin: %s", qPrintable(loader.errorString()));
@@ -290,8 +290,8 @@ int main(int argc, char **argv)
     // The first-built pipeline and the speed comparison run on models of their own.
     Models models;
     QString error;
-    if (!models.detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", &error)
-        || !models.recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt",
+    if (!models.detector.load(kModelDir + u"/ch_PP-OCRv4_det_infer.onnx"_s, &error)
+        || !models.recognizer.load(kModelDir + u"/ch_PP-OCRv4_rec_infer.onnx"_s, kModelDir + u"/ppocr_keys_v1.txt"_s,
                                    &error))
         qFatal("%s", qPrintable(error));
 

@@ -52,7 +52,7 @@ bool runMeasuredProcess(int argc, char **argv)
 ProcessFigures runProcess(const QString &program, const QStringList &arguments)
 {
     QProcess helper;
-    helper.start(QCoreApplication::applicationFilePath(), QStringList{kHelperFlag, program} + arguments);
+    helper.start(QCoreApplication::applicationFilePath(), QStringList{QString::fromUtf8(kHelperFlag), program} + arguments);
     ProcessFigures figures;
     if (!helper.waitForFinished(-1))
         return figures;

@@ -89,8 +89,8 @@ struct CorePipeline
         : pool(recPool)
     {
         QString error;
-        if (!detector.load(kModelDir + "/ch_PP-OCRv4_det_infer.onnx", &error)
-            || !recognizer.load(kModelDir + "/ch_PP-OCRv4_rec_infer.onnx", kModelDir + "/ppocr_keys_v1.txt",
+        if (!detector.load(kModelDir + u"/ch_PP-OCRv4_det_infer.onnx"_s, &error)
+            || !recognizer.load(kModelDir + u"/ch_PP-OCRv4_rec_infer.onnx"_s, kModelDir + u"/ppocr_keys_v1.txt"_s,
                                 RapidSessionSettings{recThreads, QString()}, &error))
             qFatal("%s", qPrintable(error));
     }
@@ -169,7 +169,7 @@ qint64 timedCall(OcrProviderPlugin *ocr, const QImage &image)
 
 void benchPluginCalls(const QList<NamedPage> &pages, const QString &cacheHome)
 {
-    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath("kelo-pane-ocr-rapid"));
+    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
     const auto fresh = [&loader] {
         delete loader.instance();
         auto *ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
@@ -229,7 +229,7 @@ ProcessFigures medianProcess(const QString &program, const QStringList &argument
 
 void benchProcesses(const QList<NamedPage> &pages, const QString &pageDir)
 {
-    const QString host = QDir(QCoreApplication::applicationDirPath()).filePath("kelo-pane-host");
+    const QString host = QDir(QCoreApplication::applicationDirPath()).filePath(u"kelo-pane-host"_s);
     const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
     std::printf("\nwhole process per page, median of %d (peak memory: the largest of them)\n", kProcessRounds);
     if (tesseract.isEmpty())
@@ -237,7 +237,7 @@ void benchProcesses(const QList<NamedPage> &pages, const QString &pageDir)
     std::printf("  %-18s %12s %10s %14s %10s %8s %8s\n", "page", "kelo-pane ms", "MiB", "tesseract ms", "MiB",
                 "time", "memory");
     for (const NamedPage &page : pages) {
-        const QString file = QDir(pageDir).filePath(QString::fromLatin1(page.name).replace(' ', '_') + ".png");
+        const QString file = QDir(pageDir).filePath(QString::fromLatin1(page.name).replace(u' ', u'_') + u".png"_s);
         page.image.save(file);
         const ProcessFigures ours = medianProcess(host, {u"ocr"_s, file});
         std::printf("  %-18s %12.1f %10.1f", page.name, ms(ours.wallNanoseconds), ours.peakResidentKiB / 1024.0);
