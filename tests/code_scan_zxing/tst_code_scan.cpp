@@ -190,15 +190,15 @@ void TestCodeScan::readerOptions_data()
     };
     // The mod 43 check character of KP39 is E.
     QTest::newRow("code 39 with a wrong check character, read whole")
-        << code(BarcodeFormat::Code39, "KP39F") << QStringList{"KP39F"};
+        << code(BarcodeFormat::Code39, "KP39F") << QStringList{u"KP39F"_s};
     // 1234567 takes the check digit 0.
     QTest::newRow("itf with a wrong check digit, read whole")
-        << code(BarcodeFormat::ITF, "12345671") << QStringList{"12345671"};
+        << code(BarcodeFormat::ITF, "12345671") << QStringList{u"12345671"_s};
     QTest::newRow("code 39 full ascii, lower case letters")
-        << code(BarcodeFormat::Code39, "kelo-39") << QStringList{"kelo-39"};
+        << code(BarcodeFormat::Code39, "kelo-39") << QStringList{u"kelo-39"_s};
     QTest::newRow("codabar, start and stop characters kept")
-        << code(BarcodeFormat::Codabar, "C1234D") << QStringList{"C1234D"};
-    QTest::newRow("light qr code on dark") << inverted(code(BarcodeFormat::QRCode, "KP-1")) << QStringList{"KP-1"};
+        << code(BarcodeFormat::Codabar, "C1234D") << QStringList{u"C1234D"_s};
+    QTest::newRow("light qr code on dark") << inverted(code(BarcodeFormat::QRCode, "KP-1")) << QStringList{u"KP-1"_s};
     // The library reads inverted symbols with its matrix code readers only.
     QTest::newRow("light code 128 on dark, not found")
         << inverted(code(BarcodeFormat::Code128, "KP-1")) << QStringList{};
@@ -206,7 +206,7 @@ void TestCodeScan::readerOptions_data()
     QTest::newRow("code 128 one pixel row high, not found")
         << code(BarcodeFormat::Code128, "KP-1", 1, 1) << QStringList{};
     QTest::newRow("code 128 two pixel rows high")
-        << code(BarcodeFormat::Code128, "KP-1", 1, 2) << QStringList{"KP-1"};
+        << code(BarcodeFormat::Code128, "KP-1", 1, 2) << QStringList{u"KP-1"_s};
 }
 
 // What the options every scan uses make of symbols that other options would

@@ -113,14 +113,14 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(QFile::link(codeScanPlugin, m_codeScanOnly.filePath("libkelo-pane-code-scan-zxing.so")));
+        QVERIFY(QFile::link(codeScanPlugin, m_codeScanOnly.filePath(u"libkelo-pane-code-scan-zxing.so"_s)));
         // Every plugin is built with the tests, so a missing one fails the run, never skips a case.
         for (const QString &name : {ocrPluginFile, translatePluginFile}) {
             const QString built = QStringLiteral(KELO_PANE_PLUGIN_DIR "/") + name;
-            QVERIFY2(QFile::exists(built), qPrintable("plugin not built: " + built));
+            QVERIFY2(QFile::exists(built), qPrintable(u"plugin not built: "_s + built));
             QVERIFY(QFile::link(built, m_realPlugins.filePath(name)));
         }
-        QVERIFY(QImage(SAMPLE_IMAGE).save(m_images.filePath("sample.jpg"), "JPEG", 95));
+        QVERIFY(QImage(QStringLiteral(SAMPLE_IMAGE)).save(m_images.filePath(u"sample.jpg"_s), "JPEG", 95));
         QImage blank(120, 80, QImage::Format_RGB32);
         blank.fill(Qt::white);
         QVERIFY(blank.save(m_images.filePath(u"blank.png"_s)));
@@ -431,18 +431,18 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("ocr without models")
-            << QStringList{"ocr", "@sample"} << QStringList{} << 2
+            << QStringList{u"ocr"_s, u"@sample"_s} << QStringList{} << 2
             << "not available: PP-OCR models not found in: @empty/kelo-pane/models (does not exist), "
                "@empty/kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models (does not exist); "
                "needs a detection model (*det*.onnx)";
         QTest::newRow("named model file does not exist")
-            << QStringList{"list"} << QStringList{"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"} << 0
+            << QStringList{u"list"_s} << QStringList{u"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"_s} << 0
             << "available: no: detection model named by KELO_PANE_RAPID_DET_MODEL does not exist: /nope.onnx";
         QTest::newRow("translate without a key")
-            << QStringList{"translate", "--to", "German", "hi"} << QStringList{} << 2
+            << QStringList{u"translate"_s, u"--to"_s, u"German"_s, u"hi"_s} << QStringList{} << 2
             << "not available: missing api key";
         QTest::newRow("ocr --translate without a key")
-            << QStringList{"ocr", "--translate", "German", "@sample", "--plugin-dir", "@real", "--plugin-dir", "@fakes"}
+            << QStringList{u"ocr"_s, u"--translate"_s, u"German"_s, u"@sample"_s, u"--plugin-dir"_s, u"@real"_s, u"--plugin-dir"_s, u"@fakes"_s}
             << QStringList{} << 2 << "not available: missing api key";
     }
 
@@ -452,7 +452,7 @@ private slots:
         QFETCH(QStringList, env);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        const HostRun run = runHost(resolve(args + QStringList{"--plugin-dir", "@real"}), resolve(isolatedUser + env));
+        const HostRun run = runHost(resolve(args + QStringList{u"--plugin-dir"_s, u"@real"_s}), resolve(isolatedUser + env));
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2((QString::fromUtf8(run.out) + run.err).contains(resolve(message)),
                  qPrintable(QString::fromUtf8(run.out) + run.err));

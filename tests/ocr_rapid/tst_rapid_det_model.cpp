@@ -138,7 +138,7 @@ void TestRapidDetModel::scaledInputKeepsColours()
     };
     for (const QPoint at : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2)}) {
         const QRgb pixel = scaled.pixel(at);
-        QVERIFY2(near(pixel, expected), qPrintable(QString::number(pixel, 16) + " for " + QString::number(expected, 16)));
+        QVERIFY2(near(pixel, expected), qPrintable(QString::number(pixel, 16) + u" for "_s + QString::number(expected, 16)));
     }
     if (format == QImage::Format_ARGB32 && size == image.size())
         QCOMPARE(scaled.constBits(), image.constBits());
@@ -238,7 +238,7 @@ void TestRapidDetModel::detectWithMapModels()
 {
     QFETCH(QString, model);
     RapidDetModel detector;
-    QVERIFY(detector.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
+    QVERIFY(detector.load(QFINDTESTDATA(u"../data/ocr_rapid/"_s + model), nullptr));
     QImage image(100, 80, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QList<QRect> boxes{QRect(1, 1, 1, 1)};
@@ -269,7 +269,7 @@ void TestRapidDetModel::detectFailures()
     QFETCH(QString, message);
     RapidDetModel detector;
     if (!model.isEmpty())
-        QVERIFY(detector.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
+        QVERIFY(detector.load(QFINDTESTDATA(u"../data/ocr_rapid/"_s + model), nullptr));
     QImage image(64, 64, QImage::Format_ARGB32);
     image.fill(Qt::white);
     if (nullImage)

@@ -298,7 +298,7 @@ void TestRapidLinePieces::longLineCrop()
                                    .split(u' ');
     for (int i = 0; QStringList(words).join(u' ').size() < 300; ++i)
         words << source.at(i % source.size());
-    const QString text = words.join(' ');
+    const QString text = words.join(u' ');
     const QImage crop = screenLine(text, pixelFont(u"DejaVu Sans"_s, 14));
     QVERIFY(crop.width() > 3 * rapidMaxPieceWidth(crop.height()));
 

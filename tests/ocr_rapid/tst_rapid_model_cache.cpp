@@ -170,9 +170,9 @@ void TestRapidModelCache::sessionUsesOrRebuildsTheEntry_data()
 void TestRapidModelCache::sessionUsesOrRebuildsTheEntry()
 {
     QFETCH(int, entry);
-    const QString model = dir->filePath("add.onnx");
+    const QString model = dir->filePath(u"add.onnx"_s);
     QVERIFY(QFile::copy(QFINDTESTDATA("../data/ocr_rapid/add_1x1x4x5.onnx"), model));
-    const QString cache = dir->filePath("cache");
+    const QString cache = dir->filePath(u"cache"_s);
     const RapidSessionSettings settings{1, cache};
 
     RapidOnnxSession plain;
@@ -224,7 +224,7 @@ void TestRapidModelCache::unwritableCacheStillLoads()
     writeAll(blocker, "a file where the cache folder would be");
     RapidOnnxSession session;
     QString error;
-    const RapidSessionSettings settings{1, blocker + "/cache"};
+    const RapidSessionSettings settings{1, blocker + u"/cache"_s};
     QVERIFY2(session.load(QFINDTESTDATA("../data/ocr_rapid/add_1x1x4x5.onnx"), settings, &error), qPrintable(error));
     QCOMPARE(runOnce(&session).size(), 20);
 }

@@ -132,7 +132,7 @@ void TestRapidOnnxSession::outputShapes()
     QFETCH(QString, model);
     QFETCH(QList<qint64>, dims);
     RapidOnnxSession session;
-    QVERIFY(session.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
+    QVERIFY(session.load(QFINDTESTDATA(u"../data/ocr_rapid/"_s + model), nullptr));
     QList<float> output{1.0f, 2.0f};
     TensorShape outputShape;
     QString error;
@@ -150,7 +150,7 @@ void TestRapidOnnxSession::failedLoad_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("earlierModelRuns");
     QVERIFY(scratch.isValid());
-    const QString missing = scratch.filePath("no_such_model.onnx");
+    const QString missing = scratch.filePath(u"no_such_model.onnx"_s);
     QTest::newRow("missing file keeps the earlier model")
         << missing << u"model file does not exist: %1"_s.arg(missing) << true;
     QTest::newRow("corrupt file drops the earlier model")
@@ -158,8 +158,8 @@ void TestRapidOnnxSession::failedLoad_data()
         << false;
 
     // Handed to ONNX Runtime, a FIFO would block the load until a writer came.
-    const QString fifo = scratch.filePath("fifo.onnx");
-    const QString dir = scratch.filePath("dir.onnx");
+    const QString fifo = scratch.filePath(u"fifo.onnx"_s);
+    const QString dir = scratch.filePath(u"dir.onnx"_s);
     QVERIFY(QFile::exists(fifo) || mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
     QVERIFY(QDir().mkpath(dir));
     QTest::newRow("fifo refused at once")
@@ -218,7 +218,7 @@ void TestRapidOnnxSession::failedRun()
     QFETCH(QList<qint64>, shape);
     QFETCH(QString, message);
     RapidOnnxSession session;
-    QVERIFY(session.load(QFINDTESTDATA("../data/ocr_rapid/" + model), nullptr));
+    QVERIFY(session.load(QFINDTESTDATA(u"../data/ocr_rapid/"_s + model), nullptr));
 
     const TensorShape inputShape{{shape.begin(), shape.end()}};
     QList<float> output{7.0f};

@@ -196,12 +196,12 @@ void TestRapidPagePipeline::tokens_data()
     QTest::newRow("failed box uses no number")
         << drifting << QStringList{u"a"_s, kFail, u"c"_s} << QStringList{u"a@0.0"_s, u"c@0.1"_s} << none;
     QTest::newRow("empty box uses no number")
-        << drifting << QStringList{"a", "", "c"} << QStringList{"a@0.0", "c@0.1"} << none;
+        << drifting << QStringList{u"a"_s, u""_s, u"c"_s} << QStringList{u"a@0.0"_s, u"c@0.1"_s} << none;
     QTest::newRow("blank text uses no number")
-        << drifting << QStringList{"a", "   ", "c"} << QStringList{"a@0.0", "c@0.1"} << none;
-    QTest::newRow("every box skipped") << QList{P, Q} << QStringList{kFail, ""} << QStringList() << none;
-    QTest::newRow("punctuation splits a box") << QList{P} << QStringList{"hi, you"}
-                                              << QStringList{"hi@0.0", ",@0.1", "you@0.2"} << none;
+        << drifting << QStringList{u"a"_s, u"   "_s, u"c"_s} << QStringList{u"a@0.0"_s, u"c@0.1"_s} << none;
+    QTest::newRow("every box skipped") << QList{P, Q} << QStringList{kFail, u""_s} << QStringList() << none;
+    QTest::newRow("punctuation splits a box") << QList{P} << QStringList{u"hi, you"_s}
+                                              << QStringList{u"hi@0.0"_s, u",@0.1"_s, u"you@0.2"_s} << none;
     // A recognition model that cannot read at all is an error, not an empty page.
     QTest::newRow("every box fails") << drifting << QStringList{kFail, kFail, kFail} << QStringList()
                                      << "box 0 failed";

@@ -318,7 +318,7 @@ void TestRapidRecModel::recognizeFailures()
     QTemporaryDir dir;
     RapidRecModel recognizer;
     if (!model.isEmpty())
-        QVERIFY(recognizer.load(QFINDTESTDATA("../data/ocr_rapid/" + model), writeFile(dir, "a\nb\n"), nullptr));
+        QVERIFY(recognizer.load(QFINDTESTDATA(u"../data/ocr_rapid/"_s + model), writeFile(dir, "a\nb\n"), nullptr));
 
     RapidRecResult result = junkResult();
     QString error;

@@ -144,9 +144,9 @@ void TestRapidWordSegmentation::segments_data()
         << QList{seg(kIdeograph, QRectF(0, 0, 100, 10)), seg(kSupplementaryIdeograph, QRectF(40, 0, 20, 10))};
 
     QTest::newRow("combining mark weighs nothing")
-        << line(10, {ch(kIdeograph, 0, 0), ch("e", 1, 1), ch(kCombiningAcute, 2, 2), ch("x", 3, 3)})
+        << line(10, {ch(kIdeograph, 0, 0), ch(u"e"_s, 1, 1), ch(kCombiningAcute, 2, 2), ch(u"x"_s, 3, 3)})
         << QRectF(0, 0, 40, 10)
-        << QList{seg(kIdeograph, QRectF(0, 0, 20, 10)), seg("e" + kCombiningAcute + "x", QRectF(20, 0, 20, 10))};
+        << QList{seg(kIdeograph, QRectF(0, 0, 20, 10)), seg(u"e"_s + kCombiningAcute + u"x"_s, QRectF(20, 0, 20, 10))};
 
     QTest::newRow("segment of combining marks falls back to steps")
         << line(10, {ch(kIdeograph, 0, 1), ch(kCombiningAcute, 5, 6)}) << QRectF(0, 0, 100, 10)
@@ -267,15 +267,15 @@ void TestRapidWordSegmentation::codePointTables()
 
     QStringList texts;
     for (const RapidOcrWordSegment &s : buildRapidOcrWordSegments(
-             line(3, {ch("a", 0, 0), ch(probe, 1, 1), ch("b", 2, 2)}), QRectF(0, 0, 30, 10)))
+             line(3, {ch(u"a"_s, 0, 0), ch(probe, 1, 1), ch(u"b"_s, 2, 2)}), QRectF(0, 0, 30, 10)))
         texts << s.text;
-    const QStringList expected = alone ? QStringList{"a", probe, "b"} : QStringList{"a" + probe + "b"};
+    const QStringList expected = alone ? QStringList{u"a"_s, probe, u"b"_s} : QStringList{u"a"_s + probe + u"b"_s};
     QCOMPARE(texts, expected);
 
     // A wide probe weighs 2 against the blank and the letter, 1 each; a narrow one leaves the
     // line to its time steps, of which it holds the first of ten.
     const QList<RapidOcrWordSegment> placed = buildRapidOcrWordSegments(
-        line(10, {ch(probe, 0, 0), ch(" ", 1, 1), ch("a", 2, 9)}), QRectF(0, 0, 90, 10));
+        line(10, {ch(probe, 0, 0), ch(u" "_s, 1, 1), ch(u"a"_s, 2, 9)}), QRectF(0, 0, 90, 10));
     QCOMPARE(placed.size(), 2);
     QCOMPARE(placed.first().text, probe);
     QCOMPARE(placed.first().boundingBox, wide ? QRectF(0, 0, 45, 10) : QRectF(0, 0, 9, 10));

@@ -28,7 +28,7 @@ QJsonArray segmentsJson(const QList<TranslateSegment> &segments)
 {
     QJsonArray array;
     for (const TranslateSegment &segment : segments)
-        array.append(QJsonObject{{"id", segment.id}, {"text", segment.text}});
+        array.append(QJsonObject{{u"id"_s, segment.id}, {u"text"_s, segment.text}});
     return array;
 }
 
@@ -83,20 +83,20 @@ void ChatRequestTest::fields_data()
     const QString prompt = defaultSystemPrompt();
 
     QTest::newRow("default configuration, blank language")
-        << defaults.model << defaults.temperature << prompt << QList<TranslateSegment>{{0, "Hello"}} << ""
+        << defaults.model << defaults.temperature << prompt << QList<TranslateSegment>{{0, u"Hello"_s}} << ""
         << "Simplified Chinese" << QByteArray("0.2");
     QTest::newRow("ids in input order, trimmed language")
         << defaults.model << defaults.temperature << prompt
-        << QList<TranslateSegment>{{7, "seven"}, {3, "three"}, {-2, "minus"}} << " \tGerman  " << "German"
+        << QList<TranslateSegment>{{7, u"seven"_s}, {3, u"three"_s}, {-2, u"minus"_s}} << " \tGerman  " << "German"
         << QByteArray("0.2");
     QTest::newRow("empty and blank texts sent as they are, all-blank language")
-        << defaults.model << defaults.temperature << prompt << QList<TranslateSegment>{{1, ""}, {2, "  "}} << "   "
+        << defaults.model << defaults.temperature << prompt << QList<TranslateSegment>{{1, u""_s}, {2, u"  "_s}} << "   "
         << "Simplified Chinese" << QByteArray("0.2");
     QTest::newRow("configured model, temperature and multi-line prompt")
-        << "local/llama-3" << 0.75 << "Line one.\n  Line two.\t" << QList<TranslateSegment>{{0, "Hi"}} << "Japanese"
+        << "local/llama-3" << 0.75 << "Line one.\n  Line two.\t" << QList<TranslateSegment>{{0, u"Hi"_s}} << "Japanese"
         << "Japanese" << QByteArray("0.75");
     QTest::newRow("whole-number temperature")
-        << "m" << 1.0 << "p" << QList<TranslateSegment>{{0, "Hi"}} << "Japanese" << "Japanese" << QByteArray("1");
+        << "m" << 1.0 << "p" << QList<TranslateSegment>{{0, u"Hi"_s}} << "Japanese" << "Japanese" << QByteArray("1");
 }
 
 void ChatRequestTest::fields()
@@ -116,15 +116,15 @@ void ChatRequestTest::fields()
     const QByteArray body = buildChatRequestBody(config, segments, targetLanguage);
 
     const QJsonObject request = parsedObject(body);
-    QCOMPARE(request.value("model").toString(), model);
+    QCOMPARE(request.value(u"model"_s).toString(), model);
     QCOMPARE(writtenTemperature(body), sentTemperature);
-    const QJsonArray messages = request.value("messages").toArray();
+    const QJsonArray messages = request.value(u"messages"_s).toArray();
     QCOMPARE(messages.size(), 2);
-    QCOMPARE(messages[0].toObject(), (QJsonObject{{"role", "system"}, {"content", systemPrompt}}));
-    QCOMPARE(messages[1].toObject().value("role").toString(), u"user"_s);
-    const QJsonObject content = parsedObject(messages[1].toObject().value("content").toString().toUtf8());
-    QCOMPARE(content.value("segments").toArray(), segmentsJson(segments));
-    QCOMPARE(content.value("target_language").toString(), sentLanguage);
+    QCOMPARE(messages[0].toObject(), (QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, systemPrompt}}));
+    QCOMPARE(messages[1].toObject().value(u"role"_s).toString(), u"user"_s);
+    const QJsonObject content = parsedObject(messages[1].toObject().value(u"content"_s).toString().toUtf8());
+    QCOMPARE(content.value(u"segments"_s).toArray(), segmentsJson(segments));
+    QCOMPARE(content.value(u"target_language"_s).toString(), sentLanguage);
 }
 
 QTEST_GUILESS_MAIN(ChatRequestTest)
