@@ -1,5 +1,6 @@
 #include "rapid_det_model.h"
 #include "rapid_image_tensor.h"
+#include "real_models.h"
 #include "rendered_page.h"
 
 #include <QFileInfo>
@@ -10,6 +11,7 @@ using namespace Qt::StringLiterals;
 
 using namespace kelopane::ocr_rapid;
 using kelopane::testing::InkedLine;
+using kelopane::testing::kRealDetModel;
 using kelopane::testing::pixelFont;
 using kelopane::testing::screenPage;
 using kelopane::testing::ScreenPage;
@@ -17,8 +19,6 @@ using kelopane::testing::ScreenPage;
 Q_DECLARE_METATYPE(RapidDetRegion)
 
 namespace {
-
-const QString kRealModel = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_det_infer.onnx");
 
 RapidDetRegion region(int minX, int minY, int maxX, int maxY, double meanScore)
 {
@@ -313,8 +313,8 @@ void TestRapidDetModel::awkwardImages()
     QCOMPARE(image.format(), format);
 
     QStringList models{QFINDTESTDATA("../data/ocr_rapid/det_map_1x1x8x10.onnx")};
-    if (QFileInfo::exists(kRealModel))
-        models << kRealModel;
+    if (QFileInfo::exists(kRealDetModel))
+        models << kRealDetModel;
     for (const QString &model : models) {
         RapidDetModel detector;
         QVERIFY(detector.load(model, nullptr));
@@ -328,7 +328,7 @@ void TestRapidDetModel::awkwardImages()
 
 void TestRapidDetModel::realModelFindsEveryLine()
 {
-    if (!QFileInfo::exists(kRealModel))
+    if (!QFileInfo::exists(kRealDetModel))
         QSKIP("PP-OCRv4 detection model not installed");
     const QStringList lines{
         u"Hello World 2026"_s,
@@ -343,7 +343,7 @@ void TestRapidDetModel::realModelFindsEveryLine()
 
     RapidDetModel detector;
     QString error;
-    QVERIFY2(detector.load(kRealModel, &error), qPrintable(error));
+    QVERIFY2(detector.load(kRealDetModel, &error), qPrintable(error));
     QList<QRect> boxes;
     QVERIFY2(detector.detect(page.image, &boxes, &error), qPrintable(error));
 

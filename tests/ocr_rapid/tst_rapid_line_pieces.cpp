@@ -1,6 +1,7 @@
 #include "rapid_line_pieces.h"
 #include "rapid_rec_model.h"
 #include "rapid_word_segmentation.h"
+#include "real_models.h"
 #include "rendered_page.h"
 
 #include <QPainter>
@@ -9,13 +10,12 @@
 using namespace Qt::StringLiterals;
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::kRealRecDict;
+using kelopane::testing::kRealRecModel;
 using kelopane::testing::pixelFont;
 using kelopane::testing::screenLine;
 
 namespace {
-
-const QString kRealModel = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_rec_infer.onnx");
-const QString kRealDict = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ppocr_keys_v1.txt");
 
 // "#" for a column with ink, "." for one without.
 QList<bool> inkFrom(const QString &pattern)
@@ -97,7 +97,7 @@ private:
 void TestRapidLinePieces::initTestCase()
 {
     QString error;
-    QVERIFY2(model.load(kRealModel, kRealDict, &error), qPrintable(error));
+    QVERIFY2(model.load(kRealRecModel, kRealRecDict, &error), qPrintable(error));
     readPiece = [this](const QImage &image, RapidRecResult *rec) { return model.recognize(image, rec, nullptr); };
 }
 

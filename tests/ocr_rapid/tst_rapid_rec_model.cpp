@@ -1,4 +1,5 @@
 #include "rapid_rec_model.h"
+#include "real_models.h"
 #include "rendered_page.h"
 
 #include <QDir>
@@ -12,13 +13,13 @@
 using namespace Qt::StringLiterals;
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::kRealRecDict;
+using kelopane::testing::kRealRecModel;
 using kelopane::testing::pixelFont;
 using kelopane::testing::screenLine;
 
 namespace {
 
-const QString kRealModel = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_rec_infer.onnx");
-const QString kRealDict = QStringLiteral(KELO_PANE_TEST_MODEL_DIR "/ppocr_keys_v1.txt");
 const QStringList kLetters{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
 
 using Rows = QList<QList<float>>;
@@ -348,14 +349,14 @@ void TestRapidRecModel::awkwardImages()
 {
     QFETCH(QSize, size);
     QFETCH(QImage::Format, format);
-    if (!QFileInfo::exists(kRealModel))
+    if (!QFileInfo::exists(kRealRecModel))
         QSKIP("PP-OCRv4 recognition model not installed");
     QImage source = whiteImage(size);
     QPainter(&source).fillRect(QRect(QPoint(0, 0), size / 2), Qt::black);
     const QImage image = source.convertToFormat(format);
 
     RapidRecModel recognizer;
-    QVERIFY(recognizer.load(kRealModel, kRealDict, nullptr));
+    QVERIFY(recognizer.load(kRealRecModel, kRealRecDict, nullptr));
     RapidRecResult result;
     QString error;
     QVERIFY2(recognizer.recognize(image, &result, &error), qPrintable(error));
@@ -375,11 +376,11 @@ void TestRapidRecModel::realModelReadsLines()
 {
     QFETCH(QString, text);
     QFETCH(QString, family);
-    if (!QFileInfo::exists(kRealModel))
+    if (!QFileInfo::exists(kRealRecModel))
         QSKIP("PP-OCRv4 recognition model not installed");
     RapidRecModel recognizer;
     QString error;
-    QVERIFY2(recognizer.load(kRealModel, kRealDict, &error), qPrintable(error));
+    QVERIFY2(recognizer.load(kRealRecModel, kRealRecDict, &error), qPrintable(error));
 
     const QImage line = screenLine(text, pixelFont(family, 32));
     RapidRecResult result;
