@@ -21,7 +21,8 @@ const QList<CommandUsage> &commandUsages()
 {
     static const QList<CommandUsage> usages = {
         {u"list"_s, u"[OPTIONS]"_s, u"the plugins found and whether they are available"_s, {u"json"_s}},
-        {u"scan"_s, u"[OPTIONS] IMAGE..."_s, u"barcodes and 2-D codes in each IMAGE"_s, {u"json"_s, u"text"_s, u"annotate"_s}},
+        {u"scan"_s, u"[OPTIONS] IMAGE..."_s, u"barcodes and 2-D codes in each IMAGE"_s,
+         {u"json"_s, u"text"_s, u"annotate"_s}},
         {u"ocr"_s, u"[OPTIONS] IMAGE..."_s, u"the text of each IMAGE, optionally translated line by line"_s,
          {u"json"_s, u"text"_s, u"annotate"_s, u"translate"_s}},
         {u"translate"_s, u"--to LANG [OPTIONS] [TEXT...]"_s, u"each TEXT, or each line of standard input, translated"_s,
@@ -48,7 +49,8 @@ QCommandLineOption commandOption(const QString &name, const QString &command)
     if (name == "text"_L1)
         return {name, u"print only the text, one line per text line (the translation with --translate)"_s};
     if (name == "annotate"_L1)
-        return {name, u"write a copy of IMAGE with each result outlined and labelled to OUT (one IMAGE only)"_s, u"OUT"_s};
+        return {name, u"write a copy of IMAGE with each result outlined and labelled to OUT (one IMAGE only)"_s,
+                u"OUT"_s};
     if (name == "translate"_L1)
         return {name, u"translate each recognised line into LANG"_s, u"LANG"_s};
     return {name, u"the language to translate into"_s, u"LANG"_s};
