@@ -62,11 +62,6 @@ PageText onBaseline(const QString &text, QPoint baseline, const QFont &font)
     return {text, baseline - QPoint(0, QFontMetrics(font).ascent())};
 }
 
-QImage renderTextPage(int width, int height, const QList<PageText> &texts, const QString &family, int pixelSize)
-{
-    return textPage(QSize(width, height), texts, pixelFont(family, pixelSize));
-}
-
 ScreenPage screenPage(const QSize &size, const QStringList &lines, const QFont &font, QPoint first, int spacing)
 {
     const QList<PageText> texts = stackedLines(lines, first, spacing);

@@ -48,10 +48,6 @@ QList<PageText> stackedLines(const QStringList &lines, QPoint first, int spacing
 // from the font's bounding rectangles.
 PageText onBaseline(const QString &text, QPoint baseline, const QFont &font);
 
-// A white page with the texts in black in the given font family and pixel size.
-QImage renderTextPage(int width, int height, const QList<PageText> &texts, const QString &family = QStringLiteral("DejaVu Sans"),
-                      int pixelSize = 32);
-
 struct InkedLine
 {
     QString text;

@@ -22,8 +22,9 @@ using namespace Qt::StringLiterals;
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 using kelopane::testing::PageText;
-using kelopane::testing::renderTextPage;
+using kelopane::testing::pixelFont;
 using kelopane::testing::stackedLines;
+using kelopane::testing::textPage;
 
 namespace {
 
@@ -129,9 +130,14 @@ QList<OcrToken> staleTokens()
 const QStringList kEnglishLines = {u"The quick brown fox jumps"_s, u"over the lazy dog near"_s, u"the old river bank"_s,
                                    u"Seven large boxes arrived"_s, u"before noon on Monday"_s};
 
+QFont sans()
+{
+    return pixelFont(u"DejaVu Sans"_s, 32);
+}
+
 QImage englishPage()
 {
-    return renderTextPage(900, 380, stackedLines(kEnglishLines, QPoint(40, 30), 64));
+    return textPage(QSize(900, 380), stackedLines(kEnglishLines, QPoint(40, 30), 64), sans());
 }
 
 } // namespace
@@ -187,7 +193,7 @@ void TestRapidOcrPlugin::initTestCase()
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
     QList<OcrToken> tokens;
     QString error;
-    QVERIFY2(loaded->recognize(renderTextPage(64, 64, {}), &tokens, &error), qPrintable(error));
+    QVERIFY2(loaded->recognize(textPage(QSize(64, 64), {}, sans()), &tokens, &error), qPrintable(error));
 }
 
 void TestRapidOcrPlugin::init()
@@ -314,7 +320,7 @@ void TestRapidOcrPlugin::loadOutcomeIsKept()
     useModelDir(dir);
     installModels(dir, ModelSet(before));
     FreshPlugin plugin;
-    const QImage page = renderTextPage(400, 80, {{u"Hello"_s, QPoint(20, 20)}});
+    const QImage page = textPage(QSize(400, 80), {{u"Hello"_s, QPoint(20, 20)}}, sans());
     QCOMPARE(plugin.ocr->isAvailable(nullptr), ModelSet(before) != ModelSet::Missing);
 
     QList<OcrToken> tokens = staleTokens();
@@ -345,7 +351,7 @@ void TestRapidOcrPlugin::nullTokenList()
     useModelDir(modelDir->path());
     installModels(modelDir->path(), ModelSet::Complete);
     FreshPlugin plugin;
-    const QImage page = renderTextPage(400, 80, {{u"Hello"_s, QPoint(20, 20)}});
+    const QImage page = textPage(QSize(400, 80), {{u"Hello"_s, QPoint(20, 20)}}, sans());
 
     QString error;
     QVERIFY(!plugin.ocr->recognize(page, nullptr, &error));
@@ -372,7 +378,7 @@ void TestRapidOcrPlugin::unusableRecognitionModel()
     installModels(modelDir->path(), ModelSet::Complete);
     qputenv("KELO_PANE_RAPID_REC_MODEL", recModel.toLocal8Bit());
     FreshPlugin plugin;
-    const QImage page = renderTextPage(400, 80, {{u"Hello"_s, QPoint(20, 20)}});
+    const QImage page = textPage(QSize(400, 80), {{u"Hello"_s, QPoint(20, 20)}}, sans());
 
     QList<OcrToken> tokens = staleTokens();
     QString error;
@@ -423,7 +429,7 @@ void TestRapidOcrPlugin::twoColumns()
 {
     QList<PageText> cells = stackedLines({u"Apples"_s, u"Carrots"_s, u"Lemons"_s}, QPoint(40, 40), 70);
     cells += stackedLines({u"Bananas"_s, u"Onions"_s, u"Cherries"_s}, QPoint(560, 40), 70);
-    const QImage page = renderTextPage(900, 280, cells);
+    const QImage page = textPage(QSize(900, 280), cells, sans());
 
     QList<OcrToken> tokens;
     QString error;
@@ -439,8 +445,8 @@ void TestRapidOcrPlugin::twoColumns()
 
 void TestRapidOcrPlugin::chineseAndLatin()
 {
-    const QImage page = renderTextPage(900, 120, {{u"天气 sunny day 很好"_s, QPoint(30, 30)}},
-                                       u"WenQuanYi Micro Hei"_s, 40);
+    const QImage page = textPage(QSize(900, 120), {{u"天气 sunny day 很好"_s, QPoint(30, 30)}},
+                                 pixelFont(u"WenQuanYi Micro Hei"_s, 40));
 
     QList<OcrToken> tokens;
     QString error;
