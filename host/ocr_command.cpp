@@ -28,8 +28,7 @@ QJsonObject tokenJson(const plugin::OcrToken &token)
 QString boxText(const QRectF &box)
 {
     const auto number = [](qreal value) { return QString::number(value, 'f', 1); };
-    return u"%1,%2 %3x%4"_s.arg(number(box.x()), number(box.y()), number(box.width()),
-                                             number(box.height()));
+    return u"%1,%2 %3x%4"_s.arg(number(box.x()), number(box.y()), number(box.width()), number(box.height()));
 }
 
 QStringList tokenTable(const QList<plugin::OcrToken> &tokens)
