@@ -2,11 +2,11 @@
 // ZXing-C++'s reader at its default settings, and times images of 0.25, 1 and
 // 12 megapixels with and without a code. Everything runs in one process on
 // the same images.
+#include "bench_timing.h"
 #include "code_scan.h"
 #include "degraded_codes.h"
 #include "scan_passes.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMap>
 #include <QPainter>
@@ -24,6 +24,7 @@ using namespace Qt::StringLiterals;
 using namespace kelopane;
 using kelopane::plugin::CodeScanResult;
 using kelopane::scan_bench::Degradation;
+using bench_support::medianStepMs;
 
 namespace {
 
@@ -268,19 +269,6 @@ QImage clutter(QSize size, std::mt19937 &rng, double noiseSigma = 3.0)
     return image;
 }
 
-double medianMs(const std::function<void()> &call, int rounds)
-{
-    QList<qint64> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        call();
-        times << timer.nsecsElapsed();
-    }
-    std::sort(times.begin(), times.end());
-    return double(times[times.size() / 2]) / 1e6;
-}
-
 void measureTimes()
 {
     std::mt19937 rng(kDefaultSeed);
@@ -311,9 +299,9 @@ void measureTimes()
                     std::printf(" %s [%s]", qPrintable(result.format), qPrintable(result.text));
                 std::printf("; first pass %lld)\n", qlonglong(readFirstPassOnly(image).size()));
             }
-            const double plugin = medianMs([&] { readWithPlugin(image); }, size.rounds);
-            const double plain = medianMs([&] { readFirstPassOnly(image); }, size.rounds);
-            const double library = medianMs([&] { readWithDefaults(image); }, size.rounds);
+            const double plugin = medianStepMs([&] { readWithPlugin(image); }, size.rounds);
+            const double plain = medianStepMs([&] { readFirstPassOnly(image); }, size.rounds);
+            const double library = medianStepMs([&] { readWithDefaults(image); }, size.rounds);
             std::printf("%-9s %-8s %10.1f %12.1f %10.1f %10.1f %9.2f\n", size.name, content, plugin, plain,
                         plugin - plain, library, library > 0 ? plugin / library : 0.0);
         }
