@@ -2,14 +2,25 @@
 
 #include <QMap>
 
+#include <cmath>
+
 namespace kelopane::host {
 
 namespace {
 
+// The gap is measured the way the line runs from one token to the next: a
+// line of a turned page or a turned label runs down, up or right to left.
 bool gapBetween(const plugin::OcrToken &left, const plugin::OcrToken &right)
 {
-    const qreal gap = right.boundingBox.left() - left.boundingBox.right();
-    return gap > 0.4 * std::max(left.boundingBox.height(), right.boundingBox.height());
+    const QRectF &a = left.boundingBox;
+    const QRectF &b = right.boundingBox;
+    const QPointF step = b.center() - a.center();
+    if (std::abs(step.y()) > std::abs(step.x())) {
+        const qreal gap = step.y() > 0 ? b.top() - a.bottom() : a.top() - b.bottom();
+        return gap > 0.4 * std::max(a.width(), b.width());
+    }
+    const qreal gap = step.x() >= 0 ? b.left() - a.right() : a.left() - b.right();
+    return gap > 0.4 * std::max(a.height(), b.height());
 }
 
 } // namespace
