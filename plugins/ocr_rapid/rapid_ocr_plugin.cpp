@@ -25,8 +25,9 @@ bool RapidOcrPlugin::isAvailable(QString *error) const
             if (!checkRapidModelPaths(paths, error))
                 return false;
             // Available either way; the note tells what a missing classifier costs.
-            if (error)
-                *error = rapidModelPathsNote(paths);
+            const QString note = rapidModelPathsNote(paths);
+            if (error && !note.isEmpty())
+                *error = note;
             return true;
         },
         error);

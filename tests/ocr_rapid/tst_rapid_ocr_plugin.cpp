@@ -30,6 +30,7 @@ namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 const QStringList kModelFiles = {u"ch_PP-OCRv4_det_infer.onnx"_s, u"ch_PP-OCRv4_rec_infer.onnx"_s, u"ppocr_keys_v1.txt"_s};
+const QString kClsModel = u"ch_ppocr_mobile_v2.0_cls_infer.onnx"_s;
 const char *const kModelVariables[] = {"KELO_PANE_OCR_MODEL_DIR", "KELO_PANE_RAPID_DET_MODEL",
                                        "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"};
 
@@ -232,6 +233,8 @@ void TestRapidOcrPlugin::availability_data()
                           "and its dictionary (ppocr_keys_v1.txt, or ppocrv5_dict.txt for v5 "
                           "models); missing: "_s;
     QTest::newRow("complete") << kModelFiles << true << false << QStringList() << QString();
+    QTest::newRow("complete with the direction classifier")
+        << kModelFiles + QStringList{kClsModel} << true << false << QStringList() << QString();
     QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false << QStringList()
                                    << needs + u"recognition dictionary;"_s;
     QTest::newRow("no recognition model") << QStringList{kModelFiles.at(0), kModelFiles.at(2)} << true << false
@@ -284,8 +287,12 @@ void TestRapidOcrPlugin::availability()
     QString error = u"untouched"_s;
     QCOMPARE(plugin.ocr->isAvailable(&error), expectedError.isEmpty());
     QCOMPARE(plugin.ocr->isAvailable(nullptr), expectedError.isEmpty());
-    if (expectedError.isEmpty())
+    // Without the direction classifier the plugin reads upright text only, and says so.
+    if (expectedError.isEmpty() && present.contains(kClsModel))
         QCOMPARE(error, u"untouched"_s);
+    else if (expectedError.isEmpty())
+        QCOMPARE(error, u"no direction classifier (*cls*.onnx) found: text turned 90, 180 or 270 degrees "
+                        "will not be read"_s);
     else if (expectedError.startsWith("; needs"_L1))
         QCOMPARE(error, u"PP-OCR models not found in: "_s + searched + expectedError
                             + u" KELO_PANE_OCR_MODEL_DIR names a folder to search first"_s);
