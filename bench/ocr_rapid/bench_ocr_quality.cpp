@@ -1,8 +1,11 @@
 // Character accuracy of the OCR plugin per page family, beside the page
 // pipeline as first built and tesseract on the same pages in the same run,
 // with the plugin's and tesseract's time per page; then the full-HD 30-line
-// page through the pipeline as first built and as it is now, on the same models.
+// page through the pipeline as first built and as it is now, on the same models;
+// then pages read upright and turned by 90, 180 and 270 degrees beside
+// tesseract, and the full-HD page read with and without the direction classifier.
 #include "bench_support.h"
+#include "ocr_lines.h"
 #include "page_families.h"
 #include "plugin/provider_interfaces.h"
 #include "rapid_det_model.h"
@@ -12,11 +15,14 @@
 #include "rendered_page.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMap>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -32,6 +38,9 @@ using kelopane::plugin::OcrToken;
 using namespace kelopane::ocr_rapid;
 using kelopane::testing::pixelFont;
 using kelopane::testing::screenPage;
+using kelopane::testing::stackedLines;
+using kelopane::testing::textPage;
+using kelopane::testing::turnedPage;
 
 using bench_support::medianMs;
 using bench_support::speedPageLines;
@@ -39,7 +48,10 @@ using bench_support::speedPageLines;
 namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
+const QString kCorpusDir = QStringLiteral(KELO_PANE_CORPUS_DIR);
 constexpr int kSpeedRounds = 5;
+// The classifier's cost is a few percent of a page: more rounds to see it.
+constexpr int kClassifierRounds = 11;
 
 QString withoutWhitespace(const QString &text)
 {
@@ -51,7 +63,8 @@ QString withoutWhitespace(const QString &text)
     return out;
 }
 
-qsizetype editDistance(const QString &a, const QString &b)
+template <typename Sequence>
+qsizetype editDistance(const Sequence &a, const Sequence &b)
 {
     std::vector<qsizetype> previous(size_t(b.size()) + 1), current(size_t(b.size()) + 1);
     for (qsizetype j = 0; j <= b.size(); ++j)
@@ -269,6 +282,191 @@ void speedComparison(Models *models)
     std::printf("  ratio current / first-built %.2f\n", after / before);
 }
 
+
+// Pages of every kind the orientation family reads: two drawn ones and real
+// screens of the corpus, each with its truth.
+struct TruthPage
+{
+    QString name;
+    QImage image;
+    QString truth;
+};
+
+QList<TruthPage> orientationPages()
+{
+    QList<TruthPage> pages;
+    const QStringList english = page_families::sampleLines(14, 70, 201);
+    pages << TruthPage{u"drawn document"_s,
+                       textPage(QSize(1280, 900), stackedLines(english, QPoint(60, 50), 56),
+                                pixelFont(u"DejaVu Sans"_s, 24)),
+                       english.join(QLatin1Char('\n'))};
+    const QStringList chinese{u"感谢您的订购，祝您生活愉快"_s, u"明天下午三点发货，请注意查收"_s,
+                              u"如有问题请联系客服中心"_s, u"本周六上午十点开会讨论项目进度"_s,
+                              u"会议地点在三楼会议室"_s, u"请各位准时参加并带好资料"_s};
+    pages << TruthPage{u"drawn Chinese"_s,
+                       textPage(QSize(900, 560), stackedLines(chinese, QPoint(50, 40), 80),
+                                pixelFont(u"WenQuanYi Micro Hei"_s, 40)),
+                       chinese.join(QLatin1Char('\n'))};
+    const QStringList screens{u"paper_3"_s, u"paper_4"_s, u"changelog_list"_s, u"rules_list"_s, u"poem_clare"_s,
+                              u"emails_list"_s, u"font_sample"_s, u"zh_poetry_1"_s};
+    for (const QString &name : screens) {
+        const QString base = QDir(kCorpusDir).filePath(u"screens/"_s + name);
+        QFile truth(base + u".txt"_s);
+        const QImage image(base + u".png"_s);
+        if (image.isNull() || !truth.open(QIODevice::ReadOnly))
+            continue;
+        pages << TruthPage{name, image, QString::fromUtf8(truth.readAll())};
+    }
+    return pages;
+}
+
+// What a user pastes from ocr --text: the host's lines, one per line.
+QString pastedText(const QList<OcrToken> &tokens)
+{
+    QStringList lines;
+    for (const auto &segment : kelopane::host::ocrLineSegments(tokens))
+        lines << segment.text;
+    return lines.join(QLatin1Char('\n'));
+}
+
+struct OrientationFigures
+{
+    qsizetype charEdits = 0;
+    qsizetype chars = 0;
+    qsizetype wordEdits = 0;
+    qsizetype words = 0;
+    QList<qint64> nanoseconds;
+
+    void add(const QString &truth, const QString &read, qint64 ns)
+    {
+        const QString t = withoutWhitespace(truth);
+        charEdits += std::min(editDistance(t, withoutWhitespace(read)), t.size());
+        chars += t.size();
+        const QStringList truthWords = truth.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+        const QStringList readWords = read.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+        wordEdits += std::min(editDistance(truthWords, readWords), truthWords.size());
+        words += truthWords.size();
+        nanoseconds << ns;
+    }
+    double charAccuracy() const { return chars ? 1.0 - double(charEdits) / double(chars) : 0.0; }
+    double wordAccuracy() const { return words ? 1.0 - double(wordEdits) / double(words) : 0.0; }
+    double msPerPage() const
+    {
+        qint64 sum = 0;
+        for (const qint64 ns : nanoseconds)
+            sum += ns;
+        return nanoseconds.isEmpty() ? 0.0 : double(sum) / 1e6 / double(nanoseconds.size());
+    }
+};
+
+// The same pages upright and turned clockwise by 90, 180 and 270 degrees.
+void orientationTable(OcrProviderPlugin *ocr, const QString &show)
+{
+    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
+    QTemporaryDir dir;
+    const QList<TruthPage> pages = orientationPages();
+    OrientationFigures plugin[4];
+    OrientationFigures peer[4];
+    for (const TruthPage &page : pages) {
+        for (int turns = 0; turns < 4; ++turns) {
+            const QImage image = turnedPage(page.image.convertToFormat(QImage::Format_RGB32), turns);
+            QList<OcrToken> tokens;
+            QElapsedTimer timer;
+            timer.start();
+            ocr->recognize(image, &tokens, nullptr);
+            const qint64 ns = timer.nsecsElapsed();
+            const QString text = pastedText(tokens);
+            plugin[turns].add(page.truth, text, ns);
+            const bool shown = !show.isEmpty() && page.name.contains(show);
+            if (shown)
+                std::printf("%s, %d degrees:\n  rapid-onnx: %s\n", qPrintable(page.name), 90 * turns,
+                            qPrintable(text.simplified()));
+            QString peerText;
+            qint64 peerNs = 0;
+            if (!tesseract.isEmpty()
+                && readWithTesseract(tesseract, image, dir.filePath(u"page.png"_s), &peerText, &peerNs)) {
+                peer[turns].add(page.truth, peerText, peerNs);
+                if (shown)
+                    std::printf("  tesseract: %s\n", qPrintable(peerText.simplified()));
+            }
+        }
+    }
+
+    std::printf("\norientation: %lld pages (2 drawn, the rest real screens), each read upright and turned "
+                "clockwise;\ncharacter accuracy (whitespace ignored), word accuracy of the pasted text "
+                "(1 - word edits / words), time per page\n",
+                static_cast<long long>(pages.size()));
+    std::printf("%-12s %10s %10s %8s  %10s %10s %8s  %s\n", "turn", "rapid char", "rapid word", "rapid ms",
+                "tess. char", "tess. word", "tess. ms", "rapid vs upright (char, word)");
+    for (int turns = 0; turns < 4; ++turns) {
+        const OrientationFigures &p = plugin[turns];
+        const OrientationFigures &t = peer[turns];
+        std::printf("%-12s %10.3f %10.3f %8.0f  %10.3f %10.3f %8.0f  %+.3f %+.3f\n",
+                    qPrintable(u"%1 degrees"_s.arg(90 * turns)), p.charAccuracy(), p.wordAccuracy(), p.msPerPage(),
+                    t.charAccuracy(), t.wordAccuracy(), t.msPerPage(), p.charAccuracy() - plugin[0].charAccuracy(),
+                    p.wordAccuracy() - plugin[0].wordAccuracy());
+    }
+    if (tesseract.isEmpty())
+        std::printf("tesseract not found: no comparison\n");
+    if (pages.size() < 3)
+        std::printf("the real screens were not found in %s\n", qPrintable(kCorpusDir));
+}
+
+// A second plugin object whose model folder lacks the direction classifier.
+struct UprightOnlyPlugin
+{
+    QTemporaryDir models;
+    QTemporaryDir dataHome;
+    QMetaType type;
+    QObject *object = nullptr;
+    OcrProviderPlugin *ocr = nullptr;
+
+    explicit UprightOnlyPlugin(QObject *root)
+    {
+        for (const char *name : {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx", "ppocr_keys_v1.txt"})
+            QFile::link(QDir(kModelDir).filePath(QLatin1StringView(name)), models.filePath(QLatin1StringView(name)));
+        type = root->metaObject()->metaType();
+        object = static_cast<QObject *>(type.create());
+        ocr = qobject_cast<OcrProviderPlugin *>(object);
+        // The models are found and loaded at the first call, then kept.
+        const QByteArray modelDir = qgetenv("KELO_PANE_OCR_MODEL_DIR");
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("KELO_PANE_OCR_MODEL_DIR", models.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+        QList<OcrToken> tokens;
+        ocr->recognize(QImage(64, 64, QImage::Format_RGB32), &tokens, nullptr);
+        qputenv("KELO_PANE_OCR_MODEL_DIR", modelDir);
+        qputenv("XDG_DATA_HOME", data);
+    }
+    ~UprightOnlyPlugin() { type.destroy(object); }
+};
+
+// What reading the way up of every line costs an upright page.
+void classifierCost(OcrProviderPlugin *ocr, QObject *root)
+{
+    UprightOnlyPlugin plain(root);
+    const QStringList lines = speedPageLines();
+    const QImage page = screenPage(QSize(1920, 1080), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(48, 18), 35).image;
+    OcrProviderPlugin *plugins[2] = {plain.ocr, ocr};
+    QList<qint64> times[2];
+    QString texts[2];
+    for (int round = 0; round < kClassifierRounds; ++round) {
+        for (int p = 0; p < 2; ++p) {
+            qint64 ns = 0;
+            readWithPlugin(plugins[p], page, &texts[p], &ns);
+            times[p] << ns;
+        }
+    }
+    const double without = medianMs(times[0]);
+    const double with = medianMs(times[1]);
+    std::printf("\nfull-HD page, 30 upright lines, through the plugin, median of %d calls each, alternating:\n",
+                kClassifierRounds);
+    std::printf("  without the direction classifier %8.1f ms\n", without);
+    std::printf("  with the direction classifier    %8.1f ms   same text: %s\n", with,
+                texts[0] == texts[1] ? "yes" : "no");
+    std::printf("  ratio with / without %.3f\n", with / without);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -301,5 +499,9 @@ int main(int argc, char **argv)
         qualityTable(ocr, &models, showAt > 0 ? args.value(showAt + 1) : QString());
     if (!args.contains(u"--quality-only"_s))
         speedComparison(&models);
+    if (!args.contains(u"--speed-only"_s))
+        orientationTable(ocr, showAt > 0 ? args.value(showAt + 1) : QString());
+    if (!args.contains(u"--quality-only"_s))
+        classifierCost(ocr, loader.instance());
     return 0;
 }
