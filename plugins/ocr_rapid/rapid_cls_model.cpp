@@ -2,6 +2,7 @@
 
 #include "error_message.h"
 #include "rapid_image_tensor.h"
+#include "rapid_work_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +15,10 @@ namespace {
 
 constexpr int kInputHeight = 48;
 constexpr int kInputWidth = 192;
-// Crops per run: enough that a page of lines takes one or two runs, few
-// enough that the batch tensor stays near 3.5 MB (32 x 3 x 48 x 192 floats).
-constexpr int kBatchSize = 32;
+// Crops per run. A batch of four takes one thread a few milliseconds, so the
+// batches of a page of lines spread over the work pool and end together; one
+// large batch on ONNX Runtime's own pool took about four times as long.
+constexpr int kBatchSize = 4;
 
 // Writes the crop's planes into the left of one batch item of kInputWidth
 // columns; the columns right of it keep 0, the grey that the scaling maps to 0.
@@ -60,36 +62,59 @@ bool RapidClsModel::isLoaded() const
 
 bool RapidClsModel::load(const QString &modelPath, const QString &cacheDir, QString *error)
 {
-    loaded = session.load(modelPath, RapidSessionSettings{0, cacheDir}, error);
+    loaded = session.load(modelPath, RapidSessionSettings{1, cacheDir}, error);
     return loaded;
 }
 
-bool RapidClsModel::classify(const QList<QImage> &crops, QList<RapidClsResult> *results, QString *error)
+bool RapidClsModel::classifyBatch(const QList<QImage> &crops, qsizetype first, qsizetype count,
+                                  RapidClsResult *results, QString *error)
 {
     static const RapidChannelTable table = rapidChannelTable(0.5f, 0.5f);
-    results->clear();
     const qsizetype itemSize = qsizetype(3) * kInputHeight * kInputWidth;
-    for (qsizetype first = 0; first < crops.size(); first += kBatchSize) {
-        const qsizetype count = std::min<qsizetype>(kBatchSize, crops.size() - first);
-        QList<float> input(count * itemSize, 0.0f);
-        for (qsizetype i = 0; i < count; ++i) {
-            const QImage &crop = crops.at(first + i);
-            if (crop.isNull() || crop.width() <= 0 || crop.height() <= 0)
-                return fail(error, u"classification input image is empty"_s);
-            const QRect window = rapidClsWindow(crop.size());
-            const QImage part = window.size() == crop.size() ? crop : crop.copy(window);
-            writeItem(rapidScaledArgb32(part, rapidClsInputSize(part.size())), table, input.data() + i * itemSize);
-        }
-        QList<float> output;
-        TensorShape outputShape;
-        if (!session.run(input, TensorShape{{count, 3, kInputHeight, kInputWidth}}, &output, &outputShape, error))
-            return false;
-        if (outputShape.dims.size() != 2 || outputShape.dims[0] != count || outputShape.dims[1] != 2
-            || output.size() < 2 * count)
-            return fail(error, u"unexpected classification output shape"_s);
-        for (qsizetype i = 0; i < count; ++i)
-            results->append(RapidClsResult{double(output.at(2 * i + 1))});
+    QList<float> input(count * itemSize, 0.0f);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QImage &crop = crops.at(first + i);
+        if (crop.isNull() || crop.width() <= 0 || crop.height() <= 0)
+            return fail(error, u"classification input image is empty"_s);
+        const QRect window = rapidClsWindow(crop.size());
+        const QImage part = window.size() == crop.size() ? crop : crop.copy(window);
+        writeItem(rapidScaledArgb32(part, rapidClsInputSize(part.size())), table, input.data() + i * itemSize);
     }
+    QList<float> output;
+    TensorShape outputShape;
+    if (!session.run(input, TensorShape{{count, 3, kInputHeight, kInputWidth}}, &output, &outputShape, error))
+        return false;
+    if (outputShape.dims.size() != 2 || outputShape.dims[0] != count || outputShape.dims[1] != 2
+        || output.size() < 2 * count)
+        return fail(error, u"unexpected classification output shape"_s);
+    for (qsizetype i = 0; i < count; ++i)
+        results[first + i].turned = output.at(2 * i + 1);
+    return true;
+}
+
+bool RapidClsModel::classify(const QList<QImage> &crops, QList<RapidClsResult> *results, QString *error,
+                             RapidWorkPool *pool)
+{
+    const qsizetype batches = (crops.size() + kBatchSize - 1) / kBatchSize;
+    QList<RapidClsResult> read(crops.size());
+    QList<QString> errors(batches);
+    QList<char> ok(batches, 0);
+    RapidClsResult *out = read.data();
+    QString *batchError = errors.data();
+    char *batchOk = ok.data();
+    forEachRapidIndex(
+        batches,
+        [&](qsizetype b) {
+            const qsizetype first = b * kBatchSize;
+            batchOk[b] = classifyBatch(crops, first, std::min<qsizetype>(kBatchSize, crops.size() - first), out,
+                                       &batchError[b]);
+        },
+        pool);
+    for (qsizetype b = 0; b < batches; ++b) {
+        if (!ok.at(b))
+            return fail(error, errors.at(b));
+    }
+    *results = read;
     return true;
 }
 

@@ -25,18 +25,24 @@ QSize rapidClsInputSize(const QSize &cropSize);
 // long line keeps the shape of its letters rather than being squeezed.
 QRect rapidClsWindow(const QSize &cropSize);
 
+class RapidWorkPool;
+
 // The text-line direction classifier: upright against turned 180 degrees.
-// classify may be called from one thread at a time.
 class RapidClsModel
 {
 public:
     bool isLoaded() const;
-    // Runs on ONNX Runtime's pool for the process; cacheDir as in RapidSessionSettings.
+    // Each run on one thread; cacheDir as in RapidSessionSettings.
     bool load(const QString &modelPath, const QString &cacheDir, QString *error);
-    // One result per crop, in order; crops are read in batches, a few runs per page.
-    bool classify(const QList<QImage> &crops, QList<RapidClsResult> *results, QString *error);
+    // One result per crop, in order. The crops are read in small batches, at
+    // once on the pool's workers when one is given.
+    bool classify(const QList<QImage> &crops, QList<RapidClsResult> *results, QString *error,
+                  RapidWorkPool *pool = nullptr);
 
 private:
+    bool classifyBatch(const QList<QImage> &crops, qsizetype first, qsizetype count, RapidClsResult *results,
+                       QString *error);
+
     RapidOnnxSession session;
     bool loaded = false;
 };

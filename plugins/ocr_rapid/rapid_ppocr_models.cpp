@@ -98,7 +98,7 @@ bool RapidPpOcrModels::detectTurned(const QImage &argb32, int quarterTurns, Rapi
     crops.reserve(layout->readingBoxes.size());
     for (const QRect &box : std::as_const(layout->readingBoxes))
         crops.append(rapidLineCrop(*layout, box));
-    return classifier.classify(crops, cls, error);
+    return classifier.classify(crops, cls, error, rapidWorkPool());
 }
 
 bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error)
@@ -171,7 +171,7 @@ bool RapidPpOcrModels::readLabels(const RapidPageLayout &layout, const QList<QRe
         quarterCrops.append(rapidTurnedImage(crops.last(), 1));
     }
     QList<RapidClsResult> cls;
-    if (!classifier.classify(quarterCrops, &cls, error))
+    if (!classifier.classify(quarterCrops, &cls, error, rapidWorkPool()))
         return false;
 
     QList<RapidLoneLine> read(labels.size());
