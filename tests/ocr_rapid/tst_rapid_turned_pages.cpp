@@ -1,5 +1,6 @@
 #include "plugin/provider_interfaces.h"
 #include "rendered_page.h"
+#include "token_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@ using kelopane::testing::PageLook;
 using kelopane::testing::pixelFont;
 using kelopane::testing::stackedLines;
 using kelopane::testing::textPage;
+using kelopane::testing::tokenTexts;
+using kelopane::testing::lineWords;
 using kelopane::testing::turnedPage;
 
 namespace {
@@ -58,19 +61,6 @@ QRectF turnedBox(const QRectF &box, const QSize &upright, int quarterTurns)
     turn.rotate(90.0 * quarterTurns);
     turn.translate(-upright.width() / 2.0, -upright.height() / 2.0);
     return turn.mapRect(box);
-}
-
-QString texts(const QList<OcrToken> &tokens)
-{
-    QStringList out;
-    for (const OcrToken &t : tokens)
-        out << t.text;
-    return out.join(u'|');
-}
-
-QString words(const QStringList &lines)
-{
-    return lines.join(u' ').split(u' ', Qt::SkipEmptyParts).join(u'|');
 }
 
 // Chinese comes one token per character.
@@ -153,7 +143,7 @@ void TestRapidTurnedPages::turnedPageReadsAsUpright_data()
     QTest::addColumn<int>("quarterTurns");
     QTest::addColumn<QString>("expected");
     for (const int turns : {1, 2, 3})
-        QTest::addRow("English, %d degrees", 90 * turns) << englishPage() << turns << words(kEnglish);
+        QTest::addRow("English, %d degrees", 90 * turns) << englishPage() << turns << lineWords(kEnglish);
     QTest::newRow("Chinese, 180 degrees") << chinesePage() << 2 << characters(kChinese);
     QTest::newRow("Chinese, 90 degrees") << chinesePage() << 1 << characters(kChinese);
 }
@@ -167,10 +157,10 @@ void TestRapidTurnedPages::turnedPageReadsAsUpright()
     QFETCH(QString, expected);
 
     const QList<OcrToken> reference = read(ocr, upright);
-    QCOMPARE(texts(reference), expected);
+    QCOMPARE(tokenTexts(reference), expected);
     const QImage turned = turnedPage(upright, quarterTurns);
     const QList<OcrToken> tokens = read(ocr, turned);
-    QCOMPARE(texts(tokens), expected);
+    QCOMPARE(tokenTexts(tokens), expected);
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const OcrToken &t = tokens.at(i);
         const OcrToken &r = reference.at(i);
@@ -239,7 +229,7 @@ void TestRapidTurnedPages::upsideDownLineOnUprightPage()
     QPainter(&page).drawImage(QPoint(40, 230), turnedPage(line, 2));
 
     const QList<OcrToken> tokens = read(ocr, page);
-    QCOMPARE(texts(tokens), words(kEnglish));
+    QCOMPARE(tokenTexts(tokens), lineWords(kEnglish));
     const QList<OcrToken> last = tokens.mid(tokens.size() - turned.split(u' ').size());
     for (qsizetype i = 1; i < last.size(); ++i)
         QVERIFY(last.at(i).boundingBox.center().x() < last.at(i - 1).boundingBox.center().x());
@@ -262,10 +252,10 @@ void TestRapidTurnedPages::withoutClassifierReadsUprightOnly()
     QVERIFY2(note.contains("will not be read"_L1), qPrintable(note));
     const QList<OcrToken> upright = read(plain, englishPage());
     const QList<OcrToken> withClassifier = read(ocr, englishPage());
-    QCOMPARE(texts(upright), texts(withClassifier));
+    QCOMPARE(tokenTexts(upright), tokenTexts(withClassifier));
     for (qsizetype i = 0; i < upright.size(); ++i)
         QCOMPARE(upright.at(i).boundingBox, withClassifier.at(i).boundingBox);
-    QVERIFY(texts(read(plain, turnedPage(englishPage(), 2))) != words(kEnglish));
+    QVERIFY(tokenTexts(read(plain, turnedPage(englishPage(), 2))) != lineWords(kEnglish));
     type.destroy(object);
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
 }
