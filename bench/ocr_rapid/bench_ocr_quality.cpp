@@ -359,15 +359,53 @@ struct OrientationFigures
     }
 };
 
-// The same pages upright and turned clockwise by 90, 180 and 270 degrees.
-void orientationTable(OcrProviderPlugin *ocr, const QString &show)
+// A second plugin object whose model folder lacks the direction classifier.
+struct UprightOnlyPlugin
+{
+    QTemporaryDir models;
+    QTemporaryDir dataHome;
+    QMetaType type;
+    QObject *object = nullptr;
+    OcrProviderPlugin *ocr = nullptr;
+
+    explicit UprightOnlyPlugin(QObject *root)
+    {
+        for (const char *name : {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx", "ppocr_keys_v1.txt"})
+            QFile::link(QDir(kModelDir).filePath(QLatin1StringView(name)), models.filePath(QLatin1StringView(name)));
+        type = root->metaObject()->metaType();
+        object = static_cast<QObject *>(type.create());
+        ocr = qobject_cast<OcrProviderPlugin *>(object);
+        // The models are found and loaded at the first call, then kept.
+        const QByteArray modelDir = qgetenv("KELO_PANE_OCR_MODEL_DIR");
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("KELO_PANE_OCR_MODEL_DIR", models.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+        QList<OcrToken> tokens;
+        ocr->recognize(QImage(64, 64, QImage::Format_RGB32), &tokens, nullptr);
+        qputenv("KELO_PANE_OCR_MODEL_DIR", modelDir);
+        qputenv("XDG_DATA_HOME", data);
+    }
+    ~UprightOnlyPlugin() { type.destroy(object); }
+};
+
+// The same pages upright and turned clockwise by 90, 180 and 270 degrees, and
+// upright without the direction classifier.
+void orientationTable(OcrProviderPlugin *ocr, OcrProviderPlugin *plain, const QString &show)
 {
     const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
     QTemporaryDir dir;
     const QList<TruthPage> pages = orientationPages();
     OrientationFigures plugin[4];
     OrientationFigures peer[4];
+    OrientationFigures uprightOnly;
     for (const TruthPage &page : pages) {
+        {
+            QList<OcrToken> tokens;
+            QElapsedTimer timer;
+            timer.start();
+            plain->recognize(page.image, &tokens, nullptr);
+            uprightOnly.add(page.truth, pastedText(tokens), timer.nsecsElapsed());
+        }
         for (int turns = 0; turns < 4; ++turns) {
             const QImage image = turnedPage(page.image.convertToFormat(QImage::Format_RGB32), turns);
             QList<OcrToken> tokens;
@@ -406,48 +444,20 @@ void orientationTable(OcrProviderPlugin *ocr, const QString &show)
                     t.charAccuracy(), t.wordAccuracy(), t.msPerPage(), p.charAccuracy() - plugin[0].charAccuracy(),
                     p.wordAccuracy() - plugin[0].wordAccuracy());
     }
+    std::printf("%-12s %10.3f %10.3f %8.0f  (upright, without the direction classifier)\n", "0, no cls",
+                uprightOnly.charAccuracy(), uprightOnly.wordAccuracy(), uprightOnly.msPerPage());
     if (tesseract.isEmpty())
         std::printf("tesseract not found: no comparison\n");
     if (pages.size() < 3)
         std::printf("the real screens were not found in %s\n", qPrintable(kCorpusDir));
 }
 
-// A second plugin object whose model folder lacks the direction classifier.
-struct UprightOnlyPlugin
-{
-    QTemporaryDir models;
-    QTemporaryDir dataHome;
-    QMetaType type;
-    QObject *object = nullptr;
-    OcrProviderPlugin *ocr = nullptr;
-
-    explicit UprightOnlyPlugin(QObject *root)
-    {
-        for (const char *name : {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx", "ppocr_keys_v1.txt"})
-            QFile::link(QDir(kModelDir).filePath(QLatin1StringView(name)), models.filePath(QLatin1StringView(name)));
-        type = root->metaObject()->metaType();
-        object = static_cast<QObject *>(type.create());
-        ocr = qobject_cast<OcrProviderPlugin *>(object);
-        // The models are found and loaded at the first call, then kept.
-        const QByteArray modelDir = qgetenv("KELO_PANE_OCR_MODEL_DIR");
-        const QByteArray data = qgetenv("XDG_DATA_HOME");
-        qputenv("KELO_PANE_OCR_MODEL_DIR", models.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-        QList<OcrToken> tokens;
-        ocr->recognize(QImage(64, 64, QImage::Format_RGB32), &tokens, nullptr);
-        qputenv("KELO_PANE_OCR_MODEL_DIR", modelDir);
-        qputenv("XDG_DATA_HOME", data);
-    }
-    ~UprightOnlyPlugin() { type.destroy(object); }
-};
-
 // What reading the way up of every line costs an upright page.
-void classifierCost(OcrProviderPlugin *ocr, QObject *root)
+void classifierCost(OcrProviderPlugin *ocr, OcrProviderPlugin *plain)
 {
-    UprightOnlyPlugin plain(root);
     const QStringList lines = speedPageLines();
     const QImage page = screenPage(QSize(1920, 1080), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(48, 18), 35).image;
-    OcrProviderPlugin *plugins[2] = {plain.ocr, ocr};
+    OcrProviderPlugin *plugins[2] = {plain, ocr};
     QList<qint64> times[2];
     QString texts[2];
     for (int round = 0; round < kClassifierRounds; ++round) {
@@ -499,9 +509,10 @@ int main(int argc, char **argv)
         qualityTable(ocr, &models, showAt > 0 ? args.value(showAt + 1) : QString());
     if (!args.contains(u"--quality-only"_s))
         speedComparison(&models);
+    UprightOnlyPlugin plain(loader.instance());
     if (!args.contains(u"--speed-only"_s))
-        orientationTable(ocr, showAt > 0 ? args.value(showAt + 1) : QString());
+        orientationTable(ocr, plain.ocr, showAt > 0 ? args.value(showAt + 1) : QString());
     if (!args.contains(u"--quality-only"_s))
-        classifierCost(ocr, loader.instance());
+        classifierCost(ocr, plain.ocr);
     return 0;
 }
