@@ -95,18 +95,72 @@ void mapRapidTokensFromTurned(const QSize &turnedFrom, int quarterTurns, QList<p
         token.boundingBox = back.mapRect(token.boundingBox);
 }
 
+// The box a token was made in, or -1: tokens span the full height of their box.
+qsizetype boxOfToken(const QList<QRect> &boxes, const QRectF &t)
+{
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QRectF box(boxes.at(i));
+        if (box.top() == t.top() && box.height() == t.height() && t.left() >= box.left() && t.right() <= box.right())
+            return i;
+    }
+    return -1;
+}
+
 void mirrorRapidTokensInBoxes(const QList<QRect> &boxes, QList<plugin::OcrToken> *tokens)
 {
     for (plugin::OcrToken &token : *tokens) {
         QRectF &t = token.boundingBox;
-        for (const QRect &b : boxes) {
-            const QRectF box(b);
-            // Tokens span the full height of the box they were made in.
-            if (box.top() != t.top() || box.height() != t.height() || t.left() < box.left()
-                || t.right() > box.right())
-                continue;
-            t.moveLeft(box.left() + box.right() - t.right());
-            break;
+        const qsizetype box = boxOfToken(boxes, t);
+        if (box >= 0)
+            t.moveLeft(2 * boxes.at(box).left() + boxes.at(box).width() - t.right());
+    }
+}
+
+void reverseRapidTurnedRuns(const QList<QRect> &boxes, QList<plugin::OcrToken> *tokens)
+{
+    if (boxes.isEmpty())
+        return;
+    // Lines of tokens, each a list of runs of tokens from one box.
+    using Group = QList<plugin::OcrToken>;
+    struct Line
+    {
+        QList<Group> groups;
+        bool turned = true;
+    };
+    QList<Line> lines;
+    qsizetype lastBox = -2;
+    for (qsizetype i = 0; i < tokens->size(); ++i) {
+        const plugin::OcrToken &token = tokens->at(i);
+        const qsizetype box = boxOfToken(boxes, token.boundingBox);
+        if (i == 0 || token.lineIndex != tokens->at(i - 1).lineIndex) {
+            lines.append(Line());
+            lastBox = -2;
+        }
+        Line &line = lines.last();
+        line.turned = line.turned && box >= 0;
+        if (box != lastBox)
+            line.groups.append(Group());
+        line.groups.last().append(token);
+        lastBox = box;
+    }
+    for (qsizetype first = 0; first < lines.size();) {
+        qsizetype end = first;
+        while (end < lines.size() && lines.at(end).turned)
+            ++end;
+        std::reverse(lines.begin() + first, lines.begin() + end);
+        for (qsizetype i = first; i < end; ++i)
+            std::reverse(lines[i].groups.begin(), lines[i].groups.end());
+        first = end + 1;
+    }
+    tokens->clear();
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        int wordIndex = 0;
+        for (const Group &group : std::as_const(lines.at(l).groups)) {
+            for (plugin::OcrToken token : group) {
+                token.lineIndex = int(l);
+                token.wordIndex = wordIndex++;
+                tokens->append(token);
+            }
         }
     }
 }

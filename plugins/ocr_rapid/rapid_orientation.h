@@ -48,6 +48,12 @@ void mapRapidTokensFromTurned(const QSize &turnedFrom, int quarterTurns, QList<p
 // box's right end.
 void mirrorRapidTokensInBoxes(const QList<QRect> &boxes, QList<plugin::OcrToken> *tokens);
 
+// Reverses, in each run of consecutive lines whose every token was made in
+// one of the boxes, the order of the lines and of the boxes within each line,
+// and numbers them anew: a block printed upside down reads from its bottom
+// right. Tokens as for mirrorRapidTokensInBoxes, numbered lines in order.
+void reverseRapidTurnedRuns(const QList<QRect> &boxes, QList<plugin::OcrToken> *tokens);
+
 // A line that reads across a page on its own, such as a turned label, with
 // its tokens (any line and word numbers) and the top edge it stands at.
 struct RapidLoneLine

@@ -149,6 +149,7 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
         if (flipped.at(i))
             flippedBoxes.append(layout.readingBoxes.at(i));
     }
+    reverseRapidTurnedRuns(flippedBoxes, tokens);
     mirrorRapidTokensInBoxes(flippedBoxes, tokens);
     mapRapidTokensToImage(layout, tokens);
 

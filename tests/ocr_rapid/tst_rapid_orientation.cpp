@@ -58,6 +58,8 @@ private slots:
     void turnedReadsBetter_data();
     void turnedReadsBetter();
     void mirrorsTokensInTheirBox();
+    void upsideDownRunsReadBackwards_data();
+    void upsideDownRunsReadBackwards();
     void loneLinesStandBetweenLines_data();
     void loneLinesStandBetweenLines();
     void classifierInput_data();
@@ -189,6 +191,37 @@ void TestRapidOrientation::mirrorsTokensInTheirBox()
     QCOMPARE(tokens.at(0).boundingBox, QRectF(90, 0, 20, 20));
     QCOMPARE(tokens.at(1).boundingBox, QRectF(10, 0, 70, 20));
     QCOMPARE(tokens.at(2).boundingBox, QRectF(10, 30, 20, 20));
+}
+
+void TestRapidOrientation::upsideDownRunsReadBackwards_data()
+{
+    QTest::addColumn<QList<int>>("turnedBoxes");
+    QTest::addColumn<QString>("expected");
+    // Boxes: line 0 holds boxes 0 and 1, lines 1, 2 and 3 one box each.
+    QTest::newRow("none turned") << QList<int>{} << "a:0.0 b:0.1 c:0.2 d:1.0 e:2.0 f:3.0";
+    QTest::newRow("one turned line stays") << QList<int>{2} << "a:0.0 b:0.1 c:0.2 d:1.0 e:2.0 f:3.0";
+    QTest::newRow("a turned block reads bottom up") << QList<int>{2, 3, 4} << "a:0.0 b:0.1 c:0.2 f:1.0 e:2.0 d:3.0";
+    QTest::newRow("a turned row reads right to left") << QList<int>{0, 1} << "c:0.0 a:0.1 b:0.2 d:1.0 e:2.0 f:3.0";
+    QTest::newRow("a line partly turned stays") << QList<int>{1, 2} << "a:0.0 b:0.1 c:0.2 d:1.0 e:2.0 f:3.0";
+    QTest::newRow("two runs") << QList<int>{0, 1, 2, 4} << "d:0.0 c:1.0 a:1.1 b:1.2 e:2.0 f:3.0";
+}
+
+void TestRapidOrientation::upsideDownRunsReadBackwards()
+{
+    QFETCH(QList<int>, turnedBoxes);
+    QFETCH(QString, expected);
+    const QList<QRect> boxes{QRect(0, 0, 100, 20), QRect(200, 0, 50, 20), QRect(0, 30, 100, 20),
+                             QRect(0, 60, 100, 20), QRect(0, 90, 100, 20)};
+    QList<OcrToken> tokens{token(u"a"_s, QRectF(0, 0, 40, 20), 0), token(u"b"_s, QRectF(50, 0, 50, 20), 0),
+                           token(u"c"_s, QRectF(200, 0, 50, 20), 0), token(u"d"_s, QRectF(0, 30, 90, 20), 1),
+                           token(u"e"_s, QRectF(0, 60, 90, 20), 2), token(u"f"_s, QRectF(0, 90, 90, 20), 3)};
+    tokens[1].wordIndex = 1;
+    tokens[2].wordIndex = 2;
+    QList<QRect> turned;
+    for (const int i : turnedBoxes)
+        turned << boxes.at(i);
+    reverseRapidTurnedRuns(turned, &tokens);
+    QCOMPARE(lineLayout(tokens), expected);
 }
 
 void TestRapidOrientation::loneLinesStandBetweenLines_data()

@@ -102,7 +102,7 @@ private slots:
     void turnedPageReadsAsUpright_data();
     void turnedPageReadsAsUpright();
     void turnedLabelsAreLinesOfTheirOwn();
-    void upsideDownLineOnUprightPage();
+    void upsideDownBlockOnUprightPage();
     void withoutClassifierReadsUprightOnly();
 
 private:
@@ -218,21 +218,23 @@ void TestRapidTurnedPages::turnedLabelsAreLinesOfTheirOwn()
     }
 }
 
-// One line printed upside down among upright ones is read turned back, and
-// its words' boxes run from right to left.
-void TestRapidTurnedPages::upsideDownLineOnUprightPage()
+// A block of two lines printed upside down below upright ones is read turned
+// back, from its bottom line up, and its words' boxes run from right to left.
+void TestRapidTurnedPages::upsideDownBlockOnUprightPage()
 {
     const QFont font = pixelFont(u"DejaVu Sans"_s, 28);
-    QImage page = textPage(QSize(820, 320), stackedLines(kEnglish.mid(0, 3), QPoint(40, 30), 60), font, kLook);
-    const QString turned = kEnglish.at(3);
-    QImage line = textPage(QSize(700, 50), {{turned, QPoint(5, 5)}}, font, kLook);
-    QPainter(&page).drawImage(QPoint(40, 230), turnedPage(line, 2));
+    QImage page = textPage(QSize(820, 440), stackedLines(kEnglish, QPoint(40, 30), 60), font, kLook);
+    const QStringList turned{u"Kind regards from the team"_s, u"See you next week"_s};
+    const QImage block = textPage(QSize(700, 120), stackedLines(turned, QPoint(5, 5), 60), font, kLook);
+    QPainter(&page).drawImage(QPoint(40, 290), turnedPage(block, 2));
 
     const QList<OcrToken> tokens = read(ocr, page);
-    QCOMPARE(tokenTexts(tokens), lineWords(kEnglish));
-    const QList<OcrToken> last = tokens.mid(tokens.size() - turned.split(u' ').size());
+    QCOMPARE(tokenTexts(tokens), lineWords(kEnglish + turned));
+    const QList<OcrToken> last = tokens.mid(tokens.size() - turned.last().split(u' ').size());
     for (qsizetype i = 1; i < last.size(); ++i)
         QVERIFY(last.at(i).boundingBox.center().x() < last.at(i - 1).boundingBox.center().x());
+    // Upside down, the block's last line stands at its top.
+    QVERIFY(last.first().boundingBox.top() < tokens.at(tokens.size() - last.size() - 1).boundingBox.top());
 }
 
 void TestRapidTurnedPages::withoutClassifierReadsUprightOnly()
