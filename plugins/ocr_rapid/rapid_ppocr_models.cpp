@@ -67,37 +67,48 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
         return false;
     if (layout.lines.isEmpty())
         return true;
-    if (classifier.isLoaded()) {
-        // Lines that run down the page are read across it once it is turned;
-        // the classifier then tells whether it stands upright or upside down.
-        if (rapidPageIsSideways(layout.readingBoxes))
-            quarterTurns = 1;
-        if (!detectTurned(argb32, quarterTurns, &layout, &cls, error))
-            return false;
-        if (rapidPageIsUpsideDown(layout.readingBoxes, cls)) {
-            quarterTurns += 2;
-            if (!detectTurned(argb32, quarterTurns, &layout, &cls, error))
-                return false;
-        }
-        if (layout.lines.isEmpty())
-            return true;
-    }
+    if (classifier.isLoaded() && !orientPage(argb32, &quarterTurns, &layout, &cls, error))
+        return false;
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
     releaseFreedMemory();
     return ok;
 }
 
-bool RapidPpOcrModels::detectTurned(const QImage &argb32, int quarterTurns, RapidPageLayout *layout,
-                                    QList<RapidClsResult> *cls, QString *error)
+bool RapidPpOcrModels::orientPage(const QImage &argb32, int *quarterTurns, RapidPageLayout *layout,
+                                  QList<RapidClsResult> *cls, QString *error)
 {
-    // The upright page was detected already.
-    if (quarterTurns != 0 && !detectRapidPageLayout(&detector, rapidTurnedImage(argb32, quarterTurns), layout, error))
+    // Lines that run down the page are read across it once it is turned; the
+    // classifier then tells whether it stands upright or upside down. A turn
+    // that finds no text keeps the page as it was.
+    RapidPageLayout turned;
+    if (rapidPageIsSideways(layout->readingBoxes)) {
+        if (!detectRapidPageLayout(&detector, rapidTurnedImage(argb32, 1), &turned, error))
+            return false;
+        if (!turned.lines.isEmpty()) {
+            *layout = turned;
+            *quarterTurns = 1;
+        }
+    }
+    if (!classifyLines(*layout, cls, error))
         return false;
+    if (!rapidPageIsUpsideDown(layout->readingBoxes, *cls))
+        return true;
+    if (!detectRapidPageLayout(&detector, rapidTurnedImage(argb32, *quarterTurns + 2), &turned, error))
+        return false;
+    if (turned.lines.isEmpty())
+        return true;
+    *layout = turned;
+    *quarterTurns += 2;
+    return classifyLines(*layout, cls, error);
+}
+
+bool RapidPpOcrModels::classifyLines(const RapidPageLayout &layout, QList<RapidClsResult> *cls, QString *error)
+{
     QList<QImage> crops;
-    crops.reserve(layout->readingBoxes.size());
-    for (const QRect &box : std::as_const(layout->readingBoxes))
-        crops.append(rapidLineCrop(*layout, box));
+    crops.reserve(layout.readingBoxes.size());
+    for (const QRect &box : layout.readingBoxes)
+        crops.append(rapidLineCrop(layout, box));
     return classifier.classify(crops, cls, error, rapidWorkPool());
 }
 

@@ -21,9 +21,11 @@ public:
     bool read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error) override;
 
 private:
-    // Detects the page turned clockwise by quarterTurns and classifies its lines.
-    bool detectTurned(const QImage &argb32, int quarterTurns, RapidPageLayout *layout,
-                      QList<RapidClsResult> *cls, QString *error);
+    // Finds the quarter turns clockwise that set the detected page upright,
+    // detects it so turned and classifies its lines.
+    bool orientPage(const QImage &argb32, int *quarterTurns, RapidPageLayout *layout, QList<RapidClsResult> *cls,
+                    QString *error);
+    bool classifyLines(const RapidPageLayout &layout, QList<RapidClsResult> *cls, QString *error);
     // The tokens of a detected page, in its pixels; cls is empty without the classifier.
     bool readLayout(const QImage &argb32, const RapidPageLayout &layout, const QList<RapidClsResult> &cls,
                     QList<plugin::OcrToken> *tokens, QString *error);
