@@ -2,17 +2,123 @@
 
 #include <QMap>
 
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
 
-bool gapBetween(const plugin::OcrToken &left, const plugin::OcrToken &right)
+// Gaps are measured from box to box in character widths of the line. Boxes
+// cover the ink a character was read on, which is narrower than the
+// character's cell, so even touching characters leave a gap.
+// A space after a full stop, a comma or a closing bracket, before an opening
+// one, or between a CJK character and a Latin word leaves at least this
+// much; "4.2", "U.S." and "test.com" leave less.
+constexpr double kSpaceAfterStop = 0.5;
+// A hyphen, slash or sign set off by spaces ("a - b", "3 × 4") stands more
+// than a character width from its neighbour; inside a word ("kelo-pane") it
+// stands closer.
+constexpr double kSpaceAroundSign = 1.3;
+// A sign that leads a word (@name, #12, $5) follows a space only where the
+// gap before it is clearly a space, as the sign's own box is small; an
+// address (name@host) keeps it attached on both sides.
+constexpr double kSpaceBeforePrefix = 1.5;
+// Without a word on the line to measure, a character is about half as wide
+// as the line is high (text boxes are the line's height).
+constexpr double kCharWidthPerHeight = 0.5;
+
+enum class Kind { Word, Cjk, Closing, Opening, Stop, Prefix, Sign };
+
+bool isCjk(char32_t c)
 {
-    const qreal gap = right.boundingBox.left() - left.boundingBox.right();
-    return gap > 0.4 * std::max(left.boundingBox.height(), right.boundingBox.height());
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
+        || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+Kind kindOf(char32_t c)
+{
+    if (isCjk(c))
+        return Kind::Cjk;
+    if (QChar::isLetterOrNumber(c) || QChar::isMark(c))
+        return Kind::Word;
+    if (u")]}”’»›%"_s.contains(QChar(c)))
+        return Kind::Closing;
+    if (u"([{“‘«‹"_s.contains(QChar(c)))
+        return Kind::Opening;
+    if (u",.;:!?…"_s.contains(QChar(c)))
+        return Kind::Stop;
+    if (u"@#$€£¥"_s.contains(QChar(c)))
+        return Kind::Prefix;
+    return Kind::Sign;
+}
+
+Kind firstKind(const QString &text)
+{
+    return kindOf(text.isEmpty() ? U' ' : text.toUcs4().constFirst());
+}
+
+Kind lastKind(const QString &text)
+{
+    return kindOf(text.isEmpty() ? U' ' : text.toUcs4().constLast());
+}
+
+// The median width of one character in the line's word tokens, wide
+// characters counting as two.
+double characterWidth(const QList<plugin::OcrToken> &tokens)
+{
+    QList<double> widths;
+    double height = 0.0;
+    for (const plugin::OcrToken &token : tokens) {
+        height = std::max(height, token.boundingBox.height());
+        double weight = 0.0;
+        bool lettersOnly = true;
+        for (const char32_t c : token.text.toUcs4()) {
+            const Kind kind = kindOf(c);
+            lettersOnly = lettersOnly && (kind == Kind::Word || kind == Kind::Cjk);
+            weight += kind == Kind::Cjk ? 2.0 : 1.0;
+        }
+        if (lettersOnly && weight >= 2.0)
+            widths.append(token.boundingBox.width() / weight);
+    }
+    if (widths.isEmpty())
+        return height * kCharWidthPerHeight;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    return widths.at(widths.size() / 2);
+}
+
+bool spaceBetween(const plugin::OcrToken &left, const plugin::OcrToken &right, double charWidth)
+{
+    const Kind before = lastKind(left.text);
+    const Kind after = firstKind(right.text);
+    const double gap = (right.boundingBox.left() - left.boundingBox.right()) / charWidth;
+    if (before == Kind::Word && after == Kind::Word)
+        return true;
+    if (after == Kind::Closing || after == Kind::Stop || before == Kind::Opening || before == Kind::Prefix)
+        return false;
+    if (before == Kind::Cjk && after == Kind::Cjk)
+        return false;
+    if (after == Kind::Prefix)
+        return gap >= kSpaceBeforePrefix;
+    if (before == Kind::Sign || after == Kind::Sign)
+        return gap >= kSpaceAroundSign;
+    return gap >= kSpaceAfterStop;
 }
 
 } // namespace
+
+QString joinOcrLineTokens(const QList<plugin::OcrToken> &tokens)
+{
+    const double charWidth = characterWidth(tokens);
+    QString text;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (i > 0 && spaceBetween(tokens.at(i - 1), tokens.at(i), charWidth))
+            text += u' ';
+        text += tokens.at(i).text;
+    }
+    return text;
+}
 
 QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &tokens)
 {
@@ -20,16 +126,8 @@ QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &t
     for (const plugin::OcrToken &token : tokens)
         lines[token.lineIndex].append(token);
     QList<plugin::TranslateSegment> segments;
-    for (auto line = lines.cbegin(); line != lines.cend(); ++line) {
-        QString text;
-        const QList<plugin::OcrToken> &words = line.value();
-        for (qsizetype i = 0; i < words.size(); ++i) {
-            if (i > 0 && gapBetween(words.at(i - 1), words.at(i)))
-                text += u' ';
-            text += words.at(i).text;
-        }
-        segments.append({line.key(), text});
-    }
+    for (auto line = lines.cbegin(); line != lines.cend(); ++line)
+        segments.append({line.key(), joinOcrLineTokens(line.value())});
     return segments;
 }
 

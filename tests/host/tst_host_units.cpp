@@ -51,6 +51,50 @@ private slots:
         }
     }
 
+    // One line of tokens as the plugin gives them: each "text@left+width"
+    // in a 20-pixel-high line of 8-pixel characters, boxes on the ink of
+    // their characters.
+    void joinTokens_data()
+    {
+        QTest::addColumn<QStringList>("placed");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char *name, const QStringList &placed, const QString &text) {
+            QTest::newRow(name) << placed << text;
+        };
+        row("word space however narrow", {u"Hello@0+40"_s, u"world@42+40"_s}, u"Hello world"_s);
+        row("decimal point", {u"4@0+6"_s, u".@8+2"_s, u"2@12+6"_s, u"mm@28+16"_s}, u"4.2 mm"_s);
+        row("abbreviation", {u"U@0+7"_s, u".@9+2"_s, u"S@13+7"_s, u".@22+2"_s, u"army@34+32"_s}, u"U.S. army"_s);
+        row("address", {u"peter@0+40"_s, u".@41+2"_s, u"parker@46+48"_s, u"@@96+8"_s, u"test@106+32"_s,
+                        u".@139+2"_s, u"com@144+24"_s},
+            u"peter.parker@test.com"_s);
+        row("handle after a word", {u"by@0+16"_s, u"@@32+6"_s, u"tisfeng@46+56"_s}, u"by @tisfeng"_s);
+        row("brackets", {u"see@0+24"_s, u"(@30+3"_s, u"1@36+6"_s, u")@44+3"_s, u"now@56+24"_s}, u"see (1) now"_s);
+        row("sentence", {u"out@0+24"_s, u".@26+2"_s, u"Next@36+32"_s, u",@70+2"_s, u"then@78+32"_s},
+            u"out. Next, then"_s);
+        row("spaced minus", {u"so@0+16"_s, u"a@26+7"_s, u"-@44+4"_s, u"b@60+7"_s}, u"so a - b"_s);
+        row("spaced times", {u"is@0+16"_s, u"3@26+7"_s, u"×@44+6"_s, u"4@62+7"_s}, u"is 3 × 4"_s);
+        row("hyphen inside a word", {u"kelo@0+32"_s, u"-@35+4"_s, u"pane@43+32"_s}, u"kelo-pane"_s);
+        row("apostrophe", {u"China@0+40"_s, u"'@43+2"_s, u"s@48+7"_s, u"Quest@66+40"_s}, u"China's Quest"_s);
+        row("quotes", {u"“@0+4"_s, u"Hi@8+16"_s, u"”@26+4"_s, u"she@40+24"_s}, u"“Hi” she"_s);
+        row("CJK characters", {u"你@0+16"_s, u"好@16+16"_s, u"，@32+16"_s, u"世@48+16"_s}, u"你好，世"_s);
+        row("CJK beside a number", {u"顾@0+16"_s, u"城@16+16"_s, u"1990@40+32"_s, u"年@72+16"_s, u"12@88+16"_s},
+            u"顾城 1990年12"_s);
+    }
+
+    void joinTokens()
+    {
+        QFETCH(QStringList, placed);
+        QFETCH(QString, text);
+        QList<OcrToken> tokens;
+        for (const QString &item : std::as_const(placed)) {
+            const qsizetype at = item.lastIndexOf(u'@');
+            const QStringList span = item.mid(at + 1).split(u'+');
+            tokens.append({item.left(at), QRectF(span.at(0).toDouble(), 0, span.at(1).toDouble(), 20), 0,
+                           int(tokens.size()), 1});
+        }
+        QCOMPARE(kelopane::host::joinOcrLineTokens(tokens), text);
+    }
+
     void parseOptions_data()
     {
         QTest::addColumn<QStringList>("args");
