@@ -45,6 +45,9 @@ namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 constexpr int kSpeedRounds = 5;
+// Boxes of neighbouring tokens may touch by a rounding; more than this many
+// pixels of overlap is the same ink in two tokens.
+constexpr double kDoubledOverlap = 1.0;
 
 QString withoutWhitespace(const QString &text)
 {
@@ -180,7 +183,42 @@ QString tokenText(const QList<OcrToken> &tokens)
     return lines.join(QLatin1Char('\n'));
 }
 
-bool readWithPlugin(OcrProviderPlugin *ocr, const QImage &image, QString *text, qint64 *ns)
+// Tokens no user should see: full-width Latin letters or digits, and tokens
+// whose box starts inside the box before it on its line (ink read twice).
+struct TokenFaults
+{
+    int fullWidth = 0;
+    int doubled = 0;
+    int pagesWithFullWidth = 0;
+    int pagesWithDoubled = 0;
+
+    void add(const QList<OcrToken> &tokens)
+    {
+        int wide = 0;
+        int twice = 0;
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const OcrToken &t = tokens.at(i);
+            for (const QChar c : t.text)
+                wide += c.unicode() >= 0xFF10 && c.unicode() <= 0xFF5A && c.isLetterOrNumber() ? 1 : 0;
+            if (i > 0 && tokens.at(i - 1).lineIndex == t.lineIndex
+                && t.boundingBox.left() < tokens.at(i - 1).boundingBox.right() - kDoubledOverlap)
+                ++twice;
+        }
+        fullWidth += wide;
+        doubled += twice;
+        pagesWithFullWidth += wide > 0 ? 1 : 0;
+        pagesWithDoubled += twice > 0 ? 1 : 0;
+    }
+    void print(const char *where) const
+    {
+        std::printf("%s: %d full-width Latin letters or digits on %d pages, %d tokens over the token before "
+                    "on %d pages\n",
+                    where, fullWidth, pagesWithFullWidth, doubled, pagesWithDoubled);
+    }
+};
+
+bool readWithPlugin(OcrProviderPlugin *ocr, const QImage &image, QString *text, qint64 *ns,
+                    TokenFaults *faults = nullptr)
 {
     QList<OcrToken> tokens;
     QString error;
@@ -191,6 +229,8 @@ bool readWithPlugin(OcrProviderPlugin *ocr, const QImage &image, QString *text, 
     if (!ok)
         std::fprintf(stderr, "recognize failed: %s\n", qPrintable(error));
     *text = tokenText(tokens);
+    if (faults)
+        faults->add(tokens);
     return ok;
 }
 
@@ -257,13 +297,14 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
     QTemporaryDir dir;
     QList<QString> order;
     QMap<QString, FamilyFigures> families;
+    TokenFaults faults;
     for (const page_families::Page &page : page_families::benchmarkPages()) {
         if (!families.contains(page.family))
             order << page.family;
         FamilyFigures &figures = families[page.family];
         QString text;
         qint64 ns = 0;
-        readWithPlugin(ocr, page.image, &text, &ns);
+        readWithPlugin(ocr, page.image, &text, &ns, &faults);
         figures.plugin.add(score(page, text), ns);
         {
             QList<OcrToken> tokens;
@@ -292,6 +333,7 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
         printFamilyRow(family, families[family]);
     if (tesseract.isEmpty())
         std::printf("tesseract not found: no comparison\n");
+    faults.print("page families");
 }
 
 // The real screens: NAME.png beside its truth NAME.txt, each read by the
@@ -305,6 +347,7 @@ void screensTable(OcrProviderPlugin *ocr, const QString &folder, const QString &
     std::printf("%-24s %6s  %10s %9s  %10s %9s\n", "screen", "words", "rapid char", "tess char", "rapid word",
                 "tess word");
     FamilyFigures all;
+    TokenFaults faults;
     for (const QString &name : std::as_const(names)) {
         const QString base = QDir(folder).filePath(name.chopped(4));
         QFile truthFile(base + u".txt"_s);
@@ -314,7 +357,7 @@ void screensTable(OcrProviderPlugin *ocr, const QString &folder, const QString &
         const QImage image(base + u".png"_s);
         QString text;
         qint64 ns = 0;
-        readWithPlugin(ocr, image, &text, &ns);
+        readWithPlugin(ocr, image, &text, &ns, &faults);
         const PageScore mine{characterScore(truth, text), wordScore(truth, text)};
         all.plugin.add(mine, ns);
         if (!show.isEmpty() && name.contains(show))
@@ -336,6 +379,7 @@ void screensTable(OcrProviderPlugin *ocr, const QString &folder, const QString &
     std::printf("%-24s %6lld  %10.3f %9.3f  %10.3f %9.3f\n", "all (pooled)", qlonglong(all.plugin.words.length),
                 all.plugin.accuracy(), all.tesseract.accuracy(), all.plugin.wordAccuracy(),
                 all.tesseract.wordAccuracy());
+    faults.print("real screens");
 }
 
 void speedComparison(Models *models)
