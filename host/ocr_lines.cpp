@@ -64,9 +64,9 @@ Kind lastKind(const QString &text)
     return kindOf(text.isEmpty() ? U' ' : text.toUcs4().constLast());
 }
 
-// The median width of one character in the line's word tokens, wide
-// characters counting as two.
-double characterWidth(const QList<plugin::OcrToken> &tokens)
+} // namespace
+
+double ocrCharacterWidth(const QList<plugin::OcrToken> &tokens)
 {
     QList<double> widths;
     double height = 0.0;
@@ -87,6 +87,8 @@ double characterWidth(const QList<plugin::OcrToken> &tokens)
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
     return widths.at(widths.size() / 2);
 }
+
+namespace {
 
 bool spaceBetween(const plugin::OcrToken &left, const plugin::OcrToken &right, double charWidth)
 {
@@ -110,7 +112,7 @@ bool spaceBetween(const plugin::OcrToken &left, const plugin::OcrToken &right, d
 
 QString joinOcrLineTokens(const QList<plugin::OcrToken> &tokens)
 {
-    const double charWidth = characterWidth(tokens);
+    const double charWidth = ocrCharacterWidth(tokens);
     QString text;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         if (i > 0 && spaceBetween(tokens.at(i - 1), tokens.at(i), charWidth))

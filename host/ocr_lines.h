@@ -12,6 +12,10 @@ namespace kelopane::host {
 // line, decides.
 QString joinOcrLineTokens(const QList<plugin::OcrToken> &tokens);
 
+// The median width of one character in the word tokens of one line, wide
+// characters counting as two; half the line's height without a word.
+double ocrCharacterWidth(const QList<plugin::OcrToken> &tokens);
+
 // One segment per recognised line, its id the line number, its text the
 // line's tokens joined as above.
 QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &tokens);

@@ -1,6 +1,7 @@
 #include "host_options.h"
 #include "host_output.h"
 #include "ocr_lines.h"
+#include "ocr_paragraphs.h"
 
 #include <QtTest>
 
@@ -95,6 +96,56 @@ private slots:
         QCOMPARE(kelopane::host::joinOcrLineTokens(tokens), text);
     }
 
+    // Each line one token "text@left,top,width" of a 20-pixel-high line.
+    void paragraphs_data()
+    {
+        QTest::addColumn<QStringList>("placed");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QStringList>("texts");
+        const auto row = [](const char *name, const QStringList &placed, const QList<int> &ids,
+                            const QStringList &texts) { QTest::newRow(name) << placed << ids << texts; };
+        row("wrapped sentence", {u"A sentence@0,0,300"_s, u"that wraps@0,24,296"_s, u"twice.@0,48,80"_s}, {0},
+            {u"A sentence that wraps twice."_s});
+        row("hyphenated word", {u"we ex-@0,0,300"_s, u"plain it@0,24,100"_s}, {0}, {u"we explain it"_s});
+        row("hyphen before a capital", {u"Jean-@0,0,300"_s, u"Paul@0,24,100"_s}, {0}, {u"Jean-Paul"_s});
+        row("short line ends a paragraph", {u"one@0,0,300"_s, u"two.@0,24,150"_s, u"three@0,48,300"_s}, {0, 2},
+            {u"one two."_s, u"three"_s});
+        row("indent starts one", {u"line one@0,0,300"_s, u"line two@0,24,300"_s, u"line three@30,48,270"_s}, {0, 2},
+            {u"line one line two"_s, u"line three"_s});
+        row("first line indented", {u"one@30,0,270"_s, u"two@0,24,300"_s, u"three@0,48,100"_s}, {0},
+            {u"one two three"_s});
+        row("spacing grows", {u"a@0,0,300"_s, u"b@0,24,300"_s, u"c@0,48,300"_s, u"d@0,90,300"_s, u"e@0,114,300"_s},
+            {0, 3}, {u"a b c"_s, u"d e"_s});
+        row("blank line", {u"a@0,0,300"_s, u"b@0,60,300"_s}, {0, 1}, {u"a"_s, u"b"_s});
+        row("columns", {u"left@0,0,300"_s, u"column@0,24,300"_s, u"right@400,0,300"_s, u"column@400,24,300"_s},
+            {0, 2}, {u"left column"_s, u"right column"_s});
+        row("CJK lines", {u"我需要一次长久的睡眠@0,0,200"_s, u"来抵销人生的疲倦@0,24,160"_s}, {0},
+            {u"我需要一次长久的睡眠来抵销人生的疲倦"_s});
+    }
+
+    void paragraphs()
+    {
+        QFETCH(QStringList, placed);
+        QFETCH(QList<int>, ids);
+        QFETCH(QStringList, texts);
+        QList<OcrToken> tokens;
+        for (const QString &item : std::as_const(placed)) {
+            const qsizetype at = item.lastIndexOf(u'@');
+            const QStringList box = item.mid(at + 1).split(u',');
+            tokens.append({item.left(at), QRectF(box.at(0).toDouble(), box.at(1).toDouble(), box.at(2).toDouble(), 20),
+                           int(tokens.size()), 0, 1});
+        }
+        const auto segments = kelopane::host::ocrParagraphSegments(tokens);
+        QList<int> gotIds;
+        QStringList gotTexts;
+        for (const auto &segment : segments) {
+            gotIds << segment.id;
+            gotTexts << segment.text;
+        }
+        QCOMPARE(gotTexts, texts);
+        QCOMPARE(gotIds, ids);
+    }
+
     void parseOptions_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -108,6 +159,9 @@ private slots:
         QTest::newRow("options among the images, the last value wins")
             << QStringList{u"ocr"_s, u"a.png"_s, u"--json"_s, u"--translate"_s, u"de"_s, u"b.png"_s, u"--translate=fr"_s} << "ocr"
             << QStringList{u"a.png"_s, u"b.png"_s} << none << "json" << "" << "fr";
+        QTest::newRow("paragraphs of the text")
+            << QStringList{u"ocr"_s, u"--paragraphs"_s, u"a.png"_s, u"--text"_s} << "ocr" << QStringList{u"a.png"_s}
+            << none << "text paragraphs" << "" << "";
         QTest::newRow("- is an image") << QStringList{u"scan"_s, u"-"_s, u"--text"_s, u"--annotate=out.png"_s} << "scan"
                                        << QStringList{u"-"_s} << none << "text" << "out.png" << "";
         QTest::newRow("-- ends the options") << QStringList{u"scan"_s, u"--"_s, u"--json"_s, u"-h"_s} << "scan"
@@ -139,6 +193,7 @@ private slots:
         QCOMPARE(options.pluginDirs, pluginDirs);
         QCOMPARE(options.json, flags.contains(u"json"_s));
         QCOMPARE(options.text, flags.contains(u"text"_s));
+        QCOMPARE(options.paragraphs, flags.contains(u"paragraphs"_s));
         QCOMPARE(options.annotatePath, annotate);
         QCOMPARE(options.translateTo, translateTo);
         QCOMPARE(options.helpText.isEmpty(), command != "help"_L1);
