@@ -45,9 +45,11 @@ namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 constexpr int kSpeedRounds = 5;
-// Boxes of neighbouring tokens may touch by a rounding; more than this many
-// pixels of overlap is the same ink in two tokens.
-constexpr double kDoubledOverlap = 1.0;
+// Share of the narrower box two tokens of a line overlap by when the same ink
+// was read into both. Boxes of a tilted line, mapped back into the image,
+// overlap their neighbours by up to their height times the sine of the tilt:
+// a comma's box of a line turned by 10 degrees, by half its width.
+constexpr double kReadTwiceShare = 0.6;
 
 QString withoutWhitespace(const QString &text)
 {
@@ -183,6 +185,16 @@ QString tokenText(const QList<OcrToken> &tokens)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Most of the narrower of two neighbouring tokens lies inside the other's
+// box: the same ink was read twice, typically the end of a word once more.
+bool readTwice(const OcrToken &earlier, const OcrToken &later)
+{
+    const QRectF &a = earlier.boundingBox;
+    const QRectF &b = later.boundingBox;
+    const double overlap = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+    return overlap > kReadTwiceShare * std::min(a.width(), b.width());
+}
+
 // Tokens no user should see: full-width Latin letters or digits, and tokens
 // whose box starts inside the box before it on its line (ink read twice).
 struct TokenFaults
@@ -200,8 +212,7 @@ struct TokenFaults
             const OcrToken &t = tokens.at(i);
             for (const QChar c : t.text)
                 wide += c.unicode() >= 0xFF10 && c.unicode() <= 0xFF5A && c.isLetterOrNumber() ? 1 : 0;
-            if (i > 0 && tokens.at(i - 1).lineIndex == t.lineIndex
-                && t.boundingBox.left() < tokens.at(i - 1).boundingBox.right() - kDoubledOverlap)
+            if (i > 0 && tokens.at(i - 1).lineIndex == t.lineIndex && readTwice(tokens.at(i - 1), t))
                 ++twice;
         }
         fullWidth += wide;
@@ -211,8 +222,8 @@ struct TokenFaults
     }
     void print(const char *where) const
     {
-        std::printf("%s: %d full-width Latin letters or digits on %d pages, %d tokens over the token before "
-                    "on %d pages\n",
+        std::printf("%s: %d full-width Latin letters or digits on %d pages, %d tokens read over the token "
+                    "before on %d pages\n",
                     where, fullWidth, pagesWithFullWidth, doubled, pagesWithDoubled);
     }
 };
