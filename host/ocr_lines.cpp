@@ -90,11 +90,22 @@ double ocrCharacterWidth(const QList<plugin::OcrToken> &tokens)
 
 namespace {
 
-bool spaceBetween(const plugin::OcrToken &left, const plugin::OcrToken &right, double charWidth)
+bool endsInDigit(const QString &text)
+{
+    return !text.isEmpty() && text.back().isDigit();
+}
+
+// A stop between digits is a decimal point or a separator ("95.32", "1,000",
+// "12:30"); a space there, as in a list "1, 2", leaves a wide gap.
+bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const plugin::OcrToken &right,
+                  double charWidth)
 {
     const Kind before = lastKind(left.text);
     const Kind after = firstKind(right.text);
     const double gap = (right.boundingBox.left() - left.boundingBox.right()) / charWidth;
+    if (before == Kind::Stop && left.text.size() == 1 && endsInDigit(beforeLeft) && !right.text.isEmpty()
+        && right.text.front().isDigit())
+        return gap >= kSpaceAroundSign;
     if (before == Kind::Word && after == Kind::Word)
         return true;
     if (after == Kind::Closing || after == Kind::Stop || before == Kind::Opening || before == Kind::Prefix)
@@ -115,7 +126,8 @@ QString joinOcrLineTokens(const QList<plugin::OcrToken> &tokens)
     const double charWidth = ocrCharacterWidth(tokens);
     QString text;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (i > 0 && spaceBetween(tokens.at(i - 1), tokens.at(i), charWidth))
+        const QString beforeLeft = i > 1 ? tokens.at(i - 2).text : QString();
+        if (i > 0 && spaceBetween(beforeLeft, tokens.at(i - 1), tokens.at(i), charWidth))
             text += u' ';
         text += tokens.at(i).text;
     }
