@@ -138,6 +138,32 @@ QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, doubl
     return lines;
 }
 
+namespace {
+
+// A tile line that overlaps a kept whole-page line on the same text line
+// (its centre within the line's height) is ink at the line's end that the
+// reduced page left out: a level line is widened to take it in, a turned one
+// keeps its own extent. The tile line is dropped either way, so that its ink
+// is never read a second time as a token of its own.
+RapidTextLine takeInPieces(RapidTextLine whole, const QList<RapidTextLine> &tileLines, std::vector<bool> *replaced)
+{
+    for (qsizetype i = 0; i < tileLines.size(); ++i) {
+        const RapidTextLine &tile = tileLines.at(i);
+        const double cy = tile.box.center().y();
+        if ((*replaced)[size_t(i)] || !tile.box.intersects(whole.box) || cy < whole.box.top() || cy > whole.box.bottom())
+            continue;
+        (*replaced)[size_t(i)] = true;
+        if (whole.angle != 0.0)
+            continue;
+        whole.box = whole.box.united(tile.box);
+        whole.center = QRectF(whole.box).center();
+        whole.size = QSizeF(whole.box.size());
+    }
+    return whole;
+}
+
+} // namespace
+
 QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
                                          const QList<RapidTextLine> &wholeLines, double largeThickness)
 {
@@ -158,9 +184,9 @@ QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
         const bool large = thickness(whole) >= largeThickness && coveredArea < kMaxCoveredShare * area(whole);
         if (meets && !large)
             continue;
-        merged.append(whole);
         for (const qsizetype i : std::as_const(covered))
             replaced[size_t(i)] = true;
+        merged.append(takeInPieces(whole, tileLines, &replaced));
     }
     for (qsizetype i = 0; i < tileLines.size(); ++i) {
         if (!replaced[size_t(i)])

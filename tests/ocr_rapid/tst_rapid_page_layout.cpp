@@ -330,6 +330,13 @@ void TestRapidPageLayout::merge_data()
     QTest::newRow("headline replaces its fragments") << QList{tileLine, fragment} << QList{headline}
                                                      << QList{headline, tileLine};
 
+    // The tile pass sees the end of the headline that the reduced page left out.
+    const RapidTextLine lastLetter = level(QRect(1480, 340, 60, 120));
+    QTest::newRow("ink at a line's end widens it") << QList{lastLetter} << QList{headline}
+                                                   << QList{level(QRect(100, 300, 1440, 200))};
+    const RapidTextLine lineBelow = level(QRect(100, 490, 800, 30));
+    QTest::newRow("the line below stays its own") << QList{lineBelow} << QList{headline} << QList{headline, lineBelow};
+
     QList<RapidTextLine> paragraph;
     for (int i = 0; i < 6; ++i)
         paragraph << level(QRect(100, 300 + 34 * i, 1400, 30));
