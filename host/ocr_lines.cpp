@@ -13,10 +13,15 @@ namespace {
 // Gaps are measured from box to box in character widths of the line. Boxes
 // cover the ink a character was read on, which is narrower than the
 // character's cell, so even touching characters leave a gap.
-// A space after a full stop, a comma or a closing bracket, before an opening
-// one, or between a CJK character and a Latin word leaves at least this
-// much; "4.2", "U.S." and "test.com" leave less.
+// A space after a full stop or a closing bracket, before an opening one, or
+// between a CJK character and a Latin word leaves at least this much; "4.2",
+// "U.S." and "test.com" leave less.
 constexpr double kSpaceAfterStop = 0.5;
+// A comma, colon, semicolon, exclamation or question mark is followed by a
+// space in text; only in code or an address ("a,b", "host:port") does the
+// next character touch it. Small type read at a coarse step leaves the space
+// after it narrow, so only a gap below this share counts as none.
+constexpr double kSpaceAfterPause = 0.2;
 // A hyphen, slash or sign set off by spaces ("a - b", "3 × 4") stands more
 // than a character width from its neighbour; inside a word ("kelo-pane") it
 // stands closer.
@@ -29,7 +34,7 @@ constexpr double kSpaceBeforePrefix = 1.5;
 // as the line is high (text boxes are the line's height).
 constexpr double kCharWidthPerHeight = 0.5;
 
-enum class Kind { Word, Cjk, Closing, Opening, Stop, Prefix, Sign };
+enum class Kind { Word, Cjk, Closing, Opening, Stop, Pause, Prefix, Sign };
 
 bool isCjk(char32_t c)
 {
@@ -47,8 +52,10 @@ Kind kindOf(char32_t c)
         return Kind::Closing;
     if (u"([{“‘«‹"_s.contains(QChar(c)))
         return Kind::Opening;
-    if (u",.;:!?…"_s.contains(QChar(c)))
+    if (u".…"_s.contains(QChar(c)))
         return Kind::Stop;
+    if (u",;:!?"_s.contains(QChar(c)))
+        return Kind::Pause;
     if (u"@#$€£¥"_s.contains(QChar(c)))
         return Kind::Prefix;
     return Kind::Sign;
@@ -103,12 +110,14 @@ bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const
     const Kind before = lastKind(left.text);
     const Kind after = firstKind(right.text);
     const double gap = (right.boundingBox.left() - left.boundingBox.right()) / charWidth;
-    if (before == Kind::Stop && left.text.size() == 1 && endsInDigit(beforeLeft) && !right.text.isEmpty()
-        && right.text.front().isDigit())
+    const bool betweenDigits
+        = endsInDigit(beforeLeft) && left.text.size() == 1 && !right.text.isEmpty() && right.text.front().isDigit();
+    if ((before == Kind::Stop || before == Kind::Pause) && betweenDigits)
         return gap >= kSpaceAroundSign;
     if (before == Kind::Word && after == Kind::Word)
         return true;
-    if (after == Kind::Closing || after == Kind::Stop || before == Kind::Opening || before == Kind::Prefix)
+    if (after == Kind::Closing || after == Kind::Stop || after == Kind::Pause || before == Kind::Opening
+        || before == Kind::Prefix)
         return false;
     if (before == Kind::Cjk && after == Kind::Cjk)
         return false;
@@ -116,6 +125,8 @@ bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const
         return gap >= kSpaceBeforePrefix;
     if (before == Kind::Sign || after == Kind::Sign)
         return gap >= kSpaceAroundSign;
+    if (before == Kind::Pause)
+        return gap >= kSpaceAfterPause;
     return gap >= kSpaceAfterStop;
 }
 

@@ -67,6 +67,9 @@ private slots:
         row("decimal point of large type", {u"open@0+64"_s, u"95@72+28"_s, u".@104+4"_s, u"32@118+28"_s},
             u"open 95.32"_s);
         row("list of numbers", {u"pages@0+40"_s, u"1@48+6"_s, u",@56+3"_s, u"2@70+6"_s}, u"pages 1, 2"_s);
+        row("narrow space after a colon", {u"update@0+48"_s, u":@49+2"_s, u"50@54+16"_s, u"table@74+40"_s},
+            u"update: 50 table"_s);
+        row("time of day", {u"at@0+16"_s, u"12@24+16"_s, u":@41+2"_s, u"30@45+16"_s}, u"at 12:30"_s);
         row("abbreviation", {u"U@0+7"_s, u".@9+2"_s, u"S@13+7"_s, u".@22+2"_s, u"army@34+32"_s}, u"U.S. army"_s);
         row("address", {u"peter@0+40"_s, u".@41+2"_s, u"parker@46+48"_s, u"@@96+8"_s, u"test@106+32"_s,
                         u".@139+2"_s, u"com@144+24"_s},
