@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,9 @@ constexpr double kSpaceAroundSign = 1.3;
 // gap before it is clearly a space, as the sign's own box is small; an
 // address (name@host) keeps it attached on both sides.
 constexpr double kSpaceBeforePrefix = 1.5;
+// Token centres that drift by less than this sine of an angle along the
+// line (2 pixels in 1000) are taken as level.
+constexpr double kLevelSine = 0.002;
 // Without a word on the line to measure, a character is about half as wide
 // as the line is high (text boxes are the line's height).
 constexpr double kCharWidthPerHeight = 0.5;
@@ -130,10 +134,47 @@ bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const
     return gap >= kSpaceAfterStop;
 }
 
+// A tilted line's tokens come as the upright boxes around their turned ones,
+// which reach into each other's gaps by the line's height times the sine of
+// the tilt. The tilt is read off the token centres, and each box is turned
+// back into the frame in which the line is level.
+QList<plugin::OcrToken> levelled(const QList<plugin::OcrToken> &tokens)
+{
+    double sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+    for (const plugin::OcrToken &token : tokens) {
+        const QPointF c = token.boundingBox.center();
+        sumX += c.x();
+        sumY += c.y();
+        sumXX += c.x() * c.x();
+        sumXY += c.x() * c.y();
+    }
+    const double n = double(tokens.size());
+    const double spread = n * sumXX - sumX * sumX;
+    if (tokens.size() < 2 || spread <= 0.0)
+        return tokens;
+    const double angle = std::atan((n * sumXY - sumX * sumY) / spread);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    if (std::abs(s) < kLevelSine || c * c - s * s <= 0.0)
+        return tokens;
+    QList<plugin::OcrToken> out = tokens;
+    for (plugin::OcrToken &token : out) {
+        const QRectF &box = token.boundingBox;
+        const double w = std::max(0.0, (box.width() * c - box.height() * std::abs(s)) / (c * c - s * s));
+        const double h = std::max(0.0, (box.height() * c - box.width() * std::abs(s)) / (c * c - s * s));
+        const QPointF centre = box.center();
+        const double along = centre.x() * c + centre.y() * s;
+        const double across = centre.y() * c - centre.x() * s;
+        token.boundingBox = QRectF(along - w / 2, across - h / 2, w, h);
+    }
+    return out;
+}
+
 } // namespace
 
-QString joinOcrLineTokens(const QList<plugin::OcrToken> &tokens)
+QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
 {
+    const QList<plugin::OcrToken> tokens = levelled(line);
     const double charWidth = ocrCharacterWidth(tokens);
     QString text;
     for (qsizetype i = 0; i < tokens.size(); ++i) {

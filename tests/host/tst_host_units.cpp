@@ -100,6 +100,19 @@ private slots:
                            int(tokens.size()), 1});
         }
         QCOMPARE(kelopane::host::joinOcrLineTokens(tokens), text);
+
+        // The same line turned by 10 degrees comes as the upright boxes
+        // around its turned ones, which overlap their neighbours.
+        const double c = std::cos(qDegreesToRadians(10.0));
+        const double s = std::sin(qDegreesToRadians(10.0));
+        for (OcrToken &token : tokens) {
+            const QRectF box = token.boundingBox;
+            const QPointF centre(box.center().x() * c - box.center().y() * s,
+                                 box.center().x() * s + box.center().y() * c);
+            const QSizeF size(box.width() * c + box.height() * s, box.width() * s + box.height() * c);
+            token.boundingBox = QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
+        }
+        QCOMPARE(kelopane::host::joinOcrLineTokens(tokens), text);
     }
 
     // Each line one token "text@left,top,width" of a 20-pixel-high line.
