@@ -27,6 +27,10 @@ constexpr double kSpaceAfterPause = 0.2;
 // than a character width from its neighbour; inside a word ("kelo-pane") it
 // stands closer.
 constexpr double kSpaceAroundSign = 1.3;
+// A dash is set close in English text ("Abstract—Fifth") and its box covers
+// only a part of its long glyph, so only a gap of this many characters is a
+// space beside it. An underscore joins the parts of a name (WINDOW_UPDATE).
+constexpr double kSpaceAroundDash = 2.2;
 // A sign that leads a word (@name, #12, $5) follows a space only where the
 // gap before it is clearly a space, as the sign's own box is small; an
 // address (name@host) keeps it attached on both sides.
@@ -38,7 +42,7 @@ constexpr double kLevelSine = 0.002;
 // as the line is high (text boxes are the line's height).
 constexpr double kCharWidthPerHeight = 0.5;
 
-enum class Kind { Word, Cjk, Closing, Opening, Stop, Pause, Prefix, Sign };
+enum class Kind { Word, Cjk, Closing, Opening, Stop, Pause, Prefix, Dash, Sign };
 
 bool isCjk(char32_t c)
 {
@@ -62,6 +66,8 @@ Kind kindOf(char32_t c)
         return Kind::Pause;
     if (u"@#$€£¥"_s.contains(QChar(c)))
         return Kind::Prefix;
+    if (u"—–_"_s.contains(QChar(c)))
+        return Kind::Dash;
     return Kind::Sign;
 }
 
@@ -106,8 +112,15 @@ bool endsInDigit(const QString &text)
     return !text.isEmpty() && text.back().isDigit();
 }
 
+bool isSingleLetter(const QString &text)
+{
+    return text.size() == 1 && text.at(0).isLetter();
+}
+
 // A stop between digits is a decimal point or a separator ("95.32", "1,000",
-// "12:30"); a space there, as in a list "1, 2", leaves a wide gap.
+// "12:30"); a space there, as in a list "1, 2", leaves a wide gap. A full
+// stop between single letters is inside an abbreviation ("i.e.", "U.S."); one
+// after a closing bracket ends a sentence ("[2]. The").
 bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const plugin::OcrToken &right,
                   double charWidth)
 {
@@ -118,6 +131,8 @@ bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const
         = endsInDigit(beforeLeft) && left.text.size() == 1 && !right.text.isEmpty() && right.text.front().isDigit();
     if ((before == Kind::Stop || before == Kind::Pause) && betweenDigits)
         return gap >= kSpaceAroundSign;
+    if (before == Kind::Stop && left.text.size() == 1 && isSingleLetter(beforeLeft) && isSingleLetter(right.text))
+        return gap >= kSpaceAroundSign;
     if (before == Kind::Word && after == Kind::Word)
         return true;
     if (after == Kind::Closing || after == Kind::Stop || after == Kind::Pause || before == Kind::Opening
@@ -127,9 +142,13 @@ bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const
         return false;
     if (after == Kind::Prefix)
         return gap >= kSpaceBeforePrefix;
+    if (before == Kind::Dash || after == Kind::Dash)
+        return gap >= kSpaceAroundDash;
     if (before == Kind::Sign || after == Kind::Sign)
         return gap >= kSpaceAroundSign;
-    if (before == Kind::Pause)
+    const bool sentenceEnd = before == Kind::Stop && left.text.size() == 1 && !beforeLeft.isEmpty()
+        && kindOf(beforeLeft.back().unicode()) == Kind::Closing;
+    if (before == Kind::Pause || sentenceEnd)
         return gap >= kSpaceAfterPause;
     return gap >= kSpaceAfterStop;
 }

@@ -70,6 +70,13 @@ private slots:
         row("narrow space after a colon", {u"update@0+48"_s, u":@49+2"_s, u"50@54+16"_s, u"table@74+40"_s},
             u"update: 50 table"_s);
         row("time of day", {u"at@0+16"_s, u"12@24+16"_s, u":@41+2"_s, u"30@45+16"_s}, u"at 12:30"_s);
+        row("that is", {u"(@0+3"_s, u"i@4+3"_s, u".@8+2"_s, u"e@14+6"_s, u".@24+2"_s, u",@27+2"_s, u"APIs@40+32"_s},
+            u"(i.e., APIs"_s);
+        row("sentence after a reference", {u"[@0+3"_s, u"2@6+6"_s, u"]@14+3"_s, u".@19+2"_s, u"5G@23+16"_s},
+            u"[2]. 5G"_s);
+        row("dash set close", {u"Abstract@0+64"_s, u"—@68+6"_s, u"Fifth@88+40"_s}, u"Abstract—Fifth"_s);
+        row("name with underscores", {u"WINDOW@0+48"_s, u"_@56+4"_s, u"UPDATE@68+48"_s, u"frame@134+40"_s},
+            u"WINDOW_UPDATE frame"_s);
         row("abbreviation", {u"U@0+7"_s, u".@9+2"_s, u"S@13+7"_s, u".@22+2"_s, u"army@34+32"_s}, u"U.S. army"_s);
         row("address", {u"peter@0+40"_s, u".@41+2"_s, u"parker@46+48"_s, u"@@96+8"_s, u"test@106+32"_s,
                         u".@139+2"_s, u"com@144+24"_s},
