@@ -26,6 +26,12 @@ constexpr int kStrokeOffset = 2;
 constexpr int kStrokeRowStep = 2;
 constexpr int kStrokeBreak = 2;
 constexpr int kMinDividerLength = 48;
+// A box less than this share of a line high and of a line wide is a speck of
+// a scan, a bullet or a piece of a rule: it closes no gutter.
+constexpr double kSpeckShare = 0.8;
+// Share of a line height by which a box may reach into a gutter without
+// closing it, as a drop cap or a wide last letter of a justified line does.
+constexpr double kEdgeSlack = 0.5;
 
 // Columns [start, end) that no box of rows first..last enters.
 struct Gutter
@@ -56,20 +62,46 @@ double medianWidth(QList<int> widths)
     return widths.at(widths.size() / 2);
 }
 
+bool isSpeck(const QRect &box, int lineHeight)
+{
+    return box.height() < kSpeckShare * lineHeight && box.width() < kSpeckShare * lineHeight;
+}
+
+// The columns of a box that close a gutter: none for a speck, and for other
+// boxes all but a slack at each end.
+bool gutterCore(const QRect &box, int lineHeight, int *left, int *right)
+{
+    if (isSpeck(box, lineHeight))
+        return false;
+    const int slack = std::min(int(kEdgeSlack * lineHeight), box.width() / 4);
+    *left = box.left() + slack;
+    *right = box.right() - slack;
+    return true;
+}
+
+int centerX(const QRect &box)
+{
+    return (box.left() + box.right()) / 2;
+}
+
 // Narrows [*start, *end) to its widest part that no box of the row enters;
 // false when that part is narrower than minWidth.
-bool narrowToRow(const QList<QRect> &row, int minWidth, int *start, int *end)
+bool narrowToRow(const QList<QRect> &row, int minWidth, int lineHeight, int *start, int *end)
 {
     int bestStart = 0;
     int bestEnd = 0;
     int from = *start;
     for (const QRect &box : row) {
-        const int stop = std::min(box.left(), *end);
+        int left = 0;
+        int right = 0;
+        if (!gutterCore(box, lineHeight, &left, &right))
+            continue;
+        const int stop = std::min(left, *end);
         if (stop - from > bestEnd - bestStart) {
             bestStart = from;
             bestEnd = stop;
         }
-        from = std::max(from, box.right() + 1);
+        from = std::max(from, right + 1);
     }
     if (*end - from > bestEnd - bestStart) {
         bestStart = from;
@@ -83,14 +115,20 @@ bool narrowToRow(const QList<QRect> &row, int minWidth, int *start, int *end)
 }
 
 // The gutter seeded by a gap of row seed, grown over the rows above and below.
-Gutter growGutter(const Rows &rows, qsizetype seed, int start, int end, int minWidth)
+Gutter growGutter(const Rows &rows, qsizetype seed, int start, int end, int minWidth, int lineHeight)
 {
     Gutter g{start, end, seed, seed};
-    while (g.last + 1 < rows.size() && narrowToRow(rows.at(g.last + 1), minWidth, &g.start, &g.end))
+    while (g.last + 1 < rows.size()
+           && narrowToRow(rows.at(g.last + 1), minWidth, lineHeight, &g.start, &g.end))
         ++g.last;
-    while (g.first > 0 && narrowToRow(rows.at(g.first - 1), minWidth, &g.start, &g.end))
+    while (g.first > 0 && narrowToRow(rows.at(g.first - 1), minWidth, lineHeight, &g.start, &g.end))
         --g.first;
     return g;
+}
+
+bool leftOf(const QRect &box, const Gutter &g)
+{
+    return 2 * centerX(box) < g.start + g.end;
 }
 
 bool crossesDivider(const Gutter &g, const Rows &rows, const QList<QRect> &dividers)
@@ -155,7 +193,9 @@ bool separatesBlocks(const Gutter &g, const Rows &rows, const QList<QRect> &divi
         bool left = false;
         bool right = false;
         for (const QRect &box : rows.at(r)) {
-            const bool isLeft = box.right() < g.start;
+            if (isSpeck(box, lineHeight))
+                continue;
+            const bool isLeft = leftOf(box, g);
             (isLeft ? leftWidths : rightWidths) << box.width();
             (isLeft ? leftSpans : rightSpans) << std::pair(box.top() - reach, box.bottom() + 1 + reach);
             left = left || isLeft;
@@ -184,12 +224,21 @@ bool findGutter(const Rows &rows, const QList<QRect> &dividers, int lineHeight, 
     bool found = false;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QList<QRect> &row = rows.at(r);
-        for (qsizetype k = 0; k + 1 < row.size(); ++k) {
-            const int start = row.at(k).right() + 1;
-            const int end = row.at(k + 1).left();
-            if (end - start < minWidth)
+        bool seen = false;
+        int reached = 0;
+        for (const QRect &box : row) {
+            int left = 0;
+            int right = 0;
+            if (!gutterCore(box, lineHeight, &left, &right))
                 continue;
-            const Gutter g = growGutter(rows, r, start, end, minWidth);
+            const int start = reached + 1;
+            const int end = left;
+            const bool gap = seen && end - start >= minWidth;
+            reached = seen ? std::max(reached, right) : right;
+            seen = true;
+            if (!gap)
+                continue;
+            const Gutter g = growGutter(rows, r, start, end, minWidth, lineHeight);
             if (found && (g.rows() < best->rows() || (g.rows() == best->rows() && g.start >= best->start)))
                 continue;
             if (separatesBlocks(g, rows, dividers, lineHeight)) {
@@ -227,7 +276,7 @@ void splitBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers, int li
     appendRows(rows, 0, g.first, &above);
     for (qsizetype r = g.first; r <= g.last; ++r) {
         for (const QRect &box : rows.at(r))
-            (box.right() < g.start ? left : right).append(box);
+            (leftOf(box, g) ? left : right).append(box);
     }
     appendRows(rows, g.last + 1, rows.size(), &below);
     for (const QList<QRect> *part : {&above, &left, &right, &below})
@@ -251,12 +300,24 @@ QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRec
     return blocks;
 }
 
+QList<QList<QRect>> orderRapidLines(const QList<QRect> &boxes, const QList<QRect> &dividers)
+{
+    Rows lines;
+    for (const QList<QRect> &block : groupRapidBlocks(boxes, dividers)) {
+        for (QList<QRect> &row : groupRapidBoxRows(block)) {
+            std::sort(row.begin(), row.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+            lines.append(std::move(row));
+        }
+    }
+    return lines;
+}
+
 QList<QRect> orderRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers)
 {
     QList<QRect> order;
     order.reserve(boxes.size());
-    for (const QList<QRect> &block : groupRapidBlocks(boxes, dividers))
-        order.append(orderRapidBoxes(block));
+    for (const QList<QRect> &line : orderRapidLines(boxes, dividers))
+        order.append(line);
     return order;
 }
 

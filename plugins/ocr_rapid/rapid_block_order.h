@@ -18,8 +18,13 @@ namespace kelopane::ocr_rapid {
 // splits nothing.
 QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers = {});
 
-// The boxes in the order they are read: block by block, each block by rows
-// as orderRapidBoxes reads a page.
+// The lines of the page in the order they are read: block by block, each
+// block's rows top to bottom, each line's boxes left to right. A line never
+// holds boxes of two blocks, even where they stand at the same height.
+QList<QList<QRect>> orderRapidLines(const QList<QRect> &boxes, const QList<QRect> &dividers = {});
+
+// The boxes in the order they are read: the lines of orderRapidLines one
+// after the other.
 QList<QRect> orderRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers = {});
 
 // Thin vertical lines drawn on an ARGB32 (or RGB32) page, at least an eighth

@@ -68,8 +68,8 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
         };
         return recognizeRapidLine(rapidLineCrop(layout, box), recognizePiece, rec);
     };
-    const bool ok = assembleRapidTokens(orderRapidBlocks(layout.readingBoxes, findRapidDividers(argb32)),
-                                        recognizeBox, tokens, error, rapidWorkPool());
+    const bool ok = assembleRapidLineTokens(orderRapidLines(layout.readingBoxes, findRapidDividers(argb32)),
+                                            recognizeBox, tokens, error, rapidWorkPool());
     mapRapidTokensToImage(layout, tokens);
     releaseFreedMemory();
     return ok;

@@ -89,6 +89,7 @@ private slots:
     void blocks_data();
     void blocks();
     void emptyPage();
+    void linesOfBlocks();
     void dividers();
 };
 
@@ -136,6 +137,20 @@ void TestRapidBlockOrder::blocks_data()
     QTest::newRow("ruled table still by rows")
         << Layout{{u'a', 30, 20, 28, 6, 90}, {u'b', 260, 20, 28, 6, 60}}
         << QList<QRect>{QRect(200, 10, 1, 180)} << byRows(u"ab"_s, 6);
+    // Specks of a scan lie in the gutter every other row; they are read
+    // with the column whose side of the gutter they stand on.
+    QTest::newRow("specks in the gutter")
+        << Layout{{u'a', 30, 20, 20, 6, 330}, {u's', 368, 26, 40, 3, 16, 8}, {u'b', 392, 20, 20, 6, 330}} << none
+        << u"a0 s0 a1 a2 s1 a3 a4 s2 a5 | "_s + names(u'b', 6);
+    QTest::newRow("a wide line end reaching into the gutter")
+        << Layout{{u'a', 30, 20, 20, 2, 330}, {u'd', 30, 60, 0, 1, 352}, {u'e', 30, 80, 20, 5, 330},
+                  {u'b', 392, 20, 20, 8, 330}}
+        << none << u"a0 a1 d0 "_s + names(u'e', 5) + u" | "_s + names(u'b', 8);
+    QTest::newRow("a line across the gutter ends the columns")
+        << Layout{{u'a', 30, 20, 20, 4, 330}, {u'b', 392, 20, 20, 4, 330}, {u'h', 30, 100, 0, 1, 692},
+                  {u'c', 30, 140, 20, 4, 330}, {u'd', 392, 140, 20, 4, 330}}
+        << none
+        << names(u'a', 4) + u" | "_s + names(u'b', 4) + u" | h0 | "_s + names(u'c', 4) + u" | "_s + names(u'd', 4);
     QTest::newRow("divider outside the gutter ignored")
         << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(500, 0, 1, 300)}
         << u"l0 "_s + names(u'r', 6);
@@ -155,6 +170,20 @@ void TestRapidBlockOrder::emptyPage()
     QVERIFY(groupRapidBlocks({}).isEmpty());
     QVERIFY(orderRapidBlocks({}).isEmpty());
     QCOMPARE(orderRapidBlocks({QRect(5, 5, 10, 10)}), QList<QRect>{QRect(5, 5, 10, 10)});
+}
+
+// Rows of two columns at the same heights make a line each, never one line
+// across both.
+void TestRapidBlockOrder::linesOfBlocks()
+{
+    QHash<QRect, QString> names;
+    const QList<QRect> boxes = boxesOf({{u'a', 30, 20, 20, 5, 330}, {u'b', 392, 20, 20, 5, 330}}, &names);
+    const QList<QList<QRect>> lines = orderRapidLines(boxes);
+    QCOMPARE(lines.size(), 10);
+    for (const QList<QRect> &line : lines)
+        QCOMPARE(line.size(), 1);
+    QCOMPARE(names.value(lines.at(4).first()), u"a4"_s);
+    QCOMPARE(names.value(lines.at(5).first()), u"b0"_s);
 }
 
 // A long thin line is found; text, a short line and the edge of a shaded
