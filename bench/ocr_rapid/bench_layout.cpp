@@ -1,8 +1,12 @@
 // Character accuracy (reading order included) and time per page of the
-// layout page families, read by this plugin and by tesseract on the same
-// pages in the same run, and the cost of the block reading order step.
+// layout page families and the rendered documents, read by this plugin and by
+// tesseract on the same pages in the same run; the real screens scored by
+// words and characters as a user pastes them; and the cost of the block
+// reading order step.
 #include "bench_support.h"
+#include "document_pages.h"
 #include "layout_pages.h"
+#include "ocr_lines.h"
 #include "layout_score.h"
 #include "plugin/provider_interfaces.h"
 #include "rapid_block_order.h"
@@ -14,6 +18,7 @@
 #include "tesseract_runner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -177,6 +182,42 @@ void benchBlockStep(RapidDetModel *detector)
     std::printf("  divider scan of the page image %.3f ms\n", scan);
 }
 
+// The text a user pastes: one line per line number, joined as the host joins it.
+QString pastedText(const QList<OcrToken> &tokens)
+{
+    QStringList lines;
+    for (const auto &segment : kelopane::host::ocrLineSegments(tokens))
+        lines << segment.text;
+    return lines.join(u'\n');
+}
+
+// The real screens with their truth, by words and by characters, beside tesseract.
+void benchScreens(OcrProviderPlugin *ocr, bool peer)
+{
+    const QDir dir(QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR));
+    const QStringList truths = dir.entryList({u"*.txt"_s}, QDir::Files, QDir::Name);
+    if (truths.isEmpty()) {
+        std::printf("\nno real screens at %s\n", qPrintable(dir.path()));
+        return;
+    }
+    std::printf("\nreal screens: word and character accuracy of the pasted text, plugin and tesseract\n");
+    std::printf("%-24s %8s %8s %10s %10s\n", "screen", "words", "chars", "tess words", "tess chars");
+    for (const QString &name : truths) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString expected = QString::fromUtf8(file.readAll());
+        const QImage image(dir.filePath(QString(name).replace(u".txt"_s, u".png"_s)));
+        QList<OcrToken> tokens;
+        ocr->recognize(image, &tokens, nullptr);
+        const QString text = pastedText(tokens);
+        const QString peerText = peer ? runTesseract(image).text : QString();
+        std::printf("%-24s %8.3f %8.3f %10.3f %10.3f\n", qPrintable(name.chopped(4)), wordAccuracy(expected, text),
+                    characterAccuracy(expected, text), wordAccuracy(expected, peerText),
+                    characterAccuracy(expected, peerText));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,7 +240,7 @@ int main(int argc, char **argv)
     std::printf("bench-ocr-layout: character accuracy (whitespace ignored, reading order included), ms per page\n");
     std::printf("%-28s %7s %7s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "before ms",
                 "now ms", "tess ms", "time x");
-    for (const LayoutPage &page : layout_pages::layoutPages()) {
+    for (const LayoutPage &page : layout_pages::layoutPages() + layout_pages::documentPages()) {
         const QString expected = page.lines.join(u'\n');
         const Reading before = readWith([&] { return rows.read(page.image); }, expected);
         const Reading now = readWith(
@@ -233,6 +274,7 @@ int main(int argc, char **argv)
     }
     std::printf("before: rows across the page, crops read whole; now: the built plugin; time x: now / tesseract;\n"
                 "a crop row reads the line crop by recognition alone, whole (before) or in pieces (now)\n");
+    benchScreens(ocr, peer);
     benchBlockStep(&rows.detector);
     return 0;
 }
