@@ -166,20 +166,45 @@ QImage sixtyLinePage()
     return page;
 }
 
-void benchBlockStep(RapidDetModel *detector)
+// A 300-dpi letter page of 400 lines: four columns of 100 lines.
+QImage fourHundredLinePage()
 {
-    const QImage page = sixtyLinePage();
+    const PageLook look{Qt::white, Qt::black, QImage::Format_ARGB32};
+    const QFont font = pixelFont(u"DejaVu Serif"_s, 20);
+    const QString prose = u"the functions talk to each other over web"_s;
+    QList<PageText> texts;
+    for (int column = 0; column < 4; ++column) {
+        for (int line = 0; line < 100; ++line)
+            texts << onBaseline(prose + u" %1"_s.arg(line), QPoint(120 + column * 590, 150 + line * 30), font);
+    }
+    return textPage(QSize(2550, 3300), texts, font, look);
+}
+
+// The block step as the page pipeline runs it: the boxes, less those of rules
+// and marked where they are specks, split into blocks and numbered lines.
+void benchBlockStep(RapidDetModel *detector, const QString &name, const QImage &page)
+{
     QList<QRect> boxes;
     if (!detector->detect(page, &boxes, nullptr))
         return;
-    const QList<QRect> dividers = findRapidDividers(page);
+    const QColor paper = page.pixelColor(0, 0);
+    const RapidPageRules rules = findRapidRules(page);
+    const QList<QRect> specks = findRapidSpecks(page, paper.rgb(), boxes);
     const double rows = medianStepMs([&] { orderRapidBoxes(boxes); }, kOrderRounds);
-    const double blocks = medianStepMs([&] { orderRapidBlocks(boxes, dividers); }, kOrderRounds);
-    const double scan = medianStepMs([&] { findRapidDividers(page); }, kDividerRounds);
-    std::printf("\nblock step on a 1920x1080 page of 60 lines (%lld boxes, %lld divider runs):\n",
-                qlonglong(boxes.size()), qlonglong(dividers.size()));
-    std::printf("  block order %.3f ms (goal at most 2 ms), rows only as before %.3f ms\n", blocks, rows);
-    std::printf("  divider scan of the page image %.3f ms\n", scan);
+    const double lines
+        = medianStepMs([&] { orderRapidLines(boxes, rules.dividers, rules.grids, specks); }, kOrderRounds);
+    const double scan = medianStepMs([&] { findRapidRules(page); }, kDividerRounds);
+    const double marks = medianStepMs(
+        [&] {
+            QList<QRect> kept = boxes;
+            dropRapidRuleBoxes(page, rules.lines, &kept);
+            findRapidSpecks(page, paper.rgb(), kept);
+        },
+        kDividerRounds);
+    std::printf("\nblock step on %s (%lld boxes, %lld rules):\n", qPrintable(name), qlonglong(boxes.size()),
+                qlonglong(rules.lines.size()));
+    std::printf("  blocks and lines %.3f ms, rows only as before %.3f ms\n", lines, rows);
+    std::printf("  rule scan of the page image %.3f ms, rule boxes and specks %.3f ms\n", scan, marks);
 }
 
 // The text a user pastes: one line per line number, joined as the host joins it.
@@ -275,6 +300,7 @@ int main(int argc, char **argv)
     std::printf("before: rows across the page, crops read whole; now: the built plugin; time x: now / tesseract;\n"
                 "a crop row reads the line crop by recognition alone, whole (before) or in pieces (now)\n");
     benchScreens(ocr, peer);
-    benchBlockStep(&rows.detector);
+    benchBlockStep(&rows.detector, u"a 1920x1080 page of 60 lines (goal at most 2 ms)"_s, sixtyLinePage());
+    benchBlockStep(&rows.detector, u"a 300-dpi page of 400 lines (goal at most 20 ms)"_s, fourHundredLinePage());
     return 0;
 }

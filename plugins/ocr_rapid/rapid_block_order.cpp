@@ -246,8 +246,11 @@ bool findGutter(const Rows &rows, const Page &page, Gutter *best)
     bool found = false;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QList<QRect> &row = rows.at(r);
+        // A gutter starts at a gap that is clear in full, and only then lets
+        // lines of the rows above and below reach into it.
         bool seen = false;
         int reached = 0;
+        int inked = 0;
         for (const QRect &box : row) {
             int left = 0;
             int right = 0;
@@ -255,8 +258,9 @@ bool findGutter(const Rows &rows, const Page &page, Gutter *best)
                 continue;
             const int start = reached + 1;
             const int end = left;
-            const bool gap = seen && end - start >= minWidth;
+            const bool gap = seen && end - start >= minWidth && box.left() - inked - 1 >= minWidth;
             reached = seen ? std::max(reached, right) : right;
+            inked = seen ? std::max(inked, box.right()) : box.right();
             seen = true;
             if (!gap)
                 continue;

@@ -68,12 +68,14 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
         };
         return recognizeRapidLine(rapidLineCrop(layout, box), recognizePiece, rec);
     };
-    // Rules are found in image pixels, in which the boxes of a level page lie.
+    // Rules and specks are found in image pixels, in which the boxes of a level page lie.
     const RapidPageRules rules = findRapidRules(argb32);
     QList<QRect> boxes = layout.readingBoxes;
-    if (layout.tilt == 0.0)
+    QList<QRect> specks;
+    if (layout.tilt == 0.0) {
         dropRapidRuleBoxes(argb32, rules.lines, &boxes);
-    const QList<QRect> specks = findRapidSpecks(argb32, layout.background, boxes);
+        specks = findRapidSpecks(argb32, layout.background, boxes);
+    }
     const bool ok = assembleRapidLineTokens(orderRapidLines(boxes, rules.dividers, rules.grids, specks), recognizeBox,
                                             tokens, error, rapidWorkPool());
     mapRapidTokensToImage(layout, tokens);

@@ -159,6 +159,11 @@ void TestRapidBlockOrder::blocks_data()
                   {u'c', 30, 140, 20, 4, 330}, {u'd', 392, 140, 20, 4, 330}}
         << none
         << names(u'a', 4) + u" | "_s + names(u'b', 4) + u" | h0 | "_s + names(u'c', 4) + u" | "_s + names(u'd', 4);
+    QTest::newRow("two pages of a spread, a headline across the right one")
+        << Layout{{u'a', 30, 20, 20, 12, 300}, {u'b', 362, 20, 20, 12, 300}, {u'h', 800, 20, 0, 1, 600, 40},
+                  {u'c', 800, 80, 20, 9, 300}, {u'd', 1132, 80, 20, 9, 300}}
+        << none
+        << names(u'a', 12) + u" | "_s + names(u'b', 12) + u" | h0 | "_s + names(u'c', 9) + u" | "_s + names(u'd', 9);
     QTest::newRow("divider outside the gutter ignored")
         << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(500, 0, 1, 300)}
         << u"l0 "_s + names(u'r', 6);
