@@ -117,6 +117,7 @@ QList<QRect> horizontalLines(const GreyPage &page)
     QList<QRect> lines;
     const auto report = [&lines](int y, int left, int length) { lines.append(QRect(left, y, length, 1)); };
     RunTracker runs(page.height, page.width, std::max(kMinRuleLength, page.width / 16));
+    // A line a pixel high shows in one row only, so every row is read.
     for (int y = kStrokeOffset; y < page.height - kStrokeOffset; ++y) {
         const uchar *row = page.at(0, y);
         for (int x = 0; x < page.width; x += kStrokeStep) {
