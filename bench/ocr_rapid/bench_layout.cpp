@@ -86,6 +86,7 @@ struct Reading
 {
     double accuracy = 0.0;
     double ms = 0.0;
+    double words = 0.0;
 };
 
 Reading readWith(const std::function<QString()> &read, const QString &expected, qint64 *firstNs = nullptr)
@@ -100,14 +101,14 @@ Reading readWith(const std::function<QString()> &read, const QString &expected, 
     }
     if (firstNs)
         *firstNs = times.first();
-    return {characterAccuracy(expected, text), medianMs(times)};
+    return {characterAccuracy(expected, text), medianMs(times), wordAccuracy(expected, text)};
 }
 
 void printRow(const QString &family, const Reading &before, const Reading &now, const Reading &tesseract)
 {
-    std::printf("%-28s %7.3f %7.3f %10.3f %9.1f %8.1f %8.1f %7.2f\n", qPrintable(family), before.accuracy,
-                now.accuracy, tesseract.accuracy, before.ms, now.ms, tesseract.ms,
-                tesseract.ms > 0 ? now.ms / tesseract.ms : 0.0);
+    std::printf("%-28s %7.3f %7.3f %10.3f %9.3f %10.3f %9.1f %8.1f %8.1f %7.2f\n", qPrintable(family),
+                before.accuracy, now.accuracy, tesseract.accuracy, now.words, tesseract.words, before.ms, now.ms,
+                tesseract.ms, tesseract.ms > 0 ? now.ms / tesseract.ms : 0.0);
 }
 
 // The rows of a light page that hold dark ink, with a margin like a detected box's.
@@ -263,8 +264,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench-ocr-layout: tesseract not found, its columns stay 0\n");
 
     std::printf("bench-ocr-layout: character accuracy (whitespace ignored, reading order included), ms per page\n");
-    std::printf("%-28s %7s %7s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "before ms",
-                "now ms", "tess ms", "time x");
+    std::printf("%-28s %7s %7s %10s %9s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "now words",
+                "tess words", "before ms", "now ms", "tess ms", "time x");
     for (const LayoutPage &page : layout_pages::layoutPages() + layout_pages::documentPages()) {
         const QString expected = page.lines.join(u'\n');
         const Reading before = readWith([&] { return rows.read(page.image); }, expected);
@@ -272,7 +273,7 @@ int main(int argc, char **argv)
             [&] {
                 QList<OcrToken> tokens;
                 ocr->recognize(page.image, &tokens, nullptr);
-                return tokenText(tokens);
+                return pastedText(tokens);
             },
             expected);
         const Reading tesseract = peer ? tesseractReading(page.image, expected) : Reading();
@@ -298,6 +299,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("before: rows across the page, crops read whole; now: the built plugin; time x: now / tesseract;\n"
+                "words: word accuracy of the text as pasted, the plugin's as the host joins it;\n"
                 "a crop row reads the line crop by recognition alone, whole (before) or in pieces (now)\n");
     benchScreens(ocr, peer);
     benchBlockStep(&rows.detector, u"a 1920x1080 page of 60 lines (goal at most 2 ms)"_s, sixtyLinePage());
