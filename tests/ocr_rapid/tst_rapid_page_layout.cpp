@@ -337,6 +337,12 @@ void TestRapidPageLayout::merge_data()
     const RapidTextLine lineBelow = level(QRect(100, 490, 800, 30));
     QTest::newRow("the line below stays its own") << QList{lineBelow} << QList{headline} << QList{headline, lineBelow};
 
+    const RapidTextLine firstPiece = level(QRect(158, 123, 611, 443));
+    const RapidTextLine secondPiece = level(QRect(724, 213, 543, 329));
+    QTest::newRow("pieces of a headline over a seam are one line")
+        << QList{firstPiece, secondPiece} << QList{level(QRect(150, 110, 1130, 470))}
+        << QList{level(QRect(158, 123, 1109, 443))};
+
     QList<RapidTextLine> paragraph;
     for (int i = 0; i < 6; ++i)
         paragraph << level(QRect(100, 300 + 34 * i, 1400, 30));
