@@ -38,6 +38,9 @@ constexpr double kSpaceBeforePrefix = 1.5;
 // Token centres that drift by less than this sine of an angle along the
 // line (2 pixels in 1000) are taken as level.
 constexpr double kLevelSine = 0.002;
+// Centres that climb more steeply (30 degrees) are not those of one tilted
+// line, and the upright boxes could no longer be turned back.
+constexpr double kMaxTiltSine = 0.5;
 // Without a word on the line to measure, a character is about half as wide
 // as the line is high (text boxes are the line's height).
 constexpr double kCharWidthPerHeight = 0.5;
@@ -174,7 +177,7 @@ QList<plugin::OcrToken> levelled(const QList<plugin::OcrToken> &tokens)
     const double angle = std::atan((n * sumXY - sumX * sumY) / spread);
     const double c = std::cos(angle);
     const double s = std::sin(angle);
-    if (std::abs(s) < kLevelSine || c * c - s * s <= 0.0)
+    if (std::abs(s) < kLevelSine || std::abs(s) > kMaxTiltSine)
         return tokens;
     QList<plugin::OcrToken> out = tokens;
     for (plugin::OcrToken &token : out) {
