@@ -153,8 +153,15 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
         }
         return true;
     };
-    const bool ok = assembleRapidTokens(orderRapidBlocks(body, findRapidDividers(argb32)), recognizeBox, tokens,
-                                        error, rapidWorkPool());
+    // Rules and specks are found in image pixels, in which the boxes of a level page lie.
+    const RapidPageRules rules = findRapidRules(argb32);
+    QList<QRect> specks;
+    if (layout.tilt == 0.0) {
+        dropRapidRuleBoxes(argb32, rules.lines, &body);
+        specks = findRapidSpecks(argb32, layout.background, body);
+    }
+    const bool ok = assembleRapidLineTokens(orderRapidLines(body, rules.dividers, rules.grids, specks), recognizeBox,
+                                            tokens, error, rapidWorkPool());
     QList<QRect> flippedBoxes;
     for (qsizetype i = 0; i < flipped.size(); ++i) {
         if (flipped.at(i))
