@@ -53,6 +53,7 @@ const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 constexpr int kSpeedRounds = 5;
 // The classifier's cost is a few percent of a page: more rounds to see it.
 constexpr int kClassifierRounds = 11;
+constexpr int kPageRounds = 5;
 // Share of the narrower box two tokens of a line overlap by when the same ink
 // was read into both. Boxes of a tilted line, mapped back into the image,
 // overlap their neighbours by up to their height times the sine of the tilt:
@@ -571,29 +572,53 @@ void orientationTable(OcrProviderPlugin *ocr, OcrProviderPlugin *plain, const QS
         std::printf("the real screens were not found in %s\n", qPrintable(screensDir));
 }
 
-// What reading the way up of every line costs an upright page.
-void classifierCost(OcrProviderPlugin *ocr, OcrProviderPlugin *plain)
+// Median times of reading a page with each plugin, calls alternating.
+void alternatingMedians(OcrProviderPlugin *const plugins[2], const QImage &page, int rounds, double ms[2],
+                        bool *sameText)
 {
-    const QStringList lines = speedPageLines();
-    const QImage page = screenPage(QSize(1920, 1080), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(48, 18), 35).image;
-    OcrProviderPlugin *plugins[2] = {plain, ocr};
     QList<qint64> times[2];
     QString texts[2];
-    for (int round = 0; round < kClassifierRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (int p = 0; p < 2; ++p) {
             qint64 ns = 0;
             readWithPlugin(plugins[p], page, &texts[p], &ns);
             times[p] << ns;
         }
     }
-    const double without = medianMs(times[0]);
-    const double with = medianMs(times[1]);
+    ms[0] = medianMs(times[0]);
+    ms[1] = medianMs(times[1]);
+    *sameText = texts[0] == texts[1];
+}
+
+// What reading the way up of every line costs an upright page: the full-HD
+// page of 30 lines, and the upright pages of the orientation family.
+void classifierCost(OcrProviderPlugin *ocr, OcrProviderPlugin *plain, const QString &screensDir)
+{
+    OcrProviderPlugin *const plugins[2] = {plain, ocr};
+    const QImage page = screenPage(QSize(1920, 1080), speedPageLines(), pixelFont(u"DejaVu Sans"_s, 22),
+                                   QPoint(48, 18), 35).image;
+    double ms[2] = {};
+    bool same = false;
+    alternatingMedians(plugins, page, kClassifierRounds, ms, &same);
     std::printf("\nfull-HD page, 30 upright lines, through the plugin, median of %d calls each, alternating:\n",
                 kClassifierRounds);
-    std::printf("  without the direction classifier %8.1f ms\n", without);
-    std::printf("  with the direction classifier    %8.1f ms   same text: %s\n", with,
-                texts[0] == texts[1] ? "yes" : "no");
-    std::printf("  ratio with / without %.3f\n", with / without);
+    std::printf("  without the direction classifier %8.1f ms\n", ms[0]);
+    std::printf("  with the direction classifier    %8.1f ms   same text: %s\n", ms[1], same ? "yes" : "no");
+    std::printf("  ratio with / without %.3f\n", ms[1] / ms[0]);
+
+    double sums[2] = {};
+    int differing = 0;
+    const QList<TruthPage> pages = orientationPages(screensDir);
+    for (const TruthPage &p : pages) {
+        alternatingMedians(plugins, p.image, kPageRounds, ms, &same);
+        sums[0] += ms[0];
+        sums[1] += ms[1];
+        differing += same ? 0 : 1;
+    }
+    std::printf("the %lld upright orientation pages, sum of per-page medians of %d calls, alternating:\n",
+                static_cast<long long>(pages.size()), kPageRounds);
+    std::printf("  without %8.1f ms, with %8.1f ms, ratio %.3f; pages whose text differs: %d\n", sums[0], sums[1],
+                sums[1] / sums[0], differing);
 }
 
 } // namespace
@@ -632,12 +657,16 @@ int main(int argc, char **argv)
         screensTable(ocr, screens, show);
     if (args.contains(u"--screens-only"_s))
         return 0;
+    UprightOnlyPlugin plain(loader.instance());
+    if (args.contains(u"--classifier-only"_s)) {
+        classifierCost(ocr, plain.ocr, screens);
+        return 0;
+    }
     if (!args.contains(u"--quality-only"_s))
         speedComparison(&models);
-    UprightOnlyPlugin plain(loader.instance());
     if (!args.contains(u"--speed-only"_s))
         orientationTable(ocr, plain.ocr, screens, show);
     if (!args.contains(u"--quality-only"_s))
-        classifierCost(ocr, plain.ocr);
+        classifierCost(ocr, plain.ocr, screens);
     return 0;
 }
