@@ -15,9 +15,17 @@ namespace {
 // the small one keeps the modules of small codes apart.
 constexpr int kThresholdWindow = 61;
 constexpr int kSmallThresholdWindow = 31;
-// The upscale quadruples the pixels to read; beyond VGA size it costs more
-// than an image without a code may.
+// Gamma 0.5 lifts codes out of shade; gamma 2 thins bars that glare or blur
+// has spread into light gaps.
+constexpr qreal kLiftingGamma = 0.5;
+constexpr qreal kDarkeningGamma = 2.0;
+// The upscales multiply the pixels to read; beyond VGA size (in pixels of
+// the given image) they cost more than an image without a code may.
 constexpr qsizetype kUpscaleMaxPixels = 350'000;
+// A quarter more brings EAN modules of just over a pixel to about 1.5 px,
+// where the global binarizer separates them.
+constexpr qreal kSlightUpscale = 1.25;
+constexpr qreal kUpscale = 2.0;
 
 ZXing::ReaderOptions quickOptions()
 {
@@ -26,19 +34,33 @@ ZXing::ReaderOptions quickOptions()
     return options;
 }
 
-QList<QPointF> cornerPoints(const ZXing::Position &position, qreal factor)
+ZXing::ReaderOptions binarizerOptions(ZXing::Binarizer binarizer)
+{
+    ZXing::ReaderOptions options = codeScanReaderOptions();
+    options.setBinarizer(binarizer);
+    return options;
+}
+
+// The factors by which the image read was scaled from the given one, per axis.
+struct ReadScale
+{
+    qreal x = 1.0;
+    qreal y = 1.0;
+};
+
+QList<QPointF> cornerPoints(const ZXing::Position &position, ReadScale scale)
 {
     QList<QPointF> points;
     points.reserve(4);
     for (const ZXing::PointI &corner : {position.topLeft(), position.topRight(),
                                         position.bottomRight(), position.bottomLeft()}) {
         const QPointF point(corner.x, corner.y);
-        points.append(factor == 1.0 ? point : unscaledPoint(point, factor, factor));
+        points.append(scale.x == 1.0 && scale.y == 1.0 ? point : unscaledPoint(point, scale.x, scale.y));
     }
     return points;
 }
 
-QList<plugin::CodeScanResult> toResults(const ZXing::Barcodes &symbols, qreal factor)
+QList<plugin::CodeScanResult> toResults(const ZXing::Barcodes &symbols, ReadScale scale)
 {
     QList<plugin::CodeScanResult> results;
     for (const ZXing::Barcode &symbol : symbols) {
@@ -47,19 +69,19 @@ QList<plugin::CodeScanResult> toResults(const ZXing::Barcodes &symbols, qreal fa
         if (result.text.trimmed().isEmpty())
             continue;
         result.format = QString::fromStdString(ZXing::ToString(symbol.format()));
-        result.points = cornerPoints(symbol.position(), factor);
+        result.points = cornerPoints(symbol.position(), scale);
         results.append(result);
     }
     return results;
 }
 
-QList<plugin::CodeScanResult> readGray(const QImage &gray, qreal factor,
+QList<plugin::CodeScanResult> readGray(const QImage &gray, ReadScale scale,
                                        const ZXing::ReaderOptions &options = codeScanReaderOptions())
 {
     // The view points into the gray image, which stays alive until reading ends.
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                                 int(gray.bytesPerLine()), 1);
-    return toResults(ZXing::ReadBarcodes(view, options), factor);
+    return toResults(ZXing::ReadBarcodes(view, options), scale);
 }
 
 QList<plugin::CodeScanResult> readColourLuminance(const QImage &image)
@@ -73,50 +95,70 @@ QList<plugin::CodeScanResult> readColourLuminance(const QImage &image)
                                                                                   : ZXing::ImageFormat::ARGB;
     const ZXing::ImageView view(colour.constBits(), colour.width(), colour.height(), format,
                                 int(colour.bytesPerLine()), 4);
-    return toResults(ZXing::ReadBarcodes(view, quickOptions()), 1.0);
+    return toResults(ZXing::ReadBarcodes(view, quickOptions()), {});
 }
 
-QList<plugin::CodeScanResult> readGammaThreshold(const QImage &gray, int window,
+QList<plugin::CodeScanResult> readGammaThreshold(const QImage &gray, int window, qreal gamma,
                                                  const ZXing::ReaderOptions &options)
 {
     // The one working buffer: gamma and threshold are applied to it in place.
     QImage work = gray.copy();
-    gammaLocalThreshold(&work, window);
-    return readGray(work, 1.0, options);
+    gammaLocalThreshold(&work, window, gamma);
+    return readGray(work, {}, options);
 }
 
-QList<plugin::CodeScanResult> readUpscaled(const QImage &gray)
+QList<plugin::CodeScanResult> readOverWhite(const QImage &image)
 {
-    if (qsizetype(gray.width()) * gray.height() > kUpscaleMaxPixels
-        || 2 * std::max(gray.width(), gray.height()) > kMaxReadSide)
+    if (!hasTransparentArea(image))
         return {};
-    QImage large = gray.scaled(gray.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return readGray(grayOverWhite(image), {});
+}
+
+QList<plugin::CodeScanResult> readUpscaled(const QImage &gray, qreal factor,
+                                           const ZXing::ReaderOptions &options = codeScanReaderOptions())
+{
+    const QSize size(qRound(gray.width() * factor), qRound(gray.height() * factor));
+    if (qsizetype(gray.width()) * gray.height() > kUpscaleMaxPixels
+        || std::max(size.width(), size.height()) > kMaxReadSide)
+        return {};
+    QImage large = gray.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (large.format() != QImage::Format_Grayscale8)
         large = large.convertToFormat(QImage::Format_Grayscale8);
-    return readGray(large, 2.0);
+    return readGray(large, {qreal(size.width()) / gray.width(), qreal(size.height()) / gray.height()}, options);
 }
 
 } // namespace
 
 QList<ScanPass> laterScanPasses()
 {
-    return {ScanPass::ColourLuminance, ScanPass::GammaThreshold, ScanPass::GammaThresholdSmall,
-            ScanPass::Upscale};
+    return {ScanPass::OverWhite,          ScanPass::ColourLuminance,     ScanPass::FixedThreshold,
+            ScanPass::GammaThreshold,     ScanPass::GammaThresholdSmall, ScanPass::DarkGammaThreshold,
+            ScanPass::SlightUpscale,      ScanPass::Upscale,             ScanPass::UpscaleFixedThreshold};
 }
 
 QList<plugin::CodeScanResult> readScanPass(const QImage &image, const QImage &gray, ScanPass pass)
 {
     switch (pass) {
     case ScanPass::Plain:
-        return readGray(gray, 1.0);
+        return readGray(gray, {});
+    case ScanPass::OverWhite:
+        return readOverWhite(image);
     case ScanPass::ColourLuminance:
         return readColourLuminance(image);
+    case ScanPass::FixedThreshold:
+        return readGray(gray, {}, binarizerOptions(ZXing::Binarizer::FixedThreshold));
     case ScanPass::GammaThreshold:
-        return readGammaThreshold(gray, kThresholdWindow, codeScanReaderOptions());
+        return readGammaThreshold(gray, kThresholdWindow, kLiftingGamma, codeScanReaderOptions());
     case ScanPass::GammaThresholdSmall:
-        return readGammaThreshold(gray, kSmallThresholdWindow, quickOptions());
+        return readGammaThreshold(gray, kSmallThresholdWindow, kLiftingGamma, quickOptions());
+    case ScanPass::DarkGammaThreshold:
+        return readGammaThreshold(gray, kSmallThresholdWindow, kDarkeningGamma, codeScanReaderOptions());
+    case ScanPass::SlightUpscale:
+        return readUpscaled(gray, kSlightUpscale, binarizerOptions(ZXing::Binarizer::GlobalHistogram));
     case ScanPass::Upscale:
-        return readUpscaled(gray);
+        return readUpscaled(gray, kUpscale);
+    case ScanPass::UpscaleFixedThreshold:
+        return readUpscaled(gray, kUpscale, binarizerOptions(ZXing::Binarizer::FixedThreshold));
     }
     return {};
 }
