@@ -177,6 +177,8 @@ private slots:
     void laterReadAgreement_data();
     void laterReadAgreement();
     void gammaLocalThresholdLevels();
+    void transparentAreas_data();
+    void transparentAreas();
 };
 
 void TestCodeScan::readerOptions_data()
@@ -618,14 +620,29 @@ void TestCodeScan::laterPasses_data()
                d->lightFalloff = 0.5;
                d->contrast = 0.5;
            }) << "4006381333931";
-    // Read by one later pass only: a linear code's check digit is too weak to trust that alone.
-    QTest::newRow("code 128, low contrast, upscale only: dropped")
+    QTest::newRow("code 128, low contrast, both upscales agree")
         << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) { d->contrast = 0.5; })
-        << QString();
-    QTest::newRow("code 128, gamma, upscale only: dropped")
+        << "KP-20261222";
+    QTest::newRow("code 128, gamma, both upscales agree")
         << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) {
                d->gamma = 3.1;
                d->contrast = 0.3;
+           }) << "KP-20261222";
+    // Read by one later pass only: a linear code's check digit is too weak to trust that alone.
+    QTest::newRow("code 128, gamma, fixed-threshold upscale only: dropped")
+        << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) {
+               d->gamma = 3.1;
+               d->contrast = 0.4;
+           }) << QString();
+    QTest::newRow("ean-13, noisy, smooth upscale only: dropped")
+        << ZXing::BarcodeFormat::EAN13 << "400638133393" << 3 << make([](Degradation *d) {
+               d->noiseSigma = 20;
+               d->contrast = 0.3;
+           }) << QString();
+    QTest::newRow("code 128, dark gamma, slight upscale only: dropped")
+        << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) {
+               d->gamma = 3.5;
+               d->contrast = 0.2;
            }) << QString();
 }
 
@@ -646,6 +663,10 @@ void TestCodeScan::laterPasses()
     QVERIFY(scanCodes(code.image, &results, nullptr));
     if (expected.isEmpty()) {
         QVERIFY2(results.isEmpty(), qPrintable(results.value(0).text));
+        int reading = 0;
+        for (const ScanPass pass : kelopane::code_scan_zxing::laterScanPasses())
+            reading += readScanPass(code.image, gray, pass).isEmpty() ? 0 : 1;
+        QCOMPARE(reading, 1);
         return;
     }
     QCOMPARE(results.size(), 1);
@@ -711,6 +732,52 @@ void TestCodeScan::gammaLocalThresholdLevels()
     QCOMPARE(int(image.pixel(44, 50) & 0xff), 255);
     QCOMPARE(int(image.pixel(160, 50) & 0xff), 0);
     QCOMPARE(int(image.pixel(164, 50) & 0xff), 255);
+}
+
+void TestCodeScan::transparentAreas_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<QStringList>("texts");
+
+    // Black modules on nothing: the gray conversion makes the transparent
+    // black pixels black as well, and only the pass over white sees a code.
+    QImage onNothing = fixture("qr_code.png").convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < onNothing.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(onNothing.scanLine(y));
+        for (int x = 0; x < onNothing.width(); ++x)
+            row[x] = qGray(row[x]) < 128 ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0);
+    }
+    QImage halfOpaque = fixture("qr_code.png").convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < halfOpaque.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(halfOpaque.scanLine(y));
+        for (int x = 0; x < halfOpaque.width(); ++x)
+            row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), 128);
+    }
+    QTest::newRow("code drawn on nothing") << onNothing << true << QStringList{qrText};
+    QTest::newRow("half opaque everywhere") << halfOpaque << false << QStringList{qrText};
+    QTest::newRow("opaque colour") << colourised(fixture("qr_code.png"), QImage::Format_ARGB32) << false
+                                   << QStringList{qrText};
+    QTest::newRow("no alpha channel") << whiteCanvas(QSize(40, 30), QImage::Format_RGB32) << false << QStringList{};
+}
+
+void TestCodeScan::transparentAreas()
+{
+    QFETCH(QImage, image);
+    QFETCH(bool, transparent);
+    QFETCH(QStringList, texts);
+    QCOMPARE(kelopane::code_scan_zxing::hasTransparentArea(image), transparent);
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    QCOMPARE(readScanPass(image, gray, ScanPass::OverWhite).isEmpty(), !transparent);
+    if (transparent)
+        QVERIFY(readScanPass(image, gray, ScanPass::Plain).isEmpty());
+
+    QList<CodeScanResult> results;
+    QVERIFY(scanCodes(image, &results, nullptr));
+    QStringList found;
+    for (const CodeScanResult &result : results)
+        found.append(result.text);
+    QCOMPARE(found, texts);
 }
 
 QTEST_GUILESS_MAIN(TestCodeScan)
