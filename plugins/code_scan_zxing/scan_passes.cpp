@@ -19,9 +19,10 @@ constexpr int kSmallThresholdWindow = 31;
 // has spread into light gaps.
 constexpr qreal kLiftingGamma = 0.5;
 constexpr qreal kDarkeningGamma = 2.0;
-// The upscales multiply the pixels to read; beyond VGA size (in pixels of
-// the given image) they cost more than an image without a code may.
-constexpr qsizetype kUpscaleMaxPixels = 350'000;
+// The passes for few pixels per module (the upscales, which multiply the
+// pixels to read, and the extra binarizers) run up to about VGA size: beyond
+// it they cost more than an image without a code may, and modules are larger.
+constexpr qsizetype kSmallImageMaxPixels = 350'000;
 // A quarter more brings EAN modules of just over a pixel to about 1.5 px,
 // where the global binarizer separates them.
 constexpr qreal kSlightUpscale = 1.25;
@@ -32,6 +33,11 @@ ZXing::ReaderOptions quickOptions()
     ZXing::ReaderOptions options = codeScanReaderOptions();
     options.setTryHarder(false);
     return options;
+}
+
+bool isSmallImage(const QImage &gray)
+{
+    return qsizetype(gray.width()) * gray.height() <= kSmallImageMaxPixels;
 }
 
 ZXing::ReaderOptions binarizerOptions(ZXing::Binarizer binarizer)
@@ -118,8 +124,7 @@ QList<plugin::CodeScanResult> readUpscaled(const QImage &gray, qreal factor,
                                            const ZXing::ReaderOptions &options = codeScanReaderOptions())
 {
     const QSize size(qRound(gray.width() * factor), qRound(gray.height() * factor));
-    if (qsizetype(gray.width()) * gray.height() > kUpscaleMaxPixels
-        || std::max(size.width(), size.height()) > kMaxReadSide)
+    if (!isSmallImage(gray) || std::max(size.width(), size.height()) > kMaxReadSide)
         return {};
     QImage large = gray.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (large.format() != QImage::Format_Grayscale8)
@@ -146,12 +151,16 @@ QList<plugin::CodeScanResult> readScanPass(const QImage &image, const QImage &gr
     case ScanPass::ColourLuminance:
         return readColourLuminance(image);
     case ScanPass::FixedThreshold:
+        if (!isSmallImage(gray))
+            return {};
         return readGray(gray, {}, binarizerOptions(ZXing::Binarizer::FixedThreshold));
     case ScanPass::GammaThreshold:
         return readGammaThreshold(gray, kThresholdWindow, kLiftingGamma, codeScanReaderOptions());
     case ScanPass::GammaThresholdSmall:
         return readGammaThreshold(gray, kSmallThresholdWindow, kLiftingGamma, quickOptions());
     case ScanPass::DarkGammaThreshold:
+        if (!isSmallImage(gray))
+            return {};
         return readGammaThreshold(gray, kSmallThresholdWindow, kDarkeningGamma, codeScanReaderOptions());
     case ScanPass::SlightUpscale:
         return readUpscaled(gray, kSlightUpscale, binarizerOptions(ZXing::Binarizer::GlobalHistogram));

@@ -19,10 +19,10 @@ enum class ScanPass {
     Plain,                 // the Qt gray conversion, as every scan reads first
     OverWhite,             // the pixels drawn over white; images with transparent areas only
     ColourLuminance,       // the library's own luminance from the 32-bit pixels, tryHarder off
-    FixedThreshold,        // the library's fixed mid-gray binarizer
+    FixedThreshold,        // the library's fixed mid-gray binarizer; small images only
     GammaThreshold,        // gamma 0.5, then a 61 px local threshold
     GammaThresholdSmall,   // gamma 0.5, then a 31 px local threshold, tryHarder off
-    DarkGammaThreshold,    // gamma 2, then a 31 px local threshold
+    DarkGammaThreshold,    // gamma 2, then a 31 px local threshold; small images only
     SlightUpscale,         // 1.25 times the size, the library's global histogram binarizer; small images only
     Upscale,               // the gray image at twice the size, smoothly scaled; small images only
     UpscaleFixedThreshold, // twice the size, the fixed binarizer; small images only
@@ -33,8 +33,8 @@ QList<ScanPass> laterScanPasses();
 
 // One read of the image as the pass prepares it, points in the image's own
 // coordinates; blank texts are left out. Empty when the pass does not apply
-// (colour luminance of a gray image, an upscale beyond its size limit, an
-// opaque image over white).
+// (colour luminance of a gray image, a small-image pass beyond its size
+// limit, an opaque image over white).
 QList<plugin::CodeScanResult> readScanPass(const QImage &image, const QImage &gray, ScanPass pass);
 
 // True for codes whose text the library returns only after error correction
