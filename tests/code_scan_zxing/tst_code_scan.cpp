@@ -620,29 +620,27 @@ void TestCodeScan::laterPasses_data()
                d->lightFalloff = 0.5;
                d->contrast = 0.5;
            }) << "4006381333931";
-    QTest::newRow("code 128, low contrast, both upscales agree")
+    QTest::newRow("code 128, low contrast, two upscales agree")
         << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) { d->contrast = 0.5; })
         << "KP-20261222";
-    QTest::newRow("code 128, gamma, both upscales agree")
-        << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) {
-               d->gamma = 3.1;
-               d->contrast = 0.3;
-           }) << "KP-20261222";
+    const QString code128 = u"KP-20261222"_s;
+    const auto gammaAndContrast = [&make](qreal gamma, qreal contrast) {
+        return make([=](Degradation *d) {
+            d->gamma = gamma;
+            d->contrast = contrast;
+        });
+    };
+    QTest::newRow("code 128, gamma, two upscales agree")
+        << ZXing::BarcodeFormat::Code128 << code128 << 3 << gammaAndContrast(3.1, 0.3) << code128;
     // Read by one later pass only: a linear code's check digit is too weak to trust that alone.
     QTest::newRow("code 128, gamma, fixed-threshold upscale only: dropped")
-        << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) {
-               d->gamma = 3.1;
-               d->contrast = 0.4;
-           }) << QString();
+        << ZXing::BarcodeFormat::Code128 << code128 << 3 << gammaAndContrast(3.1, 0.4) << QString();
+    QTest::newRow("code 128, dark gamma, slight upscale only: dropped")
+        << ZXing::BarcodeFormat::Code128 << code128 << 3 << gammaAndContrast(3.5, 0.2) << QString();
     QTest::newRow("ean-13, noisy, smooth upscale only: dropped")
         << ZXing::BarcodeFormat::EAN13 << "400638133393" << 3 << make([](Degradation *d) {
                d->noiseSigma = 20;
                d->contrast = 0.3;
-           }) << QString();
-    QTest::newRow("code 128, dark gamma, slight upscale only: dropped")
-        << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) {
-               d->gamma = 3.5;
-               d->contrast = 0.2;
            }) << QString();
 }
 
