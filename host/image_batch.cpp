@@ -5,10 +5,10 @@
 
 #include <QJsonArray>
 #include <QMutex>
-#include <QThread>
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -77,34 +77,38 @@ ImageRun runOnImage(const QString &file, const ImageOperation &operation, bool k
 
 } // namespace
 
-void forEachInOrder(qsizetype count, int workers, const std::function<void(qsizetype)> &work,
+void forEachInOrder(qsizetype count, QThreadPool *pool, const std::function<void(qsizetype)> &work,
                     const std::function<void(qsizetype)> &deliver)
 {
-    if (workers < 2 || count < 2) {
+    if (!pool || count < 2) {
         for (qsizetype i = 0; i < count; ++i) {
             work(i);
             deliver(i);
         }
         return;
     }
-    QMutex mutex;
-    QWaitCondition finished;
-    std::vector<bool> done(size_t(count), false);
-    QThreadPool pool;
-    pool.setMaxThreadCount(workers);
+    // Held by every task as well, so that none touches a lock that is gone.
+    struct Progress
+    {
+        QMutex mutex;
+        QWaitCondition finished;
+        std::vector<bool> done;
+    };
+    const auto progress = std::make_shared<Progress>();
+    progress->done.assign(size_t(count), false);
     for (qsizetype i = 0; i < count; ++i) {
-        pool.start([&, i] {
+        pool->start([progress, &work, i] {
             work(i);
-            const QMutexLocker locker(&mutex);
-            done[size_t(i)] = true;
-            finished.wakeAll();
+            const QMutexLocker locker(&progress->mutex);
+            progress->done[size_t(i)] = true;
+            progress->finished.wakeAll();
         });
     }
     for (qsizetype i = 0; i < count; ++i) {
         {
-            QMutexLocker locker(&mutex);
-            while (!done[size_t(i)])
-                finished.wait(&mutex);
+            QMutexLocker locker(&progress->mutex);
+            while (!progress->done[size_t(i)])
+                progress->finished.wait(&progress->mutex);
         }
         deliver(i);
     }
@@ -152,8 +156,10 @@ int runOnImages(const HostOptions &options, const ImageOperation &operation, Bat
         if (!writeAnnotatedImage(run.image, run.outcome.annotations, options.annotatePath))
             fail(ExitFailed);
     };
-    const int workers = threads == BatchThreads::PerHardware ? QThread::idealThreadCount() : 1;
-    forEachInOrder(files.size(), workers, work, deliver);
+    // The global pool, with a thread per hardware thread, is also where a scan
+    // reads its further passes side by side when threads are idle.
+    forEachInOrder(files.size(), threads == BatchThreads::PerHardware ? QThreadPool::globalInstance() : nullptr, work,
+                   deliver);
     if (options.json && anyOutcome)
         printJson(several ? QJsonObject{{u"files"_s, labelledFiles}} : single);
     if (failure != ExitOk)

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QThreadPool;
+
 namespace kelopane::host {
 
 // What one operation made of one image.
@@ -29,7 +31,7 @@ using ImageOperation = std::function<int(const QImage &image, ImageOutcome *outc
 // How the images of one call are spread over threads.
 enum class BatchThreads {
     Calling,       // one after another on the calling thread
-    PerHardware,   // several at once, one worker per hardware thread
+    PerHardware,   // several at once on Qt's global pool, one thread per hardware thread
 };
 
 // Runs the operation on each IMAGE and prints the outcomes in the order of
@@ -41,10 +43,10 @@ enum class BatchThreads {
 int runOnImages(const HostOptions &options, const ImageOperation &operation,
                 BatchThreads threads = BatchThreads::Calling);
 
-// Calls work(0) .. work(count - 1) on up to `workers` threads (on the calling
-// thread alone when workers < 2) and deliver(i) on the calling thread, in
-// index order, each as soon as work(i) and every earlier delivery are done.
-void forEachInOrder(qsizetype count, int workers, const std::function<void(qsizetype)> &work,
+// Calls work(0) .. work(count - 1) on the threads of pool (on the calling
+// thread when pool is null) and deliver(i) on the calling thread, in index
+// order, each as soon as work(i) and every earlier delivery are done.
+void forEachInOrder(qsizetype count, QThreadPool *pool, const std::function<void(qsizetype)> &work,
                     const std::function<void(qsizetype)> &deliver);
 
 } // namespace kelopane::host

@@ -2,10 +2,12 @@
 
 #include "code_scan.h"
 #include "scan_preparation.h"
+#include "scan_workers.h"
 
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace kelopane::code_scan_zxing {
 
@@ -198,13 +200,17 @@ QList<plugin::CodeScanResult> acceptedLaterReads(const QList<QList<plugin::CodeS
 
 QList<plugin::CodeScanResult> readLaterPasses(const QImage &image, const QImage &gray)
 {
+    // Every pass is read, at once where threads are idle; the reads are then
+    // taken in order as if read one after another.
+    const QList<ScanPass> passes = laterScanPasses();
+    std::vector<QList<plugin::CodeScanResult>> reads(size_t(passes.size()));
+    forEachIndexOnIdleThreads(passes.size(), [&](qsizetype i) { reads[size_t(i)] = readScanPass(image, gray, passes.at(i)); });
     QList<QList<plugin::CodeScanResult>> earlier;
-    for (const ScanPass pass : laterScanPasses()) {
-        const QList<plugin::CodeScanResult> reads = readScanPass(image, gray, pass);
-        const QList<plugin::CodeScanResult> accepted = acceptedLaterReads(earlier, reads);
+    for (const QList<plugin::CodeScanResult> &passReads : reads) {
+        const QList<plugin::CodeScanResult> accepted = acceptedLaterReads(earlier, passReads);
         if (!accepted.isEmpty())
             return accepted;
-        earlier.append(reads);
+        earlier.append(passReads);
     }
     return {};
 }

@@ -49,7 +49,8 @@ bool isErrorCorrectedFormat(const QString &format);
 QList<plugin::CodeScanResult> acceptedLaterReads(const QList<QList<plugin::CodeScanResult>> &earlierPasses,
                                                  const QList<plugin::CodeScanResult> &current);
 
-// The further passes in order, stopping at the first with accepted reads.
+// The accepted reads of the first further pass that has any, the passes taken
+// in order. They are all read, side by side on idle threads of Qt's global pool.
 QList<plugin::CodeScanResult> readLaterPasses(const QImage &image, const QImage &gray);
 
 } // namespace kelopane::code_scan_zxing

@@ -110,7 +110,7 @@ private slots:
         QTest::addColumn<int>("workers");
         QTest::newRow("nothing") << 0 << 4;
         QTest::newRow("one item") << 1 << 4;
-        QTest::newRow("calling thread only") << 7 << 1;
+        QTest::newRow("no pool: the calling thread") << 7 << 1;
         QTest::newRow("more items than workers") << 12 << 3;
         QTest::newRow("a worker per hardware thread") << 40 << QThread::idealThreadCount();
     }
@@ -151,7 +151,9 @@ private slots:
             deliveredAfterWork = deliveredAfterWork && finished[size_t(i)];
             deliveredOnCaller = deliveredOnCaller && QThread::currentThread() == caller;
         };
-        kelopane::host::forEachInOrder(count, workers, work, deliver);
+        QThreadPool pool;
+        pool.setMaxThreadCount(workers);
+        kelopane::host::forEachInOrder(count, workers > 1 ? &pool : nullptr, work, deliver);
 
         QList<qsizetype> expected;
         for (qsizetype i = 0; i < count; ++i)
