@@ -2,17 +2,21 @@
 #include "degraded_codes.h"
 #include "scan_passes.h"
 #include "scan_preparation.h"
+#include "scan_workers.h"
 
 #include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -179,6 +183,10 @@ private slots:
     void gammaLocalThresholdLevels();
     void transparentAreas_data();
     void transparentAreas();
+    void idleThreadsRunEachIndexOnce_data();
+    void idleThreadsRunEachIndexOnce();
+    void idleThreadsPassOnAnException();
+    void idleThreadsFromABusyPool();
 };
 
 void TestCodeScan::readerOptions_data()
@@ -776,6 +784,61 @@ void TestCodeScan::transparentAreas()
     for (const CodeScanResult &result : results)
         found.append(result.text);
     QCOMPARE(found, texts);
+}
+
+void TestCodeScan::idleThreadsRunEachIndexOnce_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("as many as the passes") << int(kelopane::code_scan_zxing::laterScanPasses().size());
+    QTest::newRow("many") << 500;
+}
+
+void TestCodeScan::idleThreadsRunEachIndexOnce()
+{
+    QFETCH(int, count);
+    std::vector<std::atomic<int>> calls(static_cast<size_t>(count));
+    kelopane::code_scan_zxing::forEachIndexOnIdleThreads(count, [&](qsizetype i) { ++calls[size_t(i)]; });
+    for (const std::atomic<int> &n : calls)
+        QCOMPARE(n.load(), 1);
+}
+
+// The scan's own guard turns the exception into a message; it must reach it
+// only once the other tasks, which use the caller's data, are done.
+void TestCodeScan::idleThreadsPassOnAnException()
+{
+    std::atomic<int> finished{0};
+    bool thrown = false;
+    try {
+        kelopane::code_scan_zxing::forEachIndexOnIdleThreads(40, [&](qsizetype i) {
+            if (i == 3)
+                throw std::runtime_error("pass failed");
+            QThread::usleep(200);
+            ++finished;
+        });
+    } catch (const std::runtime_error &e) {
+        thrown = QByteArray(e.what()) == "pass failed";
+    }
+    QVERIFY(thrown);
+    QCOMPARE(finished.load(), 39);
+}
+
+// Scans called from every thread of the global pool find no idle thread and
+// do their passes themselves rather than wait for one.
+void TestCodeScan::idleThreadsFromABusyPool()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    std::atomic<int> calls{0};
+    for (int caller = 0; caller < pool->maxThreadCount() * 2; ++caller)
+        pool->start([&calls] {
+            kelopane::code_scan_zxing::forEachIndexOnIdleThreads(20, [&calls](qsizetype) {
+                QThread::usleep(100);
+                ++calls;
+            });
+        });
+    QVERIFY(pool->waitForDone(60000));
+    QCOMPARE(calls.load(), pool->maxThreadCount() * 2 * 20);
 }
 
 QTEST_GUILESS_MAIN(TestCodeScan)
