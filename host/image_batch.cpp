@@ -4,11 +4,11 @@
 #include "image_input.h"
 
 #include <QJsonArray>
-#include <QMutex>
 #include <QThreadPool>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +52,16 @@ QJsonObject withFile(const QString &file, const QJsonObject &object)
     return labelledObject;
 }
 
+// The pool hands a task over inside Qt, unseen by the race checker; taking
+// this lock once on each side orders the task after the caller's set-up for
+// it as well. Constant-initialised, so it exists before any thread uses it.
+std::mutex handOverLock;
+
+void handOver()
+{
+    const std::lock_guard<std::mutex> lock(handOverLock);
+}
+
 // One image's way through the operation, kept until its turn to be printed.
 struct ImageRun
 {
@@ -88,27 +98,29 @@ void forEachInOrder(qsizetype count, QThreadPool *pool, const std::function<void
         return;
     }
     // Held by every task as well, so that none touches a lock that is gone.
+    // Standard locks, which the race checker sees into.
     struct Progress
     {
-        QMutex mutex;
-        QWaitCondition finished;
+        std::mutex mutex;
+        std::condition_variable finished;
         std::vector<bool> done;
     };
     const auto progress = std::make_shared<Progress>();
     progress->done.assign(size_t(count), false);
+    handOver();
     for (qsizetype i = 0; i < count; ++i) {
         pool->start([progress, &work, i] {
+            handOver();
             work(i);
-            const QMutexLocker locker(&progress->mutex);
+            const std::lock_guard<std::mutex> lock(progress->mutex);
             progress->done[size_t(i)] = true;
-            progress->finished.wakeAll();
+            progress->finished.notify_all();
         });
     }
     for (qsizetype i = 0; i < count; ++i) {
         {
-            QMutexLocker locker(&progress->mutex);
-            while (!progress->done[size_t(i)])
-                progress->finished.wait(&progress->mutex);
+            std::unique_lock<std::mutex> lock(progress->mutex);
+            progress->finished.wait(lock, [&] { return bool(progress->done[size_t(i)]); });
         }
         deliver(i);
     }

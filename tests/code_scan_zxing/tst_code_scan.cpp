@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <random>
 #include <cstring>
 #include <new>
@@ -830,8 +831,12 @@ void TestCodeScan::idleThreadsFromABusyPool()
 {
     QThreadPool *pool = QThreadPool::globalInstance();
     std::atomic<int> calls{0};
+    // Orders the callers after the set-up for the race checker, which does not see into the pool.
+    static std::mutex setUp;
+    { const std::lock_guard<std::mutex> lock(setUp); }
     for (int caller = 0; caller < pool->maxThreadCount() * 2; ++caller)
         pool->start([&calls] {
+            { const std::lock_guard<std::mutex> lock(setUp); }
             kelopane::code_scan_zxing::forEachIndexOnIdleThreads(20, [&calls](qsizetype) {
                 QThread::usleep(100);
                 ++calls;
