@@ -17,16 +17,16 @@ namespace {
 // the small one keeps the modules of small codes apart.
 constexpr int kThresholdWindow = 61;
 constexpr int kSmallThresholdWindow = 31;
-// Gamma 0.5 lifts codes out of shade; gamma 2 thins bars that glare or blur
-// has spread into light gaps.
+// Gamma 0.5 lifts codes out of shade; gamma 2 keeps apart bars that glare
+// has lightened (measured on photos of codes on shiny curved packaging).
 constexpr qreal kLiftingGamma = 0.5;
 constexpr qreal kDarkeningGamma = 2.0;
 // The passes for few pixels per module (the upscales, which multiply the
 // pixels to read, and the extra binarizers) run up to about VGA size: beyond
 // it they cost more than an image without a code may, and modules are larger.
 constexpr qsizetype kSmallImageMaxPixels = 350'000;
-// A quarter more brings EAN modules of just over a pixel to about 1.5 px,
-// where the global binarizer separates them.
+// Measured on real photos: the global binarizer reads EAN codes of modules
+// just over a pixel wide at a quarter more that it misses as they are.
 constexpr qreal kSlightUpscale = 1.25;
 constexpr qreal kUpscale = 2.0;
 
