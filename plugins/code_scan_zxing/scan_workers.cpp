@@ -1,10 +1,9 @@
 #include "scan_workers.h"
 
+#include "index_run.h"
+
 #include <QThreadPool>
 
-#include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -21,45 +20,6 @@ void handOver()
 {
     const std::lock_guard<std::mutex> lock(handOverLock);
 }
-
-// Shared with the helpers, so that one that starts after the caller has
-// returned finds nothing left to do and touches no freed memory. Standard
-// locks, which the race checker sees into.
-struct IndexRun
-{
-    IndexRun(qsizetype n, const std::function<void(qsizetype)> &t) : count(n), task(t) {}
-
-    const qsizetype count;
-    const std::function<void(qsizetype)> task;
-    std::atomic<qsizetype> next{0};
-    std::mutex mutex;
-    std::condition_variable allDone;
-    qsizetype done = 0;
-    std::exception_ptr failure;
-
-    void work()
-    {
-        for (qsizetype i = next++; i < count; i = next++) {
-            std::exception_ptr thrown;
-            try {
-                task(i);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (thrown && !failure)
-                failure = thrown;
-            if (++done == count)
-                allDone.notify_all();
-        }
-    }
-
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        allDone.wait(lock, [this] { return done == count; });
-    }
-};
 
 } // namespace
 
@@ -79,9 +39,7 @@ void forEachIndexOnIdleThreads(qsizetype count, const std::function<void(qsizety
             break;
     }
     run->work();
-    run->wait();
-    if (run->failure)
-        std::rethrow_exception(run->failure);
+    run->finish();
 }
 
 } // namespace kelopane::code_scan_zxing

@@ -65,6 +65,17 @@ QImage compose(QSize size, const QList<std::pair<QImage, QPoint>> &symbols)
     return canvas;
 }
 
+QStringList scannedTexts(const QImage &image)
+{
+    QList<CodeScanResult> results;
+    if (!scanCodes(image, &results, nullptr))
+        qFatal("the scan failed");
+    QStringList texts;
+    for (const CodeScanResult &result : results)
+        texts.append(result.text);
+    return texts;
+}
+
 QList<QPointF> shifted(const QList<QPointF> &points, QPointF offset)
 {
     QList<QPointF> moved;
@@ -460,13 +471,7 @@ void TestCodeScan::surroundingWhiteSpace()
     QFETCH(QImage, image);
     QFETCH(QStringList, texts);
     QVERIFY(!image.isNull());
-
-    QList<CodeScanResult> results;
-    QVERIFY(scanCodes(image, &results, nullptr));
-    QStringList found;
-    for (const CodeScanResult &result : results)
-        found.append(result.text);
-    QCOMPARE(found, texts);
+    QCOMPARE(scannedTexts(image), texts);
 }
 
 void TestCodeScan::failures_data()
@@ -778,13 +783,7 @@ void TestCodeScan::transparentAreas()
     QCOMPARE(readScanPass(image, gray, ScanPass::OverWhite).isEmpty(), !transparent);
     if (transparent)
         QVERIFY(readScanPass(image, gray, ScanPass::Plain).isEmpty());
-
-    QList<CodeScanResult> results;
-    QVERIFY(scanCodes(image, &results, nullptr));
-    QStringList found;
-    for (const CodeScanResult &result : results)
-        found.append(result.text);
-    QCOMPARE(found, texts);
+    QCOMPARE(scannedTexts(image), texts);
 }
 
 void TestCodeScan::idleThreadsRunEachIndexOnce_data()
