@@ -11,6 +11,7 @@
 using namespace Qt::StringLiterals;
 
 using kelopane::ocr_rapid::advanceRapidLineCounter;
+using kelopane::ocr_rapid::assembleRapidLineTokens;
 using kelopane::ocr_rapid::assembleRapidTokens;
 using kelopane::ocr_rapid::groupRapidBoxRows;
 using kelopane::ocr_rapid::orderRapidBoxes;
@@ -76,6 +77,8 @@ private slots:
     void tokens_data();
     void tokens();
     void tokenGeometry();
+    void lineTokens_data();
+    void lineTokens();
     void concurrentReadingKeepsOrder();
 };
 
@@ -236,6 +239,52 @@ void TestRapidPagePipeline::tokens()
     QCOMPARE(message, error.isEmpty() ? u"untouched"_s : error);
     QCOMPARE(describe(tokens), expected);
     QCOMPARE(calls, order.size());
+}
+
+void TestRapidPagePipeline::lineTokens_data()
+{
+    QTest::addColumn<QList<QList<QRect>>>("lines");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("expected");
+
+    // The first line of a block beside the last line of the one before it,
+    // at the same height: by the boxes' centres alone they would share a number.
+    const QRect lastOfLeft = centred(0, 200, 20);
+    const QRect firstOfRight = centred(300, 200, 20);
+    QTest::newRow("lines at one height stay apart")
+        << QList<QList<QRect>>{{lastOfLeft}, {firstOfRight}} << QStringList{u"end"_s, u"start"_s}
+        << QStringList{u"end@0.0"_s, u"start@1.0"_s};
+    // A line's boxes share its number even where their centres lie far apart.
+    const QRect cell = centred(0, 20, 20);
+    const QRect lowerCell = centred(100, 40, 20);
+    QTest::newRow("one line, boxes at two heights")
+        << QList<QList<QRect>>{{cell, lowerCell}} << QStringList{u"a"_s, u"b"_s}
+        << QStringList{u"a@0.0"_s, u"b@0.1"_s};
+    QTest::newRow("a line without text uses no number")
+        << QList<QList<QRect>>{{P}, {Q}, {R}} << QStringList{u"p"_s, kFail, u"r"_s}
+        << QStringList{u"p@0.0"_s, u"r@1.0"_s};
+    QTest::newRow("no lines") << QList<QList<QRect>>() << QStringList() << QStringList();
+}
+
+void TestRapidPagePipeline::lineTokens()
+{
+    QFETCH(QList<QList<QRect>>, lines);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, expected);
+
+    QList<QRect> order;
+    for (const QList<QRect> &line : std::as_const(lines))
+        order.append(line);
+    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *) {
+        const QString text = texts.at(order.indexOf(box));
+        if (text == kFail)
+            return false;
+        *rec = recognised(text);
+        return true;
+    };
+    QList<OcrToken> tokens;
+    QVERIFY(assembleRapidLineTokens(lines, recognizeBox, &tokens, nullptr));
+    QCOMPARE(describe(tokens), expected);
 }
 
 // Forty boxes in ten rows of four, some failing or empty, whose recognition
