@@ -131,7 +131,11 @@ QList<plugin::CodeScanResult> readUpscaled(const QImage &gray, qreal factor,
     QImage large = gray.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (large.format() != QImage::Format_Grayscale8)
         large = large.convertToFormat(QImage::Format_Grayscale8);
-    return readGray(large, {qreal(size.width()) / gray.width(), qreal(size.height()) / gray.height()}, options);
+    // The library's own downscaled reads of an upscaled image repeat what the
+    // other passes read at the given size.
+    ZXing::ReaderOptions upscaled = options;
+    upscaled.setTryDownscale(false);
+    return readGray(large, {qreal(size.width()) / gray.width(), qreal(size.height()) / gray.height()}, upscaled);
 }
 
 } // namespace
