@@ -483,6 +483,14 @@ private slots:
         QTest::newRow("named model file does not exist")
             << QStringList{u"list"_s} << QStringList{u"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"_s} << 0
             << "available: no: detection model named by KELO_PANE_RAPID_DET_MODEL does not exist: /nope.onnx";
+        QTest::newRow("ocr without the direction classifier")
+            << QStringList{u"list"_s}
+            << QStringList{QStringLiteral("KELO_PANE_RAPID_DET_MODEL=" KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_det_infer.onnx"),
+                           QStringLiteral("KELO_PANE_RAPID_REC_MODEL=" KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_rec_infer.onnx"),
+                           QStringLiteral("KELO_PANE_RAPID_REC_DICT=" KELO_PANE_TEST_MODEL_DIR "/ppocr_keys_v1.txt")}
+            << 0
+            << "available: yes; no direction classifier (*cls*.onnx) found: text turned 90, 180 or 270 degrees "
+               "will not be read";
         QTest::newRow("translate without a key")
             << QStringList{u"translate"_s, u"--to"_s, u"German"_s, u"hi"_s} << QStringList{} << 2
             << "not available: missing api key";

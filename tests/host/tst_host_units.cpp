@@ -41,6 +41,19 @@ private slots:
                                                             {u"a"_s, QRectF(0, 0, 10, 20), 0, 0, 1},
                                                             {u"c"_s, QRectF(40, 30, 10, 20), 2, 1, 1}}
                                          << QList<int>{0, 2} << QStringList{u"a"_s, u"b c"_s};
+        // Lines of turned text run down, up or right to left; gaps are measured along them.
+        QTest::newRow("line running down") << QList<OcrToken>{{u"kelo"_s, QRectF(0, 0, 26, 35), 0, 0, 1},
+                                                              {u"-"_s, QRectF(0, 39, 26, 4), 0, 1, 1},
+                                                              {u"pane"_s, QRectF(0, 52, 26, 43), 0, 2, 1},
+                                                              {u"Next"_s, QRectF(0, 110, 26, 40), 0, 3, 1}}
+                                           << QList<int>{0} << QStringList{u"kelo-pane Next"_s};
+        QTest::newRow("line running up") << QList<OcrToken>{{u"Hello"_s, QRectF(0, 60, 20, 50), 0, 0, 1},
+                                                            {u"world"_s, QRectF(0, 0, 20, 50), 0, 1, 1}}
+                                         << QList<int>{0} << QStringList{u"Hello world"_s};
+        QTest::newRow("line running right to left") << QList<OcrToken>{{u"你"_s, QRectF(40, 0, 20, 20), 0, 0, 1},
+                                                                       {u"好"_s, QRectF(20, 0, 20, 20), 0, 1, 1},
+                                                                       {u"Hi"_s, QRectF(0, 0, 10, 20), 0, 2, 1}}
+                                                    << QList<int>{0} << QStringList{u"你好 Hi"_s};
     }
 
     void lineSegments()
