@@ -343,6 +343,13 @@ void TestRapidPageLayout::merge_data()
         << QList{firstPiece, secondPiece} << QList{level(QRect(150, 110, 1130, 470))}
         << QList{level(QRect(158, 123, 1109, 443))};
 
+    // A hyphen at the end of a column's line, as the tiles box it: joined, the
+    // line would reach into the gutter beside it.
+    const RapidTextLine columnLine = level(QRect(41, 1021, 612, 26));
+    const RapidTextLine hyphen = level(QRect(652, 1028, 19, 13));
+    QTest::newRow("a mark beside a line's end stays its own")
+        << QList{columnLine, hyphen} << QList<RapidTextLine>{} << QList{columnLine, hyphen};
+
     QList<RapidTextLine> paragraph;
     for (int i = 0; i < 6; ++i)
         paragraph << level(QRect(100, 300 + 34 * i, 1400, 30));
