@@ -223,9 +223,9 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
     for (const QString &family : std::as_const(order)) {
         const FamilyFigures &f = families[family];
         const bool peer = f.tesseract.pages > 0;
-        std::printf("%-26s %5d  %10.3f %11.3f %9s  %13.0f %17s  %s\n", qPrintable(family), f.plugin.pages,
+        std::printf("%-26s %5d  %10.4f %11.4f %9s  %13.0f %17s  %s\n", qPrintable(family), f.plugin.pages,
                     f.plugin.accuracy(), f.firstBuilt.accuracy(),
-                    peer ? qPrintable(QString::number(f.tesseract.accuracy(), 'f', 3)) : "n/a",
+                    peer ? qPrintable(QString::number(f.tesseract.accuracy(), 'f', 4)) : "n/a",
                     f.plugin.msPerPage(), peer ? qPrintable(QString::number(f.tesseract.msPerPage(), 'f', 0)) : "n/a",
                     !peer ? "" : f.plugin.accuracy() >= f.tesseract.accuracy() ? "at least as good" : "below");
     }
@@ -277,7 +277,11 @@ int main(int argc, char **argv)
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
     for (const char *name : {"KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"})
         qunsetenv(name);
-    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
+    // --plugins DIR reads with another build's plugin, to compare.
+    const QStringList args = app.arguments();
+    const qsizetype pluginsAt = args.indexOf(u"--plugins"_s);
+    const QString pluginDir = pluginsAt > 0 ? args.value(pluginsAt + 1) : QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR);
+    QPluginLoader loader(QDir(pluginDir).filePath(u"kelo-pane-ocr-rapid"_s));
     auto *ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
     if (!ocr)
         qFatal("cannot load the OCR plugin: %s", qPrintable(loader.errorString()));
@@ -295,7 +299,6 @@ int main(int argc, char **argv)
                                    &error))
         qFatal("%s", qPrintable(error));
 
-    const QStringList args = app.arguments();
     const qsizetype showAt = args.indexOf(u"--show"_s);
     if (!args.contains(u"--speed-only"_s))
         qualityTable(ocr, &models, showAt > 0 ? args.value(showAt + 1) : QString());
