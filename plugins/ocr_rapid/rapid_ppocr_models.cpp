@@ -9,6 +9,10 @@
 #include "rapid_page_pipeline.h"
 #include "rapid_work_pool.h"
 
+#include <future>
+#include <memory>
+#include <mutex>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -19,8 +23,10 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-// The buffers of a page's concurrent runs are freed into as many heap arenas
-// as there were threads; give that memory back rather than keep it between calls.
+// Detection's buffers are freed into the calling thread's heap, which the
+// recognition workers cannot reuse, and the buffers of a page's concurrent
+// runs into as many heap arenas as there were threads: give that memory back
+// after each stage rather than keep it until the call or the process ends.
 void releaseFreedMemory()
 {
 #if defined(__GLIBC__)
@@ -30,43 +36,70 @@ void releaseFreedMemory()
 
 } // namespace
 
+RapidPpOcrModels::~RapidPpOcrModels()
+{
+    if (recognizerLoad.valid())
+        recognizerLoad.wait();
+}
+
 bool RapidPpOcrModels::load(QString *error)
 {
     const RapidModelPaths paths = locateRapidModels();
     if (!paths.isComplete())
         return fail(error, u"PP-OCR models not found"_s);
 
-    // Both sessions are created at once; the detection model's message comes first.
+    // The recognition model loads on a worker while the detection model loads
+    // and the first page is detected; recognitionReady waits for it.
     const QString cacheDir = rapidModelCacheDir();
-    bool ok[2] = {};
-    QString errors[2];
-    forEachRapidIndex(
-        2,
-        [&](qsizetype i) {
-            ok[i] = i == 0 ? detector.load(paths.detModel, cacheDir, &errors[0])
-                           : recognizer.load(paths.recModel, paths.recDict, cacheDir, &errors[1]);
-        },
-        rapidWorkPool());
-    for (int i = 0; i < 2; ++i) {
-        if (!ok[i])
-            return fail(error, errors[i]);
-    }
-    return true;
+    auto loadRecognizer = std::make_shared<std::packaged_task<bool()>>(
+        [this, paths, cacheDir] { return recognizer.load(paths.recModel, paths.recDict, cacheDir, &recognizerError); });
+    recognizerLoad = loadRecognizer->get_future();
+    if (RapidWorkPool *pool = rapidWorkPool())
+        pool->post([loadRecognizer] { (*loadRecognizer)(); });
+    else
+        (*loadRecognizer)();
+    if (detector.load(paths.detModel, cacheDir, error))
+        return true;
+    recognizerLoad.wait();
+    return false;
+}
+
+bool RapidPpOcrModels::recognitionReady(QString *error)
+{
+    if (recognizerLoad.valid())
+        recognizerLoaded = recognizerLoad.get();
+    return recognizerLoaded || fail(error, recognizerError);
 }
 
 bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error)
 {
+    // A recognition model that failed to load fails every page, also one
+    // that detection cannot read or that holds no text.
     RapidPageLayout layout;
-    if (!detectRapidPageLayout(&detector, argb32, &layout, error))
+    QString detectionError;
+    const bool detected = detectRapidPageLayout(&detector, argb32, &layout, &detectionError);
+    if (!recognitionReady(error))
         return false;
+    if (!detected)
+        return fail(error, detectionError);
+    setError(error, detectionError);
     if (layout.lines.isEmpty())
         return true;
+    releaseFreedMemory();
 
     const auto recognizeBox = [this, &layout](const QRect &box, RapidRecResult *rec, QString *recError) {
-        const auto recognizePiece = [this, recError](const QImage &piece, RapidRecResult *part) {
-            return recognizer.recognize(piece, part, recError);
+        // The pieces of a line may be read on several threads; the box keeps the first message.
+        std::mutex errorMutex;
+        const auto recognizePiece = [this, recError, &errorMutex](const QImage &piece, RapidRecResult *part) {
+            QString pieceError;
+            if (recognizer.recognize(piece, part, &pieceError))
+                return true;
+            const std::lock_guard<std::mutex> lock(errorMutex);
+            if (recError->isEmpty())
+                *recError = pieceError;
+            return false;
         };
-        return recognizeRapidLine(rapidLineCrop(layout, box), recognizePiece, rec);
+        return recognizeRapidLine(rapidLineCrop(layout, box), recognizePiece, rec, 0, rapidWorkPool());
     };
     const bool ok = assembleRapidTokens(orderRapidBlocks(layout.readingBoxes, findRapidDividers(argb32)),
                                         recognizeBox, tokens, error, rapidWorkPool());
