@@ -1,8 +1,12 @@
 // Character accuracy (reading order included) and time per page of the
-// layout page families, read by this plugin and by tesseract on the same
-// pages in the same run, and the cost of the block reading order step.
+// layout page families and the rendered documents, read by this plugin and by
+// tesseract on the same pages in the same run; the real screens scored by
+// words and characters as a user pastes them; and the cost of the block
+// reading order step.
 #include "bench_support.h"
+#include "document_pages.h"
 #include "layout_pages.h"
+#include "ocr_lines.h"
 #include "layout_score.h"
 #include "plugin/provider_interfaces.h"
 #include "rapid_block_order.h"
@@ -14,6 +18,7 @@
 #include "tesseract_runner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -81,6 +86,7 @@ struct Reading
 {
     double accuracy = 0.0;
     double ms = 0.0;
+    double words = 0.0;
 };
 
 Reading readWith(const std::function<QString()> &read, const QString &expected, qint64 *firstNs = nullptr)
@@ -95,14 +101,14 @@ Reading readWith(const std::function<QString()> &read, const QString &expected, 
     }
     if (firstNs)
         *firstNs = times.first();
-    return {characterAccuracy(expected, text), medianMs(times)};
+    return {characterAccuracy(expected, text), medianMs(times), wordAccuracy(expected, text)};
 }
 
 void printRow(const QString &family, const Reading &before, const Reading &now, const Reading &tesseract)
 {
-    std::printf("%-28s %7.3f %7.3f %10.3f %9.1f %8.1f %8.1f %7.2f\n", qPrintable(family), before.accuracy,
-                now.accuracy, tesseract.accuracy, before.ms, now.ms, tesseract.ms,
-                tesseract.ms > 0 ? now.ms / tesseract.ms : 0.0);
+    std::printf("%-28s %7.3f %7.3f %10.3f %9.3f %10.3f %9.1f %8.1f %8.1f %7.2f\n", qPrintable(family),
+                before.accuracy, now.accuracy, tesseract.accuracy, now.words, tesseract.words, before.ms, now.ms,
+                tesseract.ms, tesseract.ms > 0 ? now.ms / tesseract.ms : 0.0);
 }
 
 // The rows of a light page that hold dark ink, with a margin like a detected box's.
@@ -161,20 +167,81 @@ QImage sixtyLinePage()
     return page;
 }
 
-void benchBlockStep(RapidDetModel *detector)
+// A 300-dpi letter page of 400 lines: four columns of 100 lines.
+QImage fourHundredLinePage()
 {
-    const QImage page = sixtyLinePage();
+    const PageLook look{Qt::white, Qt::black, QImage::Format_ARGB32};
+    const QFont font = pixelFont(u"DejaVu Serif"_s, 20);
+    const QString prose = u"the functions talk to each other over web"_s;
+    QList<PageText> texts;
+    for (int column = 0; column < 4; ++column) {
+        for (int line = 0; line < 100; ++line)
+            texts << onBaseline(prose + u" %1"_s.arg(line), QPoint(120 + column * 590, 150 + line * 30), font);
+    }
+    return textPage(QSize(2550, 3300), texts, font, look);
+}
+
+// The block step as the page pipeline runs it: the boxes, less those of rules
+// and marked where they are specks, split into blocks and numbered lines.
+void benchBlockStep(RapidDetModel *detector, const QString &name, const QImage &page)
+{
     QList<QRect> boxes;
     if (!detector->detect(page, &boxes, nullptr))
         return;
-    const QList<QRect> dividers = findRapidDividers(page);
+    const QColor paper = page.pixelColor(0, 0);
+    const RapidPageRules rules = findRapidRules(page);
+    const QList<QRect> specks = findRapidSpecks(page, paper.rgb(), boxes);
     const double rows = medianStepMs([&] { orderRapidBoxes(boxes); }, kOrderRounds);
-    const double blocks = medianStepMs([&] { orderRapidBlocks(boxes, dividers); }, kOrderRounds);
-    const double scan = medianStepMs([&] { findRapidDividers(page); }, kDividerRounds);
-    std::printf("\nblock step on a 1920x1080 page of 60 lines (%lld boxes, %lld divider runs):\n",
-                qlonglong(boxes.size()), qlonglong(dividers.size()));
-    std::printf("  block order %.3f ms (goal at most 2 ms), rows only as before %.3f ms\n", blocks, rows);
-    std::printf("  divider scan of the page image %.3f ms\n", scan);
+    const double lines
+        = medianStepMs([&] { orderRapidLines(boxes, rules.dividers, rules.grids, specks); }, kOrderRounds);
+    const double scan = medianStepMs([&] { findRapidRules(page); }, kDividerRounds);
+    const double marks = medianStepMs(
+        [&] {
+            QList<QRect> kept = boxes;
+            dropRapidRuleBoxes(page, rules.lines, &kept);
+            findRapidSpecks(page, paper.rgb(), kept);
+        },
+        kDividerRounds);
+    std::printf("\nblock step on %s (%lld boxes, %lld rules):\n", qPrintable(name), qlonglong(boxes.size()),
+                qlonglong(rules.lines.size()));
+    std::printf("  blocks and lines %.3f ms, rows only as before %.3f ms\n", lines, rows);
+    std::printf("  rule scan of the page image %.3f ms, rule boxes and specks %.3f ms\n", scan, marks);
+}
+
+// The text a user pastes: one line per line number, joined as the host joins it.
+QString pastedText(const QList<OcrToken> &tokens)
+{
+    QStringList lines;
+    for (const auto &segment : kelopane::host::ocrLineSegments(tokens))
+        lines << segment.text;
+    return lines.join(u'\n');
+}
+
+// The real screens with their truth, by words and by characters, beside tesseract.
+void benchScreens(OcrProviderPlugin *ocr, bool peer)
+{
+    const QDir dir(QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR));
+    const QStringList truths = dir.entryList({u"*.txt"_s}, QDir::Files, QDir::Name);
+    if (truths.isEmpty()) {
+        std::printf("\nno real screens at %s\n", qPrintable(dir.path()));
+        return;
+    }
+    std::printf("\nreal screens: word and character accuracy of the pasted text, plugin and tesseract\n");
+    std::printf("%-24s %8s %8s %10s %10s\n", "screen", "words", "chars", "tess words", "tess chars");
+    for (const QString &name : truths) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString expected = QString::fromUtf8(file.readAll());
+        const QImage image(dir.filePath(QString(name).replace(u".txt"_s, u".png"_s)));
+        QList<OcrToken> tokens;
+        ocr->recognize(image, &tokens, nullptr);
+        const QString text = pastedText(tokens);
+        const QString peerText = peer ? runTesseract(image).text : QString();
+        std::printf("%-24s %8.3f %8.3f %10.3f %10.3f\n", qPrintable(name.chopped(4)), wordAccuracy(expected, text),
+                    characterAccuracy(expected, text), wordAccuracy(expected, peerText),
+                    characterAccuracy(expected, peerText));
+    }
 }
 
 } // namespace
@@ -197,16 +264,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench-ocr-layout: tesseract not found, its columns stay 0\n");
 
     std::printf("bench-ocr-layout: character accuracy (whitespace ignored, reading order included), ms per page\n");
-    std::printf("%-28s %7s %7s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "before ms",
-                "now ms", "tess ms", "time x");
-    for (const LayoutPage &page : layout_pages::layoutPages()) {
+    std::printf("%-28s %7s %7s %10s %9s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "now words",
+                "tess words", "before ms", "now ms", "tess ms", "time x");
+    for (const LayoutPage &page : layout_pages::layoutPages() + layout_pages::documentPages()) {
         const QString expected = page.lines.join(u'\n');
         const Reading before = readWith([&] { return rows.read(page.image); }, expected);
         const Reading now = readWith(
             [&] {
                 QList<OcrToken> tokens;
                 ocr->recognize(page.image, &tokens, nullptr);
-                return tokenText(tokens);
+                return pastedText(tokens);
             },
             expected);
         const Reading tesseract = peer ? tesseractReading(page.image, expected) : Reading();
@@ -232,7 +299,10 @@ int main(int argc, char **argv)
         }
     }
     std::printf("before: rows across the page, crops read whole; now: the built plugin; time x: now / tesseract;\n"
+                "words: word accuracy of the text as pasted, the plugin's as the host joins it;\n"
                 "a crop row reads the line crop by recognition alone, whole (before) or in pieces (now)\n");
-    benchBlockStep(&rows.detector);
+    benchScreens(ocr, peer);
+    benchBlockStep(&rows.detector, u"a 1920x1080 page of 60 lines (goal at most 2 ms)"_s, sixtyLinePage());
+    benchBlockStep(&rows.detector, u"a 300-dpi page of 400 lines (goal at most 20 ms)"_s, fourHundredLinePage());
     return 0;
 }

@@ -189,7 +189,7 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     const QCommandLineOption processesOnly(u"processes"_s);
     const QCommandLineOption plugins(u"plugins"_s, QString(), u"DIR"_s, QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR));
-    const QCommandLineOption screens(u"screens"_s, QString(), u"DIR"_s, QStringLiteral(KELO_PANE_CORPUS_SCREENS));
+    const QCommandLineOption screens(u"screens"_s, QString(), u"DIR"_s, QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR));
     const QCommandLineOption pages(u"pages"_s, QString(), u"DIR"_s);
     const QCommandLineOption scanPeer(u"scan-peer"_s);
     parser.addOptions({processesOnly, plugins, screens, pages, scanPeer});

@@ -2,6 +2,10 @@
 
 #include "rapid_page_pipeline.h"
 
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -20,12 +24,16 @@ constexpr int kSideBySideLines = 3;
 constexpr double kAlignedShare = 0.75;
 // A line of prose is at least this many times as wide as it is high.
 constexpr double kLongLineShare = 8.0;
-constexpr int kStrokeContrast = 40;
-constexpr int kStrokeOffset = 2;
-// Rows sampled apart, and sampled rows a line may miss before it ends.
-constexpr int kStrokeRowStep = 2;
-constexpr int kStrokeBreak = 2;
-constexpr int kMinDividerLength = 48;
+// A box less than this share of a line high and of a line wide is a speck of
+// a scan, a bullet or a piece of a rule: it closes no gutter.
+constexpr double kSpeckShare = 0.8;
+// Share of a line height by which a box may reach into a gutter without
+// closing it, as a drop cap or a wide last letter of a justified line does.
+constexpr double kEdgeSlack = 0.5;
+// Lines a box must be high to be a drop cap.
+constexpr int kDropCapLines = 2;
+// Text lines a table cell holds at most when its row is read as one line.
+constexpr int kCellLines = 2;
 
 // Columns [start, end) that no box of rows first..last enters.
 struct Gutter
@@ -38,6 +46,12 @@ struct Gutter
 };
 
 using Rows = QList<QList<QRect>>;
+
+QList<QRect> sortedByLeft(QList<QRect> boxes)
+{
+    std::sort(boxes.begin(), boxes.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    return boxes;
+}
 
 int medianHeight(const QList<QRect> &boxes)
 {
@@ -56,20 +70,57 @@ double medianWidth(QList<int> widths)
     return widths.at(widths.size() / 2);
 }
 
+// What the split of a page's boxes into blocks goes by.
+struct Page
+{
+    int lineHeight = 0;
+    QList<QRect> dividers;
+    QSet<QRect> specks;
+
+    bool isSpeck(const QRect &box) const
+    {
+        return specks.contains(box)
+            || (box.height() < kSpeckShare * lineHeight && box.width() < kSpeckShare * lineHeight);
+    }
+};
+
+// The columns of a box that close a gutter: none for a speck, and for other
+// boxes all but a slack at each end.
+bool gutterCore(const QRect &box, const Page &page, int *left, int *right)
+{
+    if (page.isSpeck(box))
+        return false;
+    // Only a line of prose reaches over its column's edge; a word or a cell
+    // that stands in a gap closes it.
+    const int slack = box.width() >= kLongLineShare * page.lineHeight ? int(kEdgeSlack * page.lineHeight) : 0;
+    *left = box.left() + slack;
+    *right = box.right() - slack;
+    return true;
+}
+
+int centerX(const QRect &box)
+{
+    return (box.left() + box.right()) / 2;
+}
+
 // Narrows [*start, *end) to its widest part that no box of the row enters;
 // false when that part is narrower than minWidth.
-bool narrowToRow(const QList<QRect> &row, int minWidth, int *start, int *end)
+bool narrowToRow(const QList<QRect> &row, int minWidth, const Page &page, int *start, int *end)
 {
     int bestStart = 0;
     int bestEnd = 0;
     int from = *start;
     for (const QRect &box : row) {
-        const int stop = std::min(box.left(), *end);
+        int left = 0;
+        int right = 0;
+        if (!gutterCore(box, page, &left, &right))
+            continue;
+        const int stop = std::min(left, *end);
         if (stop - from > bestEnd - bestStart) {
             bestStart = from;
             bestEnd = stop;
         }
-        from = std::max(from, box.right() + 1);
+        from = std::max(from, right + 1);
     }
     if (*end - from > bestEnd - bestStart) {
         bestStart = from;
@@ -83,14 +134,20 @@ bool narrowToRow(const QList<QRect> &row, int minWidth, int *start, int *end)
 }
 
 // The gutter seeded by a gap of row seed, grown over the rows above and below.
-Gutter growGutter(const Rows &rows, qsizetype seed, int start, int end, int minWidth)
+Gutter growGutter(const Rows &rows, qsizetype seed, int start, int end, int minWidth, const Page &page)
 {
     Gutter g{start, end, seed, seed};
-    while (g.last + 1 < rows.size() && narrowToRow(rows.at(g.last + 1), minWidth, &g.start, &g.end))
+    while (g.last + 1 < rows.size()
+           && narrowToRow(rows.at(g.last + 1), minWidth, page, &g.start, &g.end))
         ++g.last;
-    while (g.first > 0 && narrowToRow(rows.at(g.first - 1), minWidth, &g.start, &g.end))
+    while (g.first > 0 && narrowToRow(rows.at(g.first - 1), minWidth, page, &g.start, &g.end))
         --g.first;
     return g;
+}
+
+bool leftOf(const QRect &box, const Gutter &g)
+{
+    return 2 * centerX(box) < g.start + g.end;
 }
 
 bool crossesDivider(const Gutter &g, const Rows &rows, const QList<QRect> &dividers)
@@ -140,7 +197,7 @@ int overlapLength(const Spans &a, const Spans &b)
 }
 
 // True when the gutter divides the rows into blocks rather than cells.
-bool separatesBlocks(const Gutter &g, const Rows &rows, const QList<QRect> &dividers, int lineHeight)
+bool separatesBlocks(const Gutter &g, const Rows &rows, const Page &page)
 {
     int leftRows = 0;
     int rightRows = 0;
@@ -150,49 +207,67 @@ bool separatesBlocks(const Gutter &g, const Rows &rows, const QList<QRect> &divi
     // Lines of one side closer than a line height make one stretch of text.
     Spans leftSpans;
     Spans rightSpans;
-    const int reach = lineHeight / 2;
+    const int reach = page.lineHeight / 2;
     for (qsizetype r = g.first; r <= g.last; ++r) {
-        bool left = false;
-        bool right = false;
+        // A line that detection split at wide spaces, as justified text has, is as long as its words.
+        int leftWidth = 0;
+        int rightWidth = 0;
         for (const QRect &box : rows.at(r)) {
-            const bool isLeft = box.right() < g.start;
-            (isLeft ? leftWidths : rightWidths) << box.width();
+            if (page.isSpeck(box))
+                continue;
+            const bool isLeft = leftOf(box, g);
+            (isLeft ? leftWidth : rightWidth) += box.width();
             (isLeft ? leftSpans : rightSpans) << std::pair(box.top() - reach, box.bottom() + 1 + reach);
-            left = left || isLeft;
-            right = right || !isLeft;
         }
-        leftRows += left;
-        rightRows += right;
-        bothRows += left && right;
+        if (leftWidth > 0)
+            leftWidths << leftWidth;
+        if (rightWidth > 0)
+            rightWidths << rightWidth;
+        leftRows += leftWidth > 0;
+        rightRows += rightWidth > 0;
+        bothRows += leftWidth > 0 && rightWidth > 0;
     }
-    const bool divided = crossesDivider(g, rows, dividers);
+    const bool divided = crossesDivider(g, rows, page.dividers);
     const int minSideRows = divided ? 1 : kMinSideRows;
     if (leftRows < minSideRows || rightRows < minSideRows || (!divided && g.rows() < kMinGutterRows))
         return false;
     // Text that takes turns on the two sides, like the messages of a chat, reads down the page.
-    if (!divided && overlapLength(mergedSpans(leftSpans), mergedSpans(rightSpans)) < kSideBySideLines * lineHeight)
+    if (!divided && overlapLength(mergedSpans(leftSpans), mergedSpans(rightSpans)) < kSideBySideLines * page.lineHeight)
         return false;
     const bool aligned = bothRows >= kAlignedShare * leftRows && bothRows >= kAlignedShare * rightRows;
-    const double longLine = kLongLineShare * lineHeight;
+    const double longLine = kLongLineShare * page.lineHeight;
     const bool shortSide = medianWidth(leftWidths) < longLine || medianWidth(rightWidths) < longLine;
     return !(aligned && shortSide);
 }
 
-bool findGutter(const Rows &rows, const QList<QRect> &dividers, int lineHeight, Gutter *best)
+bool findGutter(const Rows &rows, const Page &page, Gutter *best)
 {
-    const int minWidth = std::max(2, int(kMinGutterShare * lineHeight));
+    const int minWidth = std::max(2, int(kMinGutterShare * page.lineHeight));
     bool found = false;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QList<QRect> &row = rows.at(r);
-        for (qsizetype k = 0; k + 1 < row.size(); ++k) {
-            const int start = row.at(k).right() + 1;
-            const int end = row.at(k + 1).left();
-            if (end - start < minWidth)
+        // A gutter starts at a gap that is clear in full, and only then lets
+        // lines of the rows above and below reach into it.
+        bool seen = false;
+        int reached = 0;
+        int inked = 0;
+        for (const QRect &box : row) {
+            int left = 0;
+            int right = 0;
+            if (!gutterCore(box, page, &left, &right))
                 continue;
-            const Gutter g = growGutter(rows, r, start, end, minWidth);
+            const int start = reached + 1;
+            const int end = left;
+            const bool gap = seen && end - start >= minWidth && box.left() - inked - 1 >= minWidth;
+            reached = seen ? std::max(reached, right) : right;
+            inked = seen ? std::max(inked, box.right()) : box.right();
+            seen = true;
+            if (!gap)
+                continue;
+            const Gutter g = growGutter(rows, r, start, end, minWidth, page);
             if (found && (g.rows() < best->rows() || (g.rows() == best->rows() && g.start >= best->start)))
                 continue;
-            if (separatesBlocks(g, rows, dividers, lineHeight)) {
+            if (separatesBlocks(g, rows, page)) {
                 *best = g;
                 found = true;
             }
@@ -207,16 +282,16 @@ void appendRows(const Rows &rows, qsizetype first, qsizetype end, QList<QRect> *
         boxes->append(rows.at(r));
 }
 
-void splitBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers, int lineHeight, Rows *blocks)
+void splitBlocks(const QList<QRect> &boxes, const Page &page, Rows *blocks)
 {
     if (boxes.isEmpty())
         return;
     Rows rows = groupRapidBoxRows(boxes);
     for (QList<QRect> &row : rows)
-        std::sort(row.begin(), row.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+        row = sortedByLeft(row);
 
     Gutter g;
-    if (boxes.size() < 2 || !findGutter(rows, dividers, lineHeight, &g)) {
+    if (boxes.size() < 2 || !findGutter(rows, page, &g)) {
         blocks->append(boxes);
         return;
     }
@@ -227,74 +302,153 @@ void splitBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers, int li
     appendRows(rows, 0, g.first, &above);
     for (qsizetype r = g.first; r <= g.last; ++r) {
         for (const QRect &box : rows.at(r))
-            (box.right() < g.start ? left : right).append(box);
+            (leftOf(box, g) ? left : right).append(box);
     }
     appendRows(rows, g.last + 1, rows.size(), &below);
     for (const QList<QRect> *part : {&above, &left, &right, &below})
-        splitBlocks(*part, dividers, lineHeight, blocks);
+        splitBlocks(*part, page, blocks);
 }
 
-bool isStroke(const uchar *grey, int x)
+// The grid whose rectangle holds the centre of the box, or -1.
+qsizetype gridOf(const QRect &box, const QList<RapidTableGrid> &grids)
 {
-    const int d1 = int(grey[x]) - grey[x - kStrokeOffset];
-    const int d2 = int(grey[x]) - grey[x + kStrokeOffset];
-    return (d1 > kStrokeContrast && d2 > kStrokeContrast) || (d1 < -kStrokeContrast && d2 < -kStrokeContrast);
+    for (qsizetype g = 0; g < grids.size(); ++g) {
+        if (grids.at(g).rect.contains(box.center()))
+            return g;
+    }
+    return -1;
+}
+
+// How many of the positions lie before p.
+qsizetype countBefore(const QList<int> &positions, int p)
+{
+    return std::lower_bound(positions.cbegin(), positions.cend(), p) - positions.cbegin();
+}
+
+// The lines of a ruled table, row by row between its horizontal rules. A row
+// of one or two text lines is one line read cell by cell, so that a cell of
+// two lines is read whole in its place; a taller row between rules far apart
+// is read line by line across.
+Rows tableLines(const RapidTableGrid &grid, const QList<QRect> &boxes)
+{
+    QMap<qsizetype, QList<QRect>> bands;
+    for (const QRect &box : boxes)
+        bands[countBefore(grid.rows, rapidBoxCenterY(box))].append(box);
+    Rows lines;
+    for (const QList<QRect> &band : std::as_const(bands)) {
+        const Rows rows = groupRapidBoxRows(band);
+        if (rows.size() > kCellLines) {
+            for (const QList<QRect> &row : rows)
+                lines.append(sortedByLeft(row));
+            continue;
+        }
+        QMap<qsizetype, QList<QRect>> cells;
+        for (const QRect &box : band)
+            cells[countBefore(grid.columns, centerX(box))].append(box);
+        QList<QRect> line;
+        for (const QList<QRect> &cell : std::as_const(cells))
+            line.append(orderRapidBoxes(cell));
+        lines.append(line);
+    }
+    return lines;
+}
+
+int meanCenterY(const QList<QRect> &row)
+{
+    qint64 sum = 0;
+    for (const QRect &box : row)
+        sum += rapidBoxCenterY(box);
+    return int(sum / row.size());
+}
+
+// The rows of a block, each left to right. A box several lines high is left
+// out of the rows, whose grouping it would pull together, and then opens the
+// first row that stands to its right within its height, as a drop cap opens
+// its paragraph; with no such row it is a row of its own.
+Rows blockRows(const QList<QRect> &block)
+{
+    const int lineHeight = medianHeight(block);
+    QList<QRect> tall;
+    QList<QRect> rest;
+    for (const QRect &box : block)
+        (box.height() >= kDropCapLines * lineHeight ? tall : rest).append(box);
+    Rows rows;
+    for (const QList<QRect> &row : groupRapidBoxRows(rest))
+        rows.append(sortedByLeft(row));
+    for (const QRect &cap : std::as_const(tall)) {
+        const auto beside = std::find_if(rows.begin(), rows.end(), [&](const QList<QRect> &row) {
+            const int center = meanCenterY(row);
+            return center > cap.top() && center < cap.bottom() && row.first().left() > cap.right() - lineHeight;
+        });
+        if (beside != rows.end()) {
+            beside->prepend(cap);
+            continue;
+        }
+        const auto below = std::find_if(rows.begin(), rows.end(), [&](const QList<QRect> &row) {
+            return meanCenterY(row) > rapidBoxCenterY(cap);
+        });
+        rows.insert(below, QList<QRect>{cap});
+    }
+    return rows;
 }
 
 } // namespace
 
-QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers)
+QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers,
+                                     const QList<QRect> &specks)
 {
     Rows blocks;
     if (!boxes.isEmpty())
-        splitBlocks(boxes, dividers, medianHeight(boxes), &blocks);
+        splitBlocks(boxes, Page{medianHeight(boxes), dividers, QSet<QRect>(specks.cbegin(), specks.cend())}, &blocks);
     return blocks;
+}
+
+QList<QList<QRect>> orderRapidLines(const QList<QRect> &boxes, const QList<QRect> &dividers,
+                                    const QList<RapidTableGrid> &grids, const QList<QRect> &specks)
+{
+    // A table stands among the blocks as one box the size of its grid, and
+    // is read where that box stands.
+    QList<QList<QRect>> inGrid(grids.size());
+    QList<QRect> outside;
+    for (const QRect &box : boxes) {
+        const qsizetype g = gridOf(box, grids);
+        (g < 0 ? outside : inGrid[g]).append(box);
+    }
+    QHash<QRect, qsizetype> standIns;
+    for (qsizetype g = 0; g < grids.size(); ++g) {
+        if (!inGrid.at(g).isEmpty() && !standIns.contains(grids.at(g).rect)) {
+            standIns.insert(grids.at(g).rect, g);
+            outside.append(grids.at(g).rect);
+        }
+    }
+    Rows lines;
+    for (const QList<QRect> &block : groupRapidBlocks(outside, dividers, specks)) {
+        for (const QList<QRect> &row : blockRows(block)) {
+            QList<QRect> line;
+            for (const QRect &box : sortedByLeft(row)) {
+                const qsizetype g = standIns.value(box, -1);
+                if (g < 0) {
+                    line.append(box);
+                    continue;
+                }
+                if (!line.isEmpty())
+                    lines.append(std::exchange(line, {}));
+                lines.append(tableLines(grids.at(g), inGrid.at(g)));
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+        }
+    }
+    return lines;
 }
 
 QList<QRect> orderRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers)
 {
     QList<QRect> order;
     order.reserve(boxes.size());
-    for (const QList<QRect> &block : groupRapidBlocks(boxes, dividers))
-        order.append(orderRapidBoxes(block));
+    for (const QList<QRect> &line : orderRapidLines(boxes, dividers))
+        order.append(line);
     return order;
-}
-
-QList<QRect> findRapidDividers(const QImage &argb32)
-{
-    QList<QRect> dividers;
-    if (argb32.width() <= 2 * kStrokeOffset || argb32.height() <= 0)
-        return dividers;
-    const int width = argb32.width();
-    const int height = argb32.height();
-    const int minLength = std::max(kMinDividerLength, height / 8);
-    // Lines run down the page, so every other row shows them as well.
-    std::vector<int> runStart(static_cast<size_t>(width), -1);
-    std::vector<int> lastStroke(static_cast<size_t>(width), -1);
-    std::vector<uchar> grey(static_cast<size_t>(width));
-    const auto closeRun = [&](int x) {
-        const int length = std::min(lastStroke[x] + kStrokeRowStep, height) - runStart[x];
-        if (runStart[x] >= 0 && length >= minLength)
-            dividers.append(QRect(x, runStart[x], 1, length));
-        runStart[x] = -1;
-    };
-    for (int y = 0; y < height; y += kStrokeRowStep) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            grey[x] = uchar(qGray(row[x]));
-        for (int x = kStrokeOffset; x < width - kStrokeOffset; ++x) {
-            if (!isStroke(grey.data(), x))
-                continue;
-            if (runStart[x] >= 0 && y - lastStroke[x] > kStrokeRowStep * kStrokeBreak)
-                closeRun(x);
-            if (runStart[x] < 0)
-                runStart[x] = y;
-            lastStroke[x] = y;
-        }
-    }
-    for (int x = kStrokeOffset; x < width - kStrokeOffset; ++x)
-        closeRun(x);
-    return dividers;
 }
 
 } // namespace kelopane::ocr_rapid

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "rapid_page_rules.h"
+
 #include <QList>
 #include <QRect>
 
@@ -16,14 +17,23 @@ namespace kelopane::ocr_rapid {
 // are then split the same way, in that order. A gutter between short boxes
 // that stand in the same rows on both sides is a table's or a form's and
 // splits nothing.
-QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers = {});
+//
+// A box well below a line's height and width, or one of the boxes named as
+// specks, closes no gutter and is read with the side of the gutter on which
+// it stands. A line of prose may reach half a line height into a gutter.
+QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers = {},
+                                     const QList<QRect> &specks = {});
 
-// The boxes in the order they are read: block by block, each block by rows
-// as orderRapidBoxes reads a page.
+// The lines of the page in the order they are read: block by block, each
+// block's rows top to bottom, each line's boxes left to right. A line never
+// holds boxes of two blocks, even where they stand at the same height. The
+// boxes within a table's grid are read where the table stands, row by row
+// between its horizontal rules, empty cells and all.
+QList<QList<QRect>> orderRapidLines(const QList<QRect> &boxes, const QList<QRect> &dividers = {},
+                                    const QList<RapidTableGrid> &grids = {}, const QList<QRect> &specks = {});
+
+// The boxes in the order they are read: the lines of orderRapidLines one
+// after the other.
 QList<QRect> orderRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers = {});
-
-// Thin vertical lines drawn on an ARGB32 (or RGB32) page, at least an eighth
-// of its height and 48 pixels long, one rectangle per line.
-QList<QRect> findRapidDividers(const QImage &argb32);
 
 } // namespace kelopane::ocr_rapid

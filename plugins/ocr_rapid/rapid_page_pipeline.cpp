@@ -1,12 +1,14 @@
 #include "rapid_page_pipeline.h"
 
 #include "error_message.h"
+#include "rapid_half_width.h"
 #include "rapid_word_segmentation.h"
 #include "rapid_work_pool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace kelopane::ocr_rapid {
 
@@ -97,9 +99,11 @@ int advanceRapidLineCounter(const QRect &box, RapidLineCounter *counter)
     return counter->lineIndex;
 }
 
-void appendRapidBoxTokens(const RapidRecResult &rec, const QRect &box, int lineIndex,
+void appendRapidBoxTokens(const RapidRecResult &read, const QRect &box, int lineIndex,
                           QList<plugin::OcrToken> *tokens)
 {
+    RapidRecResult rec = read;
+    narrowRapidLatinForms(&rec);
     const QRectF lineRect(box);
     const QList<RapidOcrWordSegment> segments = buildRapidOcrWordSegments(rec, lineRect);
     if (segments.isEmpty()) {
@@ -123,8 +127,14 @@ void numberRapidWords(QList<plugin::OcrToken> *tokens)
     }
 }
 
-bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
-                         QList<plugin::OcrToken> *tokens, QString *error, RapidWorkPool *pool)
+namespace {
+
+// The line of a box that yields text, called for those boxes in reading order.
+using RapidLineOfBox = std::function<int(qsizetype index, const QRect &box)>;
+
+bool assembleTokens(const QList<QRect> &readingOrder, const RapidLineOfBox &lineOfBox,
+                    const RapidBoxRecognizer &recognizeBox, QList<plugin::OcrToken> *tokens, QString *error,
+                    RapidWorkPool *pool)
 {
     struct Reading
     {
@@ -140,9 +150,10 @@ bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecogni
         readingOrder.size(),
         [&](qsizetype i) { read[i].ok = recognizeBox(readingOrder.at(i), &read[i].rec, &read[i].error); }, pool);
 
-    RapidLineCounter counter;
     const Reading *firstFailure = nullptr;
     qsizetype failures = 0;
+    int prevLine = -1;
+    int lineIndex = -1;
     for (qsizetype i = 0; i < readingOrder.size(); ++i) {
         const Reading &reading = readings.at(i);
         if (!reading.ok) {
@@ -153,12 +164,40 @@ bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecogni
         if (reading.rec.text.isEmpty())
             continue;
         const QRect &box = readingOrder.at(i);
-        appendRapidBoxTokens(reading.rec, box, advanceRapidLineCounter(box, &counter), tokens);
+        const int line = lineOfBox(i, box);
+        if (line != prevLine) {
+            prevLine = line;
+            ++lineIndex;
+        }
+        appendRapidBoxTokens(reading.rec, box, lineIndex, tokens);
     }
     numberRapidWords(tokens);
     if (failures > 0 && failures == readingOrder.size())
         return fail(error, firstFailure->error);
     return true;
+}
+
+} // namespace
+
+bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
+                         QList<plugin::OcrToken> *tokens, QString *error, RapidWorkPool *pool)
+{
+    RapidLineCounter counter;
+    const auto lineOfBox = [&counter](qsizetype, const QRect &box) { return advanceRapidLineCounter(box, &counter); };
+    return assembleTokens(readingOrder, lineOfBox, recognizeBox, tokens, error, pool);
+}
+
+bool assembleRapidLineTokens(const QList<QList<QRect>> &lines, const RapidBoxRecognizer &recognizeBox,
+                             QList<plugin::OcrToken> *tokens, QString *error, RapidWorkPool *pool)
+{
+    QList<QRect> order;
+    QList<int> lineOfIndex;
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        order.append(lines.at(l));
+        lineOfIndex.append(QList<int>(lines.at(l).size(), int(l)));
+    }
+    const auto lineOfBox = [&lineOfIndex](qsizetype i, const QRect &) { return lineOfIndex.at(i); };
+    return assembleTokens(order, lineOfBox, recognizeBox, tokens, error, pool);
 }
 
 } // namespace kelopane::ocr_rapid

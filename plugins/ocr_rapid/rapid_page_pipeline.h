@@ -55,4 +55,10 @@ using RapidBoxRecognizer = std::function<bool(const QRect &box, RapidRecResult *
 bool assembleRapidTokens(const QList<QRect> &readingOrder, const RapidBoxRecognizer &recognizeBox,
                          QList<plugin::OcrToken> *tokens, QString *error, RapidWorkPool *pool = nullptr);
 
+// As assembleRapidTokens, for boxes already split into lines in reading
+// order: each line that yields text takes the next line number, whatever the
+// height of its boxes.
+bool assembleRapidLineTokens(const QList<QList<QRect>> &lines, const RapidBoxRecognizer &recognizeBox,
+                             QList<plugin::OcrToken> *tokens, QString *error, RapidWorkPool *pool = nullptr);
+
 } // namespace kelopane::ocr_rapid

@@ -101,8 +101,16 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
         };
         return recognizeRapidLine(rapidLineCrop(layout, box), recognizePiece, rec, 0, rapidWorkPool());
     };
-    const bool ok = assembleRapidTokens(orderRapidBlocks(layout.readingBoxes, findRapidDividers(argb32)),
-                                        recognizeBox, tokens, error, rapidWorkPool());
+    // Rules and specks are found in image pixels, in which the boxes of a level page lie.
+    const RapidPageRules rules = findRapidRules(argb32);
+    QList<QRect> boxes = layout.readingBoxes;
+    QList<QRect> specks;
+    if (layout.tilt == 0.0) {
+        dropRapidRuleBoxes(argb32, rules.lines, &boxes);
+        specks = findRapidSpecks(argb32, layout.background, boxes);
+    }
+    const bool ok = assembleRapidLineTokens(orderRapidLines(boxes, rules.dividers, rules.grids, specks), recognizeBox,
+                                            tokens, error, rapidWorkPool());
     mapRapidTokensToImage(layout, tokens);
     releaseFreedMemory();
     return ok;

@@ -1,4 +1,6 @@
+#include "document_pages.h"
 #include "layout_pages.h"
+#include "layout_score.h"
 #include "plugin/provider_interfaces.h"
 
 #include <QDir>
@@ -14,6 +16,12 @@ using layout_pages::LayoutPage;
 Q_DECLARE_METATYPE(LayoutPage)
 
 namespace {
+
+// A line read with this share of its characters right is the line.
+constexpr double kLineLikeness = 0.8;
+// Share of the lines of a document page that may be missed in order.
+constexpr double kMissedLines = 0.02;
+constexpr double kPageAccuracy = 0.98;
 
 // The tokens a line splits into: words at spaces, punctuation standing alone.
 QString expectedTokens(const QString &line)
@@ -62,6 +70,8 @@ private slots:
     void initTestCase();
     void readingOrder_data();
     void readingOrder();
+    void documents_data();
+    void documents();
 
 private:
     OcrProviderPlugin *ocr = nullptr;
@@ -103,6 +113,49 @@ void TestRapidLayoutPages::readingOrder()
             QVERIFY2(t.boundingBox.left() >= prev.boundingBox.right() - 2.0, qPrintable(t.text));
         QVERIFY(QRectF(page.image.rect()).contains(t.boundingBox));
     }
+}
+
+void TestRapidLayoutPages::documents_data()
+{
+    QTest::addColumn<LayoutPage>("page");
+    for (const LayoutPage &page : layout_pages::documentPages())
+        QTest::newRow(qPrintable(page.family)) << page;
+}
+
+// Printed pages are read column after column and table rows across: nearly
+// every line comes out as a line of its own, in order, though recognition may
+// miss a letter here and there.
+void TestRapidLayoutPages::documents()
+{
+    QFETCH(LayoutPage, page);
+    QList<OcrToken> tokens;
+    QString error;
+    QVERIFY2(ocr->recognize(page.image, &tokens, &error), qPrintable(error));
+
+    QStringList lines;
+    int line = -1;
+    for (const OcrToken &t : std::as_const(tokens)) {
+        if (t.lineIndex != line)
+            lines << QString();
+        line = t.lineIndex;
+        lines.last() += t.text;
+    }
+    // The expected lines found, in order, each in the first later line that reads like it.
+    qsizetype next = 0;
+    QStringList missed;
+    for (const QString &expected : std::as_const(page.lines)) {
+        qsizetype at = next;
+        while (at < lines.size() && characterAccuracy(expected, lines.at(at)) < kLineLikeness)
+            ++at;
+        if (at == lines.size()) {
+            missed << expected;
+            continue;
+        }
+        next = at + 1;
+    }
+    QVERIFY2(missed.size() <= page.lines.size() * kMissedLines, qPrintable(missed.join(u" | "_s)));
+    QVERIFY2(characterAccuracy(page.lines.join(u' '), lines.join(u' ')) >= kPageAccuracy,
+             qPrintable(lines.join(u'\n')));
 }
 
 QTEST_MAIN(TestRapidLayoutPages)

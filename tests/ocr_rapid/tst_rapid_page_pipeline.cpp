@@ -11,6 +11,7 @@
 using namespace Qt::StringLiterals;
 
 using kelopane::ocr_rapid::advanceRapidLineCounter;
+using kelopane::ocr_rapid::assembleRapidLineTokens;
 using kelopane::ocr_rapid::assembleRapidTokens;
 using kelopane::ocr_rapid::groupRapidBoxRows;
 using kelopane::ocr_rapid::orderRapidBoxes;
@@ -76,6 +77,10 @@ private slots:
     void tokens_data();
     void tokens();
     void tokenGeometry();
+    void halfWidthLatin_data();
+    void halfWidthLatin();
+    void lineTokens_data();
+    void lineTokens();
     void concurrentReadingKeepsOrder();
 };
 
@@ -238,6 +243,52 @@ void TestRapidPagePipeline::tokens()
     QCOMPARE(calls, order.size());
 }
 
+void TestRapidPagePipeline::lineTokens_data()
+{
+    QTest::addColumn<QList<QList<QRect>>>("lines");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("expected");
+
+    // The first line of a block beside the last line of the one before it,
+    // at the same height: by the boxes' centres alone they would share a number.
+    const QRect lastOfLeft = centred(0, 200, 20);
+    const QRect firstOfRight = centred(300, 200, 20);
+    QTest::newRow("lines at one height stay apart")
+        << QList<QList<QRect>>{{lastOfLeft}, {firstOfRight}} << QStringList{u"end"_s, u"start"_s}
+        << QStringList{u"end@0.0"_s, u"start@1.0"_s};
+    // A line's boxes share its number even where their centres lie far apart.
+    const QRect cell = centred(0, 20, 20);
+    const QRect lowerCell = centred(100, 40, 20);
+    QTest::newRow("one line, boxes at two heights")
+        << QList<QList<QRect>>{{cell, lowerCell}} << QStringList{u"a"_s, u"b"_s}
+        << QStringList{u"a@0.0"_s, u"b@0.1"_s};
+    QTest::newRow("a line without text uses no number")
+        << QList<QList<QRect>>{{P}, {Q}, {R}} << QStringList{u"p"_s, kFail, u"r"_s}
+        << QStringList{u"p@0.0"_s, u"r@1.0"_s};
+    QTest::newRow("no lines") << QList<QList<QRect>>() << QStringList() << QStringList();
+}
+
+void TestRapidPagePipeline::lineTokens()
+{
+    QFETCH(QList<QList<QRect>>, lines);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, expected);
+
+    QList<QRect> order;
+    for (const QList<QRect> &line : std::as_const(lines))
+        order.append(line);
+    const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *) {
+        const QString text = texts.at(order.indexOf(box));
+        if (text == kFail)
+            return false;
+        *rec = recognised(text);
+        return true;
+    };
+    QList<OcrToken> tokens;
+    QVERIFY(assembleRapidLineTokens(lines, recognizeBox, &tokens, nullptr));
+    QCOMPARE(describe(tokens), expected);
+}
+
 // Forty boxes in ten rows of four, some failing or empty, whose recognition
 // finishes in the reverse order of reading: the tokens must not depend on
 // which box was read first, and each box is read once.
@@ -315,6 +366,31 @@ void TestRapidPagePipeline::tokenGeometry()
     QCOMPARE(tokens.at(2).confidence, 0.25);
     QCOMPARE(tokens.at(2).lineIndex, 1);
     QCOMPARE(tokens.at(2).wordIndex, 0);
+}
+
+void TestRapidPagePipeline::halfWidthLatin_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("tokens");
+    QTest::newRow("letters") << u"dａｔｃｌｉｎｅ ＴＲＡＶｅＬ"_s << u"datcline|TRAVeL"_s;
+    QTest::newRow("digits") << u"１９９３"_s << u"1993"_s;
+    QTest::newRow("punctuation after Latin") << u"etc.）"_s << u"etc|.|)"_s;
+    QTest::newRow("punctuation between digits") << u"(1）"_s << u"(|1|)"_s;
+    QTest::newRow("Chinese punctuation stays") << u"你好，世界！"_s << u"你|好|，|世|界|！"_s;
+    QTest::newRow("beside a CJK character") << u"中：ａ"_s << u"中|：|a"_s;
+    QTest::newRow("alone") << u"！"_s << u"！"_s;
+}
+
+void TestRapidPagePipeline::halfWidthLatin()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, tokens);
+    QList<OcrToken> out;
+    appendRapidBoxTokens(recognised(read), edges(0, 0, 199, 19), 0, &out);
+    QStringList texts;
+    for (const OcrToken &t : std::as_const(out))
+        texts << t.text;
+    QCOMPARE(texts.join(u'|'), tokens);
 }
 
 QTEST_APPLESS_MAIN(TestRapidPagePipeline)

@@ -1,6 +1,10 @@
 #include "layout_score.h"
 
 #include <QList>
+#include <QRegularExpression>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
 
 #include <algorithm>
 
@@ -16,7 +20,8 @@ QList<uint> withoutWhitespace(const QString &text)
     return out;
 }
 
-qsizetype editDistance(const QList<uint> &a, const QList<uint> &b)
+template <typename T>
+qsizetype editDistance(const QList<T> &a, const QList<T> &b)
 {
     QList<qsizetype> row(b.size() + 1);
     for (qsizetype j = 0; j <= b.size(); ++j)
@@ -42,4 +47,13 @@ double characterAccuracy(const QString &expected, const QString &actual)
     if (a.isEmpty())
         return b.isEmpty() ? 1.0 : 0.0;
     return std::max(0.0, 1.0 - double(editDistance(a, b)) / double(a.size()));
+}
+
+double wordAccuracy(const QString &expected, const QString &actual)
+{
+    const QStringList a = expected.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    const QStringList b = actual.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    if (a.isEmpty())
+        return b.isEmpty() ? 1.0 : 0.0;
+    return std::max(0.0, 1.0 - double(editDistance(QList<QString>(a), QList<QString>(b))) / double(a.size()));
 }

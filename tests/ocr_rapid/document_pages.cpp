@@ -1,0 +1,339 @@
+#include "document_pages.h"
+#include "rendered_page.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QRandomGenerator>
+
+using namespace Qt::StringLiterals;
+
+using kelopane::testing::pixelFont;
+
+namespace layout_pages {
+
+namespace {
+
+// Paper, in pixels, that a speck leaves between itself and the print.
+constexpr int kSpeckClearance = 20;
+
+const QStringList &proseWords()
+{
+    static const QStringList words =
+        u"networks of the fifth generation serve a wide range of services and adopt an architecture "
+        "in which functions talk to each other over web protocols while operators move from hardware "
+        "to software and every function offers its interfaces to the others through a common bus so "
+        "that new services can be added without changing the rest of the system which brings new "
+        "questions about security because each message crosses many hands before it arrives"_s
+            .split(u' ');
+    return words;
+}
+
+// Words of prose from `*next` on, broken into lines no wider than `width`.
+QStringList wrapped(int count, int width, const QFontMetrics &metrics, int *next)
+{
+    const QStringList &words = proseWords();
+    QStringList lines;
+    while (lines.size() < count) {
+        QString line = words.at((*next)++ % words.size());
+        for (;;) {
+            const QString longer = line + u' ' + words.at(*next % words.size());
+            if (metrics.horizontalAdvance(longer) > width)
+                break;
+            line = longer;
+            ++*next;
+        }
+        lines << line;
+    }
+    if (!lines.isEmpty())
+        lines.first()[0] = lines.first().at(0).toUpper();
+    return lines;
+}
+
+// Draws text lines set in `font` with the words spread to fill `width`, the
+// last line of a paragraph left as it is.
+class Typesetter
+{
+public:
+    Typesetter(QImage *page, const QFont &font) : painter(page), metrics(font), body(font)
+    {
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+    }
+
+    void justified(const QStringList &lines, int left, int top, int width, int pitch)
+    {
+        for (int i = 0; i < lines.size(); ++i) {
+            const int baseline = top + i * pitch + metrics.ascent();
+            if (i + 1 == lines.size()) {
+                painter.drawText(left, baseline, lines.at(i));
+                continue;
+            }
+            const QStringList words = lines.at(i).split(u' ');
+            int inked = 0;
+            for (const QString &word : words)
+                inked += metrics.horizontalAdvance(word);
+            const double gap = words.size() > 1 ? double(width - inked) / (words.size() - 1) : 0.0;
+            double x = left;
+            for (const QString &word : words) {
+                painter.drawText(QPointF(x, baseline), word);
+                x += metrics.horizontalAdvance(word) + gap;
+            }
+        }
+    }
+
+    void text(const QString &line, int left, int top, const QFont &font)
+    {
+        painter.setFont(font);
+        painter.drawText(left, top + QFontMetrics(font).ascent(), line);
+        painter.setFont(body);
+    }
+
+    QPainter painter;
+    QFontMetrics metrics;
+    QFont body;
+};
+
+QFont serif(int pixelSize, bool bold = false)
+{
+    QFont font = pixelFont(u"DejaVu Serif"_s, pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// A figure drawn as a framed chart: bars and a curve, no text.
+void drawFigure(QPainter *painter, const QRect &rect)
+{
+    painter->save();
+    painter->setPen(QPen(Qt::black, 2));
+    painter->drawRect(rect);
+    const int bars = 7;
+    const int step = rect.width() / (bars + 1);
+    for (int i = 0; i < bars; ++i) {
+        const int height = rect.height() * (2 + (i * 5) % 7) / 10;
+        painter->fillRect(rect.left() + step / 2 + i * step, rect.bottom() - height, step / 2, height, Qt::gray);
+    }
+    painter->restore();
+}
+
+// A two-column paper page at the size of a screenshot of a PDF page: a title
+// across both columns, justified 12-pixel text, section headings, and a
+// figure with its caption at the top of the right column.
+LayoutPage paper()
+{
+    const QSize size(1100, 1420);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QFont body = serif(12);
+    const QFont title = serif(26);
+    const QFont heading = serif(13, true);
+    Typesetter set(&image, body);
+    const int margin = 70;
+    const int gutter = 26;
+    const int width = (size.width() - 2 * margin - gutter) / 2;
+    const int pitch = 16;
+    const QString titleText = u"Security of Web Protocols in Service Based Networks"_s;
+    set.text(titleText, (size.width() - QFontMetrics(title).horizontalAdvance(titleText)) / 2, 60, title);
+    int next = 0;
+    QStringList lines{titleText};
+
+    // Left column: a heading and two paragraphs; right column: a figure,
+    // its caption, a heading and one paragraph.
+    const int top = 140;
+    const int second = margin + width + gutter;
+    int y = top;
+    const auto section = [&](const QString &name, int left, int count) {
+        set.text(name, left, y, heading);
+        lines << name;
+        y += pitch + 8;
+        const QStringList first = wrapped(count, width, set.metrics, &next);
+        set.justified(first, left, y, width, pitch);
+        lines << first;
+        y += first.size() * pitch + 10;
+    };
+    section(u"I. Introduction"_s, margin, 34);
+    section(u"II. Architecture"_s, margin, 30);
+    y = top;
+    drawFigure(&set.painter, QRect(second, y, width, 300));
+    y += 312;
+    const QString caption = u"Fig. 1. Functions of the core network and their interfaces."_s;
+    set.text(caption, second, y, body);
+    lines << caption;
+    y += pitch + 14;
+    section(u"III. Protocol Features"_s, second, 44);
+    return {u"two-column paper"_s, image, lines};
+}
+
+bool blankAround(const QImage &page, const QRect &rect)
+{
+    const QRect area = rect.adjusted(-kSpeckClearance, -kSpeckClearance, kSpeckClearance, kSpeckClearance)
+                           .intersected(page.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(row[x]) < 128)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Turns the page to black and white at mid grey and sprinkles the paper
+// around the print with the specks of a scanner's glass: in the margins, the
+// gutters and the open paper beside short lines.
+void binarise(QImage *page, int specks)
+{
+    QRandomGenerator random(21);
+    for (int y = 0; y < page->height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(page->scanLine(y));
+        for (int x = 0; x < page->width(); ++x)
+            row[x] = qGray(row[x]) < 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
+    QList<QRect> placed;
+    while (placed.size() < specks) {
+        const int side = 2 + int(random.bounded(4));
+        const QRect speck(int(random.bounded(page->width())), int(random.bounded(page->height())), side, side);
+        if (blankAround(*page, speck))
+            placed.append(speck);
+    }
+    QPainter painter(page);
+    for (const QRect &speck : std::as_const(placed))
+        painter.fillRect(speck, Qt::black);
+}
+
+// A photo as a scan shows it after thresholding: a dithered dark area.
+void drawPhoto(QPainter *painter, const QRect &rect)
+{
+    QRandomGenerator random(7);
+    painter->fillRect(rect, Qt::white);
+    for (int y = rect.top(); y <= rect.bottom(); y += 2) {
+        for (int x = rect.left(); x <= rect.right(); x += 2) {
+            const double shade = 0.3 + 0.5 * double(x - rect.left()) / rect.width();
+            if (random.generateDouble() > shade)
+                painter->fillRect(x, y, 2, 2, Qt::black);
+        }
+    }
+}
+
+// An open magazine scanned at 300 dpi and reduced: two pages of two
+// columns each. The first column opens with a drop cap, the second wraps
+// around a photo, and a headline runs across both columns of the right page.
+LayoutPage magazineSpread()
+{
+    const QSize size(2400, 1560);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QFont body = serif(24);
+    Typesetter set(&image, body);
+    const int pitch = 33;
+    const int margin = 110;
+    const int gutter = 50;
+    const int pageWidth = size.width() / 2;
+    const int width = (pageWidth - 2 * margin - gutter) / 2;
+    const int top = 120;
+    const int rows = 40;
+    int next = 0;
+    QStringList lines;
+
+    // Column 1: a drop cap three lines high beside the first three lines.
+    const QFont capFont = serif(3 * pitch, true);
+    const int capWidth = QFontMetrics(capFont).horizontalAdvance(u'T') + 12;
+    set.text(u"T"_s, margin, top - 16, capFont);
+    QStringList firstLines = wrapped(3, width - capWidth, set.metrics, &next);
+    firstLines.first() = u"he "_s + firstLines.first();
+    set.justified(firstLines, margin + capWidth, top, width - capWidth, pitch);
+    const QStringList restOfFirst = wrapped(rows - 3, width, set.metrics, &next);
+    set.justified(restOfFirst, margin, top + 3 * pitch, width, pitch);
+    firstLines.first() = u"T"_s + firstLines.first();
+    lines << firstLines << restOfFirst;
+
+    // Column 2 narrows beside a photo for twelve of its rows.
+    const int second = margin + width + gutter;
+    const int photoWidth = width / 2;
+    const QStringList above = wrapped(10, width, set.metrics, &next);
+    const QStringList beside = wrapped(12, width - photoWidth - 24, set.metrics, &next);
+    const QStringList below = wrapped(rows - 22, width, set.metrics, &next);
+    set.justified(above, second, top, width, pitch);
+    drawPhoto(&set.painter, QRect(second + width - photoWidth, top + 10 * pitch, photoWidth, 12 * pitch - 10));
+    set.justified(beside, second, top + 10 * pitch, width - photoWidth - 24, pitch);
+    set.justified(below, second, top + 22 * pitch, width, pitch);
+    lines << above << beside << below;
+
+    // The right page: a headline across both columns, then the columns.
+    const QFont headline = serif(64, true);
+    const QString headlineText = u"Signals Across the Core"_s;
+    set.text(headlineText, pageWidth + margin, top, headline);
+    lines << headlineText;
+    const int columnsTop = top + 130;
+    const int columnRows = rows - 4;
+    for (int column = 0; column < 2; ++column) {
+        const QStringList text = wrapped(columnRows, width, set.metrics, &next);
+        set.justified(text, pageWidth + margin + column * (width + gutter), columnsTop, width, pitch);
+        lines << text;
+    }
+    set.painter.end();
+    binarise(&image, 400);
+    return {u"magazine spread"_s, image, lines};
+}
+
+// A spreadsheet-like table ruled in both directions under a caption: some
+// amounts are missing, and the last header cell holds two lines.
+LayoutPage ruledTable()
+{
+    const QList<QStringList> rows = {{u"Parks"_s, u"12,400"_s, u"8%"_s},
+                                     {u"Libraries"_s, QString(), u"5%"_s},
+                                     {u"Roads"_s, u"48,900"_s, u"31%"_s},
+                                     {u"Schools"_s, u"61,250"_s, u"39%"_s},
+                                     {u"Water"_s, QString(), u"9%"_s},
+                                     {u"Transit"_s, u"12,800"_s, u"8%"_s}};
+    const QFont font = pixelFont(u"DejaVu Sans"_s, 16);
+    const QFontMetrics metrics(font);
+    const QSize size(760, 420);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    const QString caption = u"Table 2. Spending by department"_s;
+    painter.setPen(Qt::black);
+    painter.drawText(40, 40 + metrics.ascent(), caption);
+
+    const int columns[] = {40, 300, 500, 720};
+    const int top = 80;
+    const int headerHeight = 56;
+    const int rowHeight = 40;
+    const auto cell = [&](int column, int rowTop, int height, const QString &text) {
+        painter.drawText(columns[column] + 12, rowTop + (height - metrics.height()) / 2 + metrics.ascent(), text);
+    };
+    cell(0, top, headerHeight, u"Department"_s);
+    cell(1, top, headerHeight, u"Amount"_s);
+    painter.drawText(columns[2] + 12, top + 8 + metrics.ascent(), u"Share of"_s);
+    painter.drawText(columns[2] + 12, top + 8 + metrics.height() + 4 + metrics.ascent(), u"budget"_s);
+    QStringList lines{caption, u"Department Amount Share of budget"_s};
+    for (int r = 0; r < rows.size(); ++r) {
+        const int rowTop = top + headerHeight + r * rowHeight;
+        QStringList line;
+        for (int c = 0; c < 3; ++c) {
+            cell(c, rowTop, rowHeight, rows.at(r).at(c));
+            if (!rows.at(r).at(c).isEmpty())
+                line << rows.at(r).at(c);
+        }
+        lines << line.join(u' ');
+    }
+    const int bottom = top + headerHeight + int(rows.size()) * rowHeight;
+    painter.setPen(QColor(0x60, 0x60, 0x60));
+    for (int x : columns)
+        painter.drawLine(x, top, x, bottom);
+    for (int y = top; y <= bottom; y += (y == top ? headerHeight : rowHeight))
+        painter.drawLine(columns[0], y, columns[3], y);
+    return {u"ruled table"_s, image, lines};
+}
+
+} // namespace
+
+QList<LayoutPage> documentPages()
+{
+    return {paper(), magazineSpread(), ruledTable()};
+}
+
+} // namespace layout_pages
