@@ -132,6 +132,9 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
         return fail(error, u"detection input image is empty"_s);
     layout->imageSize = argb32.size();
     layout->background = rapidPageBackground(argb32);
+    // A blank page, as an empty selection gives, needs no inference.
+    if (rapidPageIsFlat(argb32, layout->background))
+        return true;
     layout->margin = rapidInkNearEdge(argb32, layout->background, kEdgeClearance) ? rapidPageMargin(argb32.size()) : 0;
     layout->page = rapidPaddedPage(argb32, layout->margin, layout->background);
 

@@ -9,6 +9,10 @@
 #include "rapid_page_pipeline.h"
 #include "rapid_work_pool.h"
 
+#include <future>
+#include <memory>
+#include <mutex>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -19,8 +23,10 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-// The buffers of a page's concurrent runs are freed into as many heap arenas
-// as there were threads; give that memory back rather than keep it between calls.
+// Detection's buffers are freed into the calling thread's heap, which the
+// recognition workers cannot reuse, and the buffers of a page's concurrent
+// runs into as many heap arenas as there were threads: give that memory back
+// after each stage rather than keep it until the call or the process ends.
 void releaseFreedMemory()
 {
 #if defined(__GLIBC__)
@@ -30,43 +36,62 @@ void releaseFreedMemory()
 
 } // namespace
 
+RapidPpOcrModels::~RapidPpOcrModels()
+{
+    if (recognizerLoad.valid())
+        recognizerLoad.wait();
+}
+
 bool RapidPpOcrModels::load(QString *error)
 {
     const RapidModelPaths paths = locateRapidModels();
     if (!paths.isComplete())
         return fail(error, u"PP-OCR models not found"_s);
 
-    // The sessions are created at once; the messages come in the order of the models.
+    // The recognition model and the direction classifier load on a worker
+    // while the detection model loads and the first page is detected;
+    // recognitionReady waits for them. Messages come in the order of the models.
     const QString cacheDir = rapidModelCacheDir();
-    bool ok[3] = {};
-    QString errors[3];
-    forEachRapidIndex(
-        3,
-        [&](qsizetype i) {
-            if (i == 0)
-                ok[0] = detector.load(paths.detModel, cacheDir, &errors[0]);
-            else if (i == 1)
-                ok[1] = recognizer.load(paths.recModel, paths.recDict, cacheDir, &errors[1]);
-            else
-                ok[2] = paths.clsModel.isEmpty() || classifier.load(paths.clsModel, cacheDir, &errors[2]);
-        },
-        rapidWorkPool());
-    for (int i = 0; i < 3; ++i) {
-        if (!ok[i])
-            return fail(error, errors[i]);
-    }
-    return true;
+    auto loadOthers = std::make_shared<std::packaged_task<bool()>>([this, paths, cacheDir] {
+        return recognizer.load(paths.recModel, paths.recDict, cacheDir, &recognizerError)
+               && (paths.clsModel.isEmpty() || classifier.load(paths.clsModel, cacheDir, &recognizerError));
+    });
+    recognizerLoad = loadOthers->get_future();
+    if (RapidWorkPool *pool = rapidWorkPool())
+        pool->post([loadOthers] { (*loadOthers)(); });
+    else
+        (*loadOthers)();
+    if (detector.load(paths.detModel, cacheDir, error))
+        return true;
+    recognizerLoad.wait();
+    return false;
+}
+
+bool RapidPpOcrModels::recognitionReady(QString *error)
+{
+    if (recognizerLoad.valid())
+        recognizerLoaded = recognizerLoad.get();
+    return recognizerLoaded || fail(error, recognizerError);
 }
 
 bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error)
 {
-    int quarterTurns = 0;
+    // A recognition model that failed to load fails every page, also one
+    // that detection cannot read or that holds no text.
     RapidPageLayout layout;
-    QList<RapidClsResult> cls;
-    if (!detectRapidPageLayout(&detector, argb32, &layout, error))
+    QString detectionError;
+    const bool detected = detectRapidPageLayout(&detector, argb32, &layout, &detectionError);
+    if (!recognitionReady(error))
         return false;
+    if (!detected)
+        return fail(error, detectionError);
+    setError(error, detectionError);
     if (layout.lines.isEmpty())
         return true;
+    releaseFreedMemory();
+
+    int quarterTurns = 0;
+    QList<RapidClsResult> cls;
     if (classifier.isLoaded() && !orientPage(argb32, &quarterTurns, &layout, &cls, error))
         return false;
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
@@ -114,10 +139,18 @@ bool RapidPpOcrModels::classifyLines(const RapidPageLayout &layout, QList<RapidC
 
 bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error)
 {
-    const auto recognizePiece = [this, error](const QImage &piece, RapidRecResult *part) {
-        return recognizer.recognize(piece, part, error);
+    // The pieces of a line may be read on several threads; the line keeps the first message.
+    std::mutex errorMutex;
+    const auto recognizePiece = [this, error, &errorMutex](const QImage &piece, RapidRecResult *part) {
+        QString pieceError;
+        if (recognizer.recognize(piece, part, &pieceError))
+            return true;
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        if (error && error->isEmpty())
+            *error = pieceError;
+        return false;
     };
-    return recognizeRapidLine(crop, recognizePiece, rec);
+    return recognizeRapidLine(crop, recognizePiece, rec, 0, rapidWorkPool());
 }
 
 bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &layout,
