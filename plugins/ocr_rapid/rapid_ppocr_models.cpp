@@ -2,6 +2,7 @@
 
 #include "error_message.h"
 #include "rapid_block_order.h"
+#include "rapid_drop_caps.h"
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
@@ -61,6 +62,8 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
         return false;
     if (layout.lines.isEmpty())
         return true;
+    if (layout.tilt == 0.0)
+        joinRapidDropCaps(&layout);
 
     const auto recognizeBox = [this, &layout](const QRect &box, RapidRecResult *rec, QString *recError) {
         const auto recognizePiece = [this, recError](const QImage &piece, RapidRecResult *part) {
