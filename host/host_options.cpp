@@ -24,7 +24,7 @@ const QList<CommandUsage> &commandUsages()
         {u"scan"_s, u"[OPTIONS] IMAGE..."_s, u"barcodes and 2-D codes in each IMAGE"_s,
          {u"json"_s, u"text"_s, u"annotate"_s}},
         {u"ocr"_s, u"[OPTIONS] IMAGE..."_s, u"the text of each IMAGE, optionally translated line by line"_s,
-         {u"json"_s, u"text"_s, u"annotate"_s, u"translate"_s}},
+         {u"json"_s, u"text"_s, u"annotate"_s, u"translate"_s, u"paragraphs"_s}},
         {u"translate"_s, u"--to LANG [OPTIONS] [TEXT...]"_s, u"each TEXT, or each line of standard input, translated"_s,
          {u"json"_s, u"to"_s}},
         {u"help"_s, u"[COMMAND]"_s, u"an overview, or the options of COMMAND"_s, {}},
@@ -53,6 +53,8 @@ QCommandLineOption commandOption(const QString &name, const QString &command)
                 u"OUT"_s};
     if (name == "translate"_L1)
         return {name, u"translate each recognised line into LANG"_s, u"LANG"_s};
+    if (name == "paragraphs"_L1)
+        return {name, u"with --text or --translate: join the lines of each paragraph into one"_s};
     return {name, u"the language to translate into"_s, u"LANG"_s};
 }
 
@@ -114,6 +116,7 @@ bool takeValues(const QCommandLineParser &parser, const CommandUsage &usage, Hos
     options->pluginDirs = values(u"plugin-dir"_s);
     options->json = isSet(u"json"_s);
     options->text = isSet(u"text"_s);
+    options->paragraphs = isSet(u"paragraphs"_s);
     // Given twice, the last one counts, as elsewhere on a command line.
     const auto last = [&](const QString &name) { return values(name).isEmpty() ? QString() : values(name).last(); };
     options->annotatePath = last(u"annotate"_s);
@@ -137,6 +140,8 @@ bool checkOptions(const HostOptions &options, QString *error)
         problem = u"translate needs --to LANG"_s;
     else if (options.json && options.text)
         problem = u"--json and --text cannot be combined"_s;
+    else if (options.paragraphs && !options.text && options.translateTo.isEmpty())
+        problem = u"--paragraphs needs --text or --translate"_s;
     else if (!options.annotatePath.isEmpty() && count > 1)
         problem = u"--annotate takes one IMAGE only"_s;
     if (!problem.isEmpty())

@@ -15,6 +15,8 @@ struct HostOptions
     QStringList pluginDirs;
     bool json = false;
     bool text = false;
+    // Text and translation segments per paragraph rather than per line.
+    bool paragraphs = false;
     QString annotatePath;
     QString translateTo;
     QString helpText;

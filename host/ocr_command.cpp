@@ -3,6 +3,7 @@
 #include "host_output.h"
 #include "image_batch.h"
 #include "ocr_lines.h"
+#include "ocr_paragraphs.h"
 #include "translate_command.h"
 
 #include <QJsonArray>
@@ -90,7 +91,8 @@ int runOcr(const HostOptions &options, PluginCatalog *catalog)
         QList<plugin::OcrToken> tokens;
         if (!reader->recognize(image, &tokens, error))
             return int(ExitFailed);
-        const QList<plugin::TranslateSegment> lines = ocrLineSegments(tokens);
+        const QList<plugin::TranslateSegment> lines
+            = options.paragraphs ? ocrParagraphSegments(tokens) : ocrLineSegments(tokens);
         QList<plugin::TranslateSegment> translated;
         if (translator && !translator->translate(lines, options.translateTo, &translated, error))
             return int(ExitFailed);

@@ -2,17 +2,211 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
 namespace kelopane::host {
 
 namespace {
 
-bool gapBetween(const plugin::OcrToken &left, const plugin::OcrToken &right)
+// Gaps are measured from box to box in character widths of the line. Boxes
+// cover the ink a character was read on, which is narrower than the
+// character's cell, so even touching characters leave a gap.
+// A space after a full stop or a closing bracket, before an opening one, or
+// between a CJK character and a Latin word leaves at least this much; "4.2",
+// "U.S." and "test.com" leave less.
+constexpr double kSpaceAfterStop = 0.5;
+// A comma, colon, semicolon, exclamation or question mark is followed by a
+// space in text; only in code or an address ("a,b", "host:port") does the
+// next character touch it. Small type read at a coarse step leaves the space
+// after it narrow, so only a gap below this share counts as none.
+constexpr double kSpaceAfterPause = 0.2;
+// A hyphen, slash or sign set off by spaces ("a - b", "3 × 4") stands more
+// than a character width from its neighbour; inside a word ("kelo-pane") it
+// stands closer.
+constexpr double kSpaceAroundSign = 1.3;
+// A dash is set close in English text ("Abstract—Fifth") and its box covers
+// only a part of its long glyph, so only a gap of this many characters is a
+// space beside it. An underscore joins the parts of a name (WINDOW_UPDATE).
+constexpr double kSpaceAroundDash = 2.2;
+// A sign that leads a word (@name, #12, $5) follows a space only where the
+// gap before it is clearly a space, as the sign's own box is small; an
+// address (name@host) keeps it attached on both sides.
+constexpr double kSpaceBeforePrefix = 1.5;
+// Token centres that drift by less than this sine of an angle along the
+// line (2 pixels in 1000) are taken as level.
+constexpr double kLevelSine = 0.002;
+// Centres that climb more steeply (30 degrees) are not those of one tilted
+// line, and the upright boxes could no longer be turned back.
+constexpr double kMaxTiltSine = 0.5;
+// Without a word on the line to measure, a character is about half as wide
+// as the line is high (text boxes are the line's height).
+constexpr double kCharWidthPerHeight = 0.5;
+
+enum class Kind { Word, Cjk, Closing, Opening, Stop, Pause, Prefix, Dash, Sign };
+
+bool isCjk(char32_t c)
 {
-    const qreal gap = right.boundingBox.left() - left.boundingBox.right();
-    return gap > 0.4 * std::max(left.boundingBox.height(), right.boundingBox.height());
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
+        || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+Kind kindOf(char32_t c)
+{
+    if (isCjk(c))
+        return Kind::Cjk;
+    if (QChar::isLetterOrNumber(c) || QChar::isMark(c))
+        return Kind::Word;
+    if (u")]}”’»›%"_s.contains(QChar(c)))
+        return Kind::Closing;
+    if (u"([{“‘«‹"_s.contains(QChar(c)))
+        return Kind::Opening;
+    if (u".…"_s.contains(QChar(c)))
+        return Kind::Stop;
+    if (u",;:!?"_s.contains(QChar(c)))
+        return Kind::Pause;
+    if (u"@#$€£¥"_s.contains(QChar(c)))
+        return Kind::Prefix;
+    if (u"—–_"_s.contains(QChar(c)))
+        return Kind::Dash;
+    return Kind::Sign;
+}
+
+Kind firstKind(const QString &text)
+{
+    return kindOf(text.isEmpty() ? U' ' : text.toUcs4().constFirst());
+}
+
+Kind lastKind(const QString &text)
+{
+    return kindOf(text.isEmpty() ? U' ' : text.toUcs4().constLast());
 }
 
 } // namespace
+
+double ocrCharacterWidth(const QList<plugin::OcrToken> &tokens)
+{
+    QList<double> widths;
+    double height = 0.0;
+    for (const plugin::OcrToken &token : tokens) {
+        height = std::max(height, token.boundingBox.height());
+        double weight = 0.0;
+        bool lettersOnly = true;
+        for (const char32_t c : token.text.toUcs4()) {
+            const Kind kind = kindOf(c);
+            lettersOnly = lettersOnly && (kind == Kind::Word || kind == Kind::Cjk);
+            weight += kind == Kind::Cjk ? 2.0 : 1.0;
+        }
+        if (lettersOnly && weight >= 2.0)
+            widths.append(token.boundingBox.width() / weight);
+    }
+    if (widths.isEmpty())
+        return height * kCharWidthPerHeight;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    return widths.at(widths.size() / 2);
+}
+
+namespace {
+
+bool endsInDigit(const QString &text)
+{
+    return !text.isEmpty() && text.back().isDigit();
+}
+
+bool isSingleLetter(const QString &text)
+{
+    return text.size() == 1 && text.at(0).isLetter();
+}
+
+// A stop between digits is a decimal point or a separator ("95.32", "1,000",
+// "12:30"); a space there, as in a list "1, 2", leaves a wide gap. A full
+// stop between single letters is inside an abbreviation ("i.e.", "U.S."); one
+// after a closing bracket ends a sentence ("[2]. The").
+bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const plugin::OcrToken &right,
+                  double charWidth)
+{
+    const Kind before = lastKind(left.text);
+    const Kind after = firstKind(right.text);
+    const double gap = (right.boundingBox.left() - left.boundingBox.right()) / charWidth;
+    const bool betweenDigits
+        = endsInDigit(beforeLeft) && left.text.size() == 1 && !right.text.isEmpty() && right.text.front().isDigit();
+    if ((before == Kind::Stop || before == Kind::Pause) && betweenDigits)
+        return gap >= kSpaceAroundSign;
+    if (before == Kind::Stop && left.text.size() == 1 && isSingleLetter(beforeLeft) && isSingleLetter(right.text))
+        return gap >= kSpaceAroundSign;
+    if (before == Kind::Word && after == Kind::Word)
+        return true;
+    if (after == Kind::Closing || after == Kind::Stop || after == Kind::Pause || before == Kind::Opening
+        || before == Kind::Prefix)
+        return false;
+    if (before == Kind::Cjk && after == Kind::Cjk)
+        return false;
+    if (after == Kind::Prefix)
+        return gap >= kSpaceBeforePrefix;
+    if (before == Kind::Dash || after == Kind::Dash)
+        return gap >= kSpaceAroundDash;
+    if (before == Kind::Sign || after == Kind::Sign)
+        return gap >= kSpaceAroundSign;
+    const bool sentenceEnd = before == Kind::Stop && left.text.size() == 1 && !beforeLeft.isEmpty()
+        && kindOf(beforeLeft.back().unicode()) == Kind::Closing;
+    if (before == Kind::Pause || sentenceEnd)
+        return gap >= kSpaceAfterPause;
+    return gap >= kSpaceAfterStop;
+}
+
+// A tilted line's tokens come as the upright boxes around their turned ones,
+// which reach into each other's gaps by the line's height times the sine of
+// the tilt. The tilt is read off the token centres, and each box is turned
+// back into the frame in which the line is level.
+QList<plugin::OcrToken> levelled(const QList<plugin::OcrToken> &tokens)
+{
+    double sumX = 0.0, sumY = 0.0, sumXX = 0.0, sumXY = 0.0;
+    for (const plugin::OcrToken &token : tokens) {
+        const QPointF c = token.boundingBox.center();
+        sumX += c.x();
+        sumY += c.y();
+        sumXX += c.x() * c.x();
+        sumXY += c.x() * c.y();
+    }
+    const double n = double(tokens.size());
+    const double spread = n * sumXX - sumX * sumX;
+    if (tokens.size() < 2 || spread <= 0.0)
+        return tokens;
+    const double angle = std::atan((n * sumXY - sumX * sumY) / spread);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    if (std::abs(s) < kLevelSine || std::abs(s) > kMaxTiltSine)
+        return tokens;
+    QList<plugin::OcrToken> out = tokens;
+    for (plugin::OcrToken &token : out) {
+        const QRectF &box = token.boundingBox;
+        const double w = std::max(0.0, (box.width() * c - box.height() * std::abs(s)) / (c * c - s * s));
+        const double h = std::max(0.0, (box.height() * c - box.width() * std::abs(s)) / (c * c - s * s));
+        const QPointF centre = box.center();
+        const double along = centre.x() * c + centre.y() * s;
+        const double across = centre.y() * c - centre.x() * s;
+        token.boundingBox = QRectF(along - w / 2, across - h / 2, w, h);
+    }
+    return out;
+}
+
+} // namespace
+
+QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
+{
+    const QList<plugin::OcrToken> tokens = levelled(line);
+    const double charWidth = ocrCharacterWidth(tokens);
+    QString text;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString beforeLeft = i > 1 ? tokens.at(i - 2).text : QString();
+        if (i > 0 && spaceBetween(beforeLeft, tokens.at(i - 1), tokens.at(i), charWidth))
+            text += u' ';
+        text += tokens.at(i).text;
+    }
+    return text;
+}
 
 QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &tokens)
 {
@@ -20,16 +214,8 @@ QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &t
     for (const plugin::OcrToken &token : tokens)
         lines[token.lineIndex].append(token);
     QList<plugin::TranslateSegment> segments;
-    for (auto line = lines.cbegin(); line != lines.cend(); ++line) {
-        QString text;
-        const QList<plugin::OcrToken> &words = line.value();
-        for (qsizetype i = 0; i < words.size(); ++i) {
-            if (i > 0 && gapBetween(words.at(i - 1), words.at(i)))
-                text += u' ';
-            text += words.at(i).text;
-        }
-        segments.append({line.key(), text});
-    }
+    for (auto line = lines.cbegin(); line != lines.cend(); ++line)
+        segments.append({line.key(), joinOcrLineTokens(line.value())});
     return segments;
 }
 

@@ -4,10 +4,20 @@
 
 namespace kelopane::host {
 
-// One segment per recognised line, its id the line number. Tokens are joined
-// with a space only where their boxes leave a gap wider than a narrow glyph,
-// so that CJK characters and punctuation, which come as separate tokens close
-// to their neighbours, stay attached.
+// The text of one line's tokens, in their order. Two word tokens (letters or
+// digits at the facing ends) take a space, two CJK characters none; no space
+// goes before closing punctuation or after an opening bracket or quote. Where
+// the typography leaves it open (after a full stop, around a hyphen, a slash
+// or a sign), the gap between the boxes, measured in character widths of the
+// line, decides.
+QString joinOcrLineTokens(const QList<plugin::OcrToken> &tokens);
+
+// The median width of one character in the word tokens of one line, wide
+// characters counting as two; half the line's height without a word.
+double ocrCharacterWidth(const QList<plugin::OcrToken> &tokens);
+
+// One segment per recognised line, its id the line number, its text the
+// line's tokens joined as above.
 QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &tokens);
 
 } // namespace kelopane::host

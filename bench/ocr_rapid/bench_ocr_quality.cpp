@@ -1,8 +1,11 @@
-// Character accuracy of the OCR plugin per page family, beside the page
-// pipeline as first built and tesseract on the same pages in the same run,
-// with the plugin's and tesseract's time per page; then the full-HD 30-line
-// page through the pipeline as first built and as it is now, on the same models.
+// Character accuracy and words as printed of the OCR plugin per page family,
+// beside the page pipeline as first built and tesseract on the same pages in
+// the same run, with the plugin's and tesseract's time per page; the same for
+// the real screens of the shared corpus when it is there; then the full-HD
+// 30-line page through the pipeline as first built and as it is now, on the
+// same models.
 #include "bench_support.h"
+#include "ocr_lines.h"
 #include "page_families.h"
 #include "plugin/provider_interfaces.h"
 #include "rapid_det_model.h"
@@ -13,10 +16,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMap>
 #include <QPluginLoader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -40,6 +45,11 @@ namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 constexpr int kSpeedRounds = 5;
+// Share of the narrower box two tokens of a line overlap by when the same ink
+// was read into both. Boxes of a tilted line, mapped back into the image,
+// overlap their neighbours by up to their height times the sine of the tilt:
+// a comma's box of a line turned by 10 degrees, by half its width.
+constexpr double kReadTwiceShare = 0.6;
 
 QString withoutWhitespace(const QString &text)
 {
@@ -51,7 +61,8 @@ QString withoutWhitespace(const QString &text)
     return out;
 }
 
-qsizetype editDistance(const QString &a, const QString &b)
+template<typename Sequence>
+qsizetype editDistanceOf(const Sequence &a, const Sequence &b)
 {
     std::vector<qsizetype> previous(size_t(b.size()) + 1), current(size_t(b.size()) + 1);
     for (qsizetype j = 0; j <= b.size(); ++j)
@@ -73,36 +84,82 @@ struct Score
     qsizetype length = 0;
 };
 
-// Against the page's best-matching reading: rows, or columns where it has them.
-Score score(const page_families::Page &page, const QString &read)
+qsizetype editDistance(const QString &a, const QString &b)
 {
-    const QString hypothesis = withoutWhitespace(read);
-    Score best;
+    return editDistanceOf(a, b);
+}
+
+// Words as a user pastes them: split at whitespace, a word run together with
+// its neighbour or split in two counts as wrong. List bullets, which no
+// engine reads, are left out of the truth.
+QStringList printedWords(const QString &text)
+{
+    QStringList words = text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    words.removeAll(u"•"_s);
+    return words;
+}
+
+Score wordScore(const QString &truth, const QString &read)
+{
+    const QStringList expected = printedWords(truth);
+    const qsizetype edits = editDistanceOf(expected, printedWords(read));
+    return {std::min(edits, expected.size()), expected.size()};
+}
+
+Score characterScore(const QString &truth, const QString &read)
+{
+    const QString expected = withoutWhitespace(truth);
+    return {std::min(editDistance(expected, withoutWhitespace(read)), expected.size()), expected.size()};
+}
+
+// Characters and words, each against the page's best-matching reading: rows,
+// or columns where it has them.
+struct PageScore
+{
+    Score characters;
+    Score words;
+};
+
+PageScore score(const page_families::Page &page, const QString &read)
+{
+    PageScore best;
     for (const QStringList &reference : {page.lines, page.columnOrder}) {
         if (reference.isEmpty())
             continue;
-        const QString truth = withoutWhitespace(reference.join(QLatin1Char(' ')));
-        const Score s{std::min(editDistance(truth, hypothesis), truth.size()), truth.size()};
-        if (best.length == 0 || s.edits < best.edits)
-            best = s;
+        const QString truth = reference.join(QLatin1Char('\n'));
+        const Score c = characterScore(truth, read);
+        if (best.characters.length == 0 || c.edits < best.characters.edits)
+            best.characters = c;
+        const Score w = wordScore(truth, read);
+        if (best.words.length == 0 || w.edits < best.words.edits)
+            best.words = w;
     }
     return best;
 }
 
+double accuracyOf(const Score &s)
+{
+    return s.length ? 1.0 - double(s.edits) / double(s.length) : 0.0;
+}
+
 struct EngineFigures
 {
-    Score total;
+    Score characters;
+    Score words;
     qint64 nanoseconds = 0;
     int pages = 0;
 
-    void add(const Score &s, qint64 ns)
+    void add(const PageScore &s, qint64 ns)
     {
-        total.edits += s.edits;
-        total.length += s.length;
+        characters.edits += s.characters.edits;
+        characters.length += s.characters.length;
+        words.edits += s.words.edits;
+        words.length += s.words.length;
         nanoseconds += ns;
         ++pages;
     }
-    double accuracy() const { return total.length ? 1.0 - double(total.edits) / double(total.length) : 0.0; }
+    double accuracy() const { return accuracyOf(characters); }
+    double wordAccuracy() const { return accuracyOf(words); }
     double msPerPage() const { return pages ? double(nanoseconds) / 1e6 / pages : 0.0; }
 };
 
@@ -119,15 +176,60 @@ struct Models
     RapidRecModel recognizer;
 };
 
+// The text as `ocr --text` prints it: one line per text line.
 QString tokenText(const QList<OcrToken> &tokens)
 {
-    QStringList words;
-    for (const OcrToken &t : tokens)
-        words << t.text;
-    return words.join(QLatin1Char(' '));
+    QStringList lines;
+    for (const kelopane::plugin::TranslateSegment &line : kelopane::host::ocrLineSegments(tokens))
+        lines << line.text;
+    return lines.join(QLatin1Char('\n'));
 }
 
-bool readWithPlugin(OcrProviderPlugin *ocr, const QImage &image, QString *text, qint64 *ns)
+// Most of the narrower of two neighbouring tokens lies inside the other's
+// box: the same ink was read twice, typically the end of a word once more.
+bool readTwice(const OcrToken &earlier, const OcrToken &later)
+{
+    const QRectF &a = earlier.boundingBox;
+    const QRectF &b = later.boundingBox;
+    const double overlap = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+    return overlap > kReadTwiceShare * std::min(a.width(), b.width());
+}
+
+// Tokens no user should see: full-width Latin letters or digits, and tokens
+// whose box starts inside the box before it on its line (ink read twice).
+struct TokenFaults
+{
+    int fullWidth = 0;
+    int doubled = 0;
+    int pagesWithFullWidth = 0;
+    int pagesWithDoubled = 0;
+
+    void add(const QList<OcrToken> &tokens)
+    {
+        int wide = 0;
+        int twice = 0;
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const OcrToken &t = tokens.at(i);
+            for (const QChar c : t.text)
+                wide += c.unicode() >= 0xFF10 && c.unicode() <= 0xFF5A && c.isLetterOrNumber() ? 1 : 0;
+            if (i > 0 && tokens.at(i - 1).lineIndex == t.lineIndex && readTwice(tokens.at(i - 1), t))
+                ++twice;
+        }
+        fullWidth += wide;
+        doubled += twice;
+        pagesWithFullWidth += wide > 0 ? 1 : 0;
+        pagesWithDoubled += twice > 0 ? 1 : 0;
+    }
+    void print(const char *where) const
+    {
+        std::printf("%s: %d full-width Latin letters or digits on %d pages, %d tokens read over the token "
+                    "before on %d pages\n",
+                    where, fullWidth, pagesWithFullWidth, doubled, pagesWithDoubled);
+    }
+};
+
+bool readWithPlugin(OcrProviderPlugin *ocr, const QImage &image, QString *text, qint64 *ns,
+                    TokenFaults *faults = nullptr)
 {
     QList<OcrToken> tokens;
     QString error;
@@ -138,6 +240,8 @@ bool readWithPlugin(OcrProviderPlugin *ocr, const QImage &image, QString *text, 
     if (!ok)
         std::fprintf(stderr, "recognize failed: %s\n", qPrintable(error));
     *text = tokenText(tokens);
+    if (faults)
+        faults->add(tokens);
     return ok;
 }
 
@@ -184,6 +288,19 @@ void currentPipeline(RapidDetModel *detector, RapidRecModel *recognizer, const Q
     mapRapidTokensToImage(layout, tokens);
 }
 
+void printFamilyRow(const QString &family, const FamilyFigures &f)
+{
+    const bool peer = f.tesseract.pages > 0;
+    const auto figure = [peer](double value, int decimals) {
+        return peer ? QString::number(value, 'f', decimals) : u"n/a"_s;
+    };
+    const double ratio = f.tesseract.wordAccuracy() > 0 ? f.plugin.wordAccuracy() / f.tesseract.wordAccuracy() : 0.0;
+    std::printf("%-26s %5d  %10.3f %11.3f %9s  %10.3f %9s %6s  %13.0f %17s\n", qPrintable(family), f.plugin.pages,
+                f.plugin.accuracy(), f.firstBuilt.accuracy(), qPrintable(figure(f.tesseract.accuracy(), 3)),
+                f.plugin.wordAccuracy(), qPrintable(figure(f.tesseract.wordAccuracy(), 3)),
+                qPrintable(figure(ratio, 2)), f.plugin.msPerPage(), qPrintable(figure(f.tesseract.msPerPage(), 0)));
+}
+
 // With show, the text each engine read is printed for the pages of families containing it.
 void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
 {
@@ -191,13 +308,14 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
     QTemporaryDir dir;
     QList<QString> order;
     QMap<QString, FamilyFigures> families;
+    TokenFaults faults;
     for (const page_families::Page &page : page_families::benchmarkPages()) {
         if (!families.contains(page.family))
             order << page.family;
         FamilyFigures &figures = families[page.family];
         QString text;
         qint64 ns = 0;
-        readWithPlugin(ocr, page.image, &text, &ns);
+        readWithPlugin(ocr, page.image, &text, &ns, &faults);
         figures.plugin.add(score(page, text), ns);
         {
             QList<OcrToken> tokens;
@@ -217,20 +335,62 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
         }
     }
 
-    std::printf("\ncharacter accuracy (1 - edit distance / length, whitespace ignored) and time per page\n");
-    std::printf("%-26s %5s  %10s %11s %9s  %13s %17s  %s\n", "family", "pages", "rapid-onnx", "first built",
-                "tesseract", "rapid ms/page", "tesseract ms/page", "rapid-onnx vs tesseract");
-    for (const QString &family : std::as_const(order)) {
-        const FamilyFigures &f = families[family];
-        const bool peer = f.tesseract.pages > 0;
-        std::printf("%-26s %5d  %10.3f %11.3f %9s  %13.0f %17s  %s\n", qPrintable(family), f.plugin.pages,
-                    f.plugin.accuracy(), f.firstBuilt.accuracy(),
-                    peer ? qPrintable(QString::number(f.tesseract.accuracy(), 'f', 3)) : "n/a",
-                    f.plugin.msPerPage(), peer ? qPrintable(QString::number(f.tesseract.msPerPage(), 'f', 0)) : "n/a",
-                    !peer ? "" : f.plugin.accuracy() >= f.tesseract.accuracy() ? "at least as good" : "below");
-    }
+    std::printf("\ncharacter accuracy (1 - edit distance / length, whitespace ignored), words as printed\n"
+                "(1 - word edit distance / words, split at whitespace) and time per page\n");
+    std::printf("%-26s %5s  %10s %11s %9s  %10s %9s %6s  %13s %17s\n", "family", "pages", "rapid-onnx",
+                "first built", "tesseract", "rapid word", "tess word", "ratio", "rapid ms/page",
+                "tesseract ms/page");
+    for (const QString &family : std::as_const(order))
+        printFamilyRow(family, families[family]);
     if (tesseract.isEmpty())
         std::printf("tesseract not found: no comparison\n");
+    faults.print("page families");
+}
+
+// The real screens: NAME.png beside its truth NAME.txt, each read by the
+// plugin and by tesseract.
+void screensTable(OcrProviderPlugin *ocr, const QString &folder, const QString &show)
+{
+    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
+    QTemporaryDir dir;
+    QStringList names = QDir(folder).entryList({u"*.png"_s}, QDir::Files, QDir::Name);
+    std::printf("\nreal screens in %s: characters (whitespace ignored) and words as printed\n", qPrintable(folder));
+    std::printf("%-24s %6s  %10s %9s  %10s %9s\n", "screen", "words", "rapid char", "tess char", "rapid word",
+                "tess word");
+    FamilyFigures all;
+    TokenFaults faults;
+    for (const QString &name : std::as_const(names)) {
+        const QString base = QDir(folder).filePath(name.chopped(4));
+        QFile truthFile(base + u".txt"_s);
+        if (!truthFile.open(QIODevice::ReadOnly))
+            continue;
+        const QString truth = QString::fromUtf8(truthFile.readAll());
+        const QImage image(base + u".png"_s);
+        QString text;
+        qint64 ns = 0;
+        readWithPlugin(ocr, image, &text, &ns, &faults);
+        const PageScore mine{characterScore(truth, text), wordScore(truth, text)};
+        all.plugin.add(mine, ns);
+        if (!show.isEmpty() && name.contains(show))
+            std::printf("%s:\n  rapid-onnx:\n%s\n", qPrintable(name), qPrintable(text));
+        PageScore theirs;
+        const bool peer = !tesseract.isEmpty()
+            && readWithTesseract(tesseract, image, dir.filePath(u"page.png"_s), &text, &ns);
+        if (peer) {
+            theirs = {characterScore(truth, text), wordScore(truth, text)};
+            all.tesseract.add(theirs, ns);
+            if (!show.isEmpty() && name.contains(show))
+                std::printf("  tesseract:\n%s\n", qPrintable(text));
+        }
+        const auto figure = [peer](const Score &s) { return peer ? QString::number(accuracyOf(s), 'f', 3) : u"n/a"_s; };
+        std::printf("%-24s %6lld  %10.3f %9s  %10.3f %9s\n", qPrintable(name.chopped(4)),
+                    qlonglong(mine.words.length), accuracyOf(mine.characters), qPrintable(figure(theirs.characters)),
+                    accuracyOf(mine.words), qPrintable(figure(theirs.words)));
+    }
+    std::printf("%-24s %6lld  %10.3f %9.3f  %10.3f %9.3f\n", "all (pooled)", qlonglong(all.plugin.words.length),
+                all.plugin.accuracy(), all.tesseract.accuracy(), all.plugin.wordAccuracy(),
+                all.tesseract.wordAccuracy());
+    faults.print("real screens");
 }
 
 void speedComparison(Models *models)
@@ -297,8 +457,14 @@ int main(int argc, char **argv)
 
     const QStringList args = app.arguments();
     const qsizetype showAt = args.indexOf(u"--show"_s);
-    if (!args.contains(u"--speed-only"_s))
-        qualityTable(ocr, &models, showAt > 0 ? args.value(showAt + 1) : QString());
+    const QString show = showAt > 0 ? args.value(showAt + 1) : QString();
+    if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s))
+        qualityTable(ocr, &models, show);
+    const QString screens = QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR);
+    if (!args.contains(u"--speed-only"_s) && QFileInfo(screens).isDir())
+        screensTable(ocr, screens, show);
+    if (args.contains(u"--screens-only"_s))
+        return 0;
     if (!args.contains(u"--quality-only"_s))
         speedComparison(&models);
     return 0;

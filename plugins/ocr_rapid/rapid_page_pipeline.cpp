@@ -1,6 +1,7 @@
 #include "rapid_page_pipeline.h"
 
 #include "error_message.h"
+#include "rapid_half_width.h"
 #include "rapid_word_segmentation.h"
 #include "rapid_work_pool.h"
 
@@ -98,9 +99,11 @@ int advanceRapidLineCounter(const QRect &box, RapidLineCounter *counter)
     return counter->lineIndex;
 }
 
-void appendRapidBoxTokens(const RapidRecResult &rec, const QRect &box, int lineIndex,
+void appendRapidBoxTokens(const RapidRecResult &read, const QRect &box, int lineIndex,
                           QList<plugin::OcrToken> *tokens)
 {
+    RapidRecResult rec = read;
+    narrowRapidLatinForms(&rec);
     const QRectF lineRect(box);
     const QList<RapidOcrWordSegment> segments = buildRapidOcrWordSegments(rec, lineRect);
     if (segments.isEmpty()) {

@@ -138,6 +138,61 @@ QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, doubl
     return lines;
 }
 
+namespace {
+
+// A tile line that overlaps a kept whole-page line on the same text line
+// (its centre within the line's height) is ink at the line's end that the
+// reduced page left out: a level line is widened to take it in, a turned one
+// keeps its own extent. The tile line is dropped either way, so that its ink
+// is never read a second time as a token of its own.
+bool overSameLine(const RapidTextLine &line, const RapidTextLine &piece)
+{
+    const double cy = piece.box.center().y();
+    return piece.box.intersects(line.box) && cy >= line.box.top() && cy <= line.box.bottom();
+}
+
+void widen(RapidTextLine *line, const RapidTextLine &piece)
+{
+    line->box = line->box.united(piece.box);
+    line->center = QRectF(line->box).center();
+    line->size = QSizeF(line->box.size());
+}
+
+RapidTextLine takeInPieces(RapidTextLine whole, const QList<RapidTextLine> &tileLines, std::vector<bool> *replaced)
+{
+    for (qsizetype i = 0; i < tileLines.size(); ++i) {
+        const RapidTextLine &tile = tileLines.at(i);
+        if ((*replaced)[size_t(i)] || !overSameLine(whole, tile))
+            continue;
+        (*replaced)[size_t(i)] = true;
+        if (whole.angle == 0.0)
+            widen(&whole, tile);
+    }
+    return whole;
+}
+
+// Text taller than a tile's context comes out of the tiles in pieces whose
+// boxes overlap at the seam ("Ann" and "nua" of "Annual"); level pieces of
+// one text line that overlap become one line.
+void joinOverlappingPieces(QList<RapidTextLine> *lines)
+{
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        for (qsizetype j = i + 1; j < lines->size();) {
+            RapidTextLine &line = (*lines)[i];
+            const RapidTextLine &piece = lines->at(j);
+            if (line.angle == 0.0 && piece.angle == 0.0 && overSameLine(line, piece) && overSameLine(piece, line)) {
+                widen(&line, piece);
+                lines->removeAt(j);
+                j = i + 1;
+            } else {
+                ++j;
+            }
+        }
+    }
+}
+
+} // namespace
+
 QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
                                          const QList<RapidTextLine> &wholeLines, double largeThickness)
 {
@@ -158,14 +213,15 @@ QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
         const bool large = thickness(whole) >= largeThickness && coveredArea < kMaxCoveredShare * area(whole);
         if (meets && !large)
             continue;
-        merged.append(whole);
         for (const qsizetype i : std::as_const(covered))
             replaced[size_t(i)] = true;
+        merged.append(takeInPieces(whole, tileLines, &replaced));
     }
     for (qsizetype i = 0; i < tileLines.size(); ++i) {
         if (!replaced[size_t(i)])
             merged.append(tileLines.at(i));
     }
+    joinOverlappingPieces(&merged);
     return merged;
 }
 

@@ -248,6 +248,21 @@ private slots:
         QCOMPARE(segments.at(1).toObject().value(u"text"_s).toString(), u"[German] 你好"_s);
     }
 
+    void ocrTranslatesParagraphs()
+    {
+        const QStringList ready{u"FAKE_TRANSLATE_READY=1"_s};
+        const HostRun run = runHost(withFakes({u"ocr"_s, QStringLiteral(SAMPLE_IMAGE), u"--json"_s, u"--translate"_s,
+                                               u"German"_s, u"--paragraphs"_s}),
+                                    ready);
+        QCOMPARE(run.exitCode, 0);
+        const QJsonArray segments = run.json().value(u"segments"_s).toArray();
+        QCOMPARE(segments.size(), 1);
+        QCOMPARE(segments.at(0).toObject().value(u"id"_s).toInt(), 0);
+        QCOMPARE(segments.at(0).toObject().value(u"text"_s).toString(), u"[German] Hello world 你好"_s);
+        const HostRun text = runHost(withFakes({u"ocr"_s, u"--text"_s, u"--paragraphs"_s, QStringLiteral(SAMPLE_IMAGE)}));
+        QCOMPARE(QString::fromUtf8(text.out), u"Hello world 你好\n"_s);
+    }
+
     void translateArgumentsAndStandardInput_data()
     {
         QTest::addColumn<QStringList>("texts");
@@ -317,7 +332,7 @@ private slots:
         QTest::newRow("list") << "list" << common + QStringList{u"--json"_s};
         QTest::newRow("scan") << "scan" << common + QStringList{u"--json"_s, u"--text"_s, u"--annotate <OUT>"_s, u"IMAGE"_s};
         QTest::newRow("ocr") << "ocr" << common + QStringList{u"--json"_s, u"--text"_s, u"--annotate <OUT>"_s,
-                                                               u"--translate <LANG>"_s, u"IMAGE"_s};
+                                                               u"--translate <LANG>"_s, u"--paragraphs"_s, u"IMAGE"_s};
         QTest::newRow("translate") << "translate" << common + QStringList{u"--json"_s, u"--to <LANG>"_s, u"TEXT"_s};
     }
 
@@ -521,6 +536,8 @@ private slots:
                                              << "option --annotate needs a value";
         QTest::newRow("--json with --text") << QStringList{u"scan"_s, u"--json"_s, u"--text"_s, u"a.png"_s} << none << 2
                                             << "--json and --text cannot be combined";
+        QTest::newRow("--paragraphs without text") << QStringList{u"ocr"_s, u"--paragraphs"_s, u"a.png"_s} << none << 2
+                                                   << "--paragraphs needs --text or --translate";
         QTest::newRow("--annotate with several images")
             << QStringList{u"scan"_s, u"--annotate"_s, u"out.png"_s, u"a.png"_s, u"b.png"_s} << none << 2
             << "--annotate takes one IMAGE only";

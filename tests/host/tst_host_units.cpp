@@ -1,6 +1,7 @@
 #include "host_options.h"
 #include "host_output.h"
 #include "ocr_lines.h"
+#include "ocr_paragraphs.h"
 
 #include <QtTest>
 
@@ -51,6 +52,126 @@ private slots:
         }
     }
 
+    // One line of tokens as the plugin gives them: each "text@left+width"
+    // in a 20-pixel-high line of 8-pixel characters, boxes on the ink of
+    // their characters.
+    void joinTokens_data()
+    {
+        QTest::addColumn<QStringList>("placed");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char *name, const QStringList &placed, const QString &text) {
+            QTest::newRow(name) << placed << text;
+        };
+        row("word space however narrow", {u"Hello@0+40"_s, u"world@42+40"_s}, u"Hello world"_s);
+        row("decimal point", {u"4@0+6"_s, u".@8+2"_s, u"2@12+6"_s, u"mm@28+16"_s}, u"4.2 mm"_s);
+        row("decimal point of large type", {u"open@0+64"_s, u"95@72+28"_s, u".@104+4"_s, u"32@118+28"_s},
+            u"open 95.32"_s);
+        row("list of numbers", {u"pages@0+40"_s, u"1@48+6"_s, u",@56+3"_s, u"2@70+6"_s}, u"pages 1, 2"_s);
+        row("narrow space after a colon", {u"update@0+48"_s, u":@49+2"_s, u"50@54+16"_s, u"table@74+40"_s},
+            u"update: 50 table"_s);
+        row("time of day", {u"at@0+16"_s, u"12@24+16"_s, u":@41+2"_s, u"30@45+16"_s}, u"at 12:30"_s);
+        row("that is", {u"(@0+3"_s, u"i@4+3"_s, u".@8+2"_s, u"e@14+6"_s, u".@24+2"_s, u",@27+2"_s, u"APIs@40+32"_s},
+            u"(i.e., APIs"_s);
+        row("sentence after a reference", {u"[@0+3"_s, u"2@6+6"_s, u"]@14+3"_s, u".@19+2"_s, u"5G@23+16"_s},
+            u"[2]. 5G"_s);
+        row("dash set close", {u"Abstract@0+64"_s, u"—@68+6"_s, u"Fifth@88+40"_s}, u"Abstract—Fifth"_s);
+        row("name with underscores", {u"WINDOW@0+48"_s, u"_@56+4"_s, u"UPDATE@68+48"_s, u"frame@134+40"_s},
+            u"WINDOW_UPDATE frame"_s);
+        row("abbreviation", {u"U@0+7"_s, u".@9+2"_s, u"S@13+7"_s, u".@22+2"_s, u"army@34+32"_s}, u"U.S. army"_s);
+        row("address", {u"peter@0+40"_s, u".@41+2"_s, u"parker@46+48"_s, u"@@96+8"_s, u"test@106+32"_s,
+                        u".@139+2"_s, u"com@144+24"_s},
+            u"peter.parker@test.com"_s);
+        row("handle after a word", {u"by@0+16"_s, u"@@32+6"_s, u"tisfeng@46+56"_s}, u"by @tisfeng"_s);
+        row("brackets", {u"see@0+24"_s, u"(@30+3"_s, u"1@36+6"_s, u")@44+3"_s, u"now@56+24"_s}, u"see (1) now"_s);
+        row("sentence", {u"out@0+24"_s, u".@26+2"_s, u"Next@36+32"_s, u",@70+2"_s, u"then@78+32"_s},
+            u"out. Next, then"_s);
+        row("spaced minus", {u"so@0+16"_s, u"a@26+7"_s, u"-@44+4"_s, u"b@60+7"_s}, u"so a - b"_s);
+        row("spaced times", {u"is@0+16"_s, u"3@26+7"_s, u"×@44+6"_s, u"4@62+7"_s}, u"is 3 × 4"_s);
+        row("hyphen inside a word", {u"kelo@0+32"_s, u"-@35+4"_s, u"pane@43+32"_s}, u"kelo-pane"_s);
+        row("apostrophe", {u"China@0+40"_s, u"'@43+2"_s, u"s@48+7"_s, u"Quest@66+40"_s}, u"China's Quest"_s);
+        row("quotes", {u"“@0+4"_s, u"Hi@8+16"_s, u"”@26+4"_s, u"she@40+24"_s}, u"“Hi” she"_s);
+        row("CJK characters", {u"你@0+16"_s, u"好@16+16"_s, u"，@32+16"_s, u"世@48+16"_s}, u"你好，世"_s);
+        row("CJK beside a number", {u"顾@0+16"_s, u"城@16+16"_s, u"1990@40+32"_s, u"年@72+16"_s, u"12@88+16"_s},
+            u"顾城 1990年12"_s);
+    }
+
+    void joinTokens()
+    {
+        QFETCH(QStringList, placed);
+        QFETCH(QString, text);
+        QList<OcrToken> tokens;
+        for (const QString &item : std::as_const(placed)) {
+            const qsizetype at = item.lastIndexOf(u'@');
+            const QStringList span = item.mid(at + 1).split(u'+');
+            tokens.append({item.left(at), QRectF(span.at(0).toDouble(), 0, span.at(1).toDouble(), 20), 0,
+                           int(tokens.size()), 1});
+        }
+        QCOMPARE(kelopane::host::joinOcrLineTokens(tokens), text);
+
+        // The same line turned by 10 degrees comes as the upright boxes
+        // around its turned ones, which overlap their neighbours.
+        const double c = std::cos(qDegreesToRadians(10.0));
+        const double s = std::sin(qDegreesToRadians(10.0));
+        for (OcrToken &token : tokens) {
+            const QRectF box = token.boundingBox;
+            const QPointF centre(box.center().x() * c - box.center().y() * s,
+                                 box.center().x() * s + box.center().y() * c);
+            const QSizeF size(box.width() * c + box.height() * s, box.width() * s + box.height() * c);
+            token.boundingBox = QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
+        }
+        QCOMPARE(kelopane::host::joinOcrLineTokens(tokens), text);
+    }
+
+    // Each line one token "text@left,top,width" of a 20-pixel-high line.
+    void paragraphs_data()
+    {
+        QTest::addColumn<QStringList>("placed");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QStringList>("texts");
+        const auto row = [](const char *name, const QStringList &placed, const QList<int> &ids,
+                            const QStringList &texts) { QTest::newRow(name) << placed << ids << texts; };
+        row("wrapped sentence", {u"A sentence@0,0,300"_s, u"that wraps@0,24,296"_s, u"twice.@0,48,80"_s}, {0},
+            {u"A sentence that wraps twice."_s});
+        row("hyphenated word", {u"we ex-@0,0,300"_s, u"plain it@0,24,100"_s}, {0}, {u"we explain it"_s});
+        row("hyphen before a capital", {u"Jean-@0,0,300"_s, u"Paul@0,24,100"_s}, {0}, {u"Jean-Paul"_s});
+        row("short line ends a paragraph", {u"one@0,0,300"_s, u"two.@0,24,150"_s, u"three@0,48,300"_s}, {0, 2},
+            {u"one two."_s, u"three"_s});
+        row("indent starts one", {u"line one@0,0,300"_s, u"line two@0,24,300"_s, u"line three@30,48,270"_s}, {0, 2},
+            {u"line one line two"_s, u"line three"_s});
+        row("first line indented", {u"one@30,0,270"_s, u"two@0,24,300"_s, u"three@0,48,100"_s}, {0},
+            {u"one two three"_s});
+        row("spacing grows", {u"a@0,0,300"_s, u"b@0,24,300"_s, u"c@0,48,300"_s, u"d@0,90,300"_s, u"e@0,114,300"_s},
+            {0, 3}, {u"a b c"_s, u"d e"_s});
+        row("blank line", {u"a@0,0,300"_s, u"b@0,60,300"_s}, {0, 1}, {u"a"_s, u"b"_s});
+        row("columns", {u"left@0,0,300"_s, u"column@0,24,300"_s, u"right@400,0,300"_s, u"column@400,24,300"_s},
+            {0, 2}, {u"left column"_s, u"right column"_s});
+        row("CJK lines", {u"我需要一次长久的睡眠@0,0,200"_s, u"来抵销人生的疲倦@0,24,160"_s}, {0},
+            {u"我需要一次长久的睡眠来抵销人生的疲倦"_s});
+    }
+
+    void paragraphs()
+    {
+        QFETCH(QStringList, placed);
+        QFETCH(QList<int>, ids);
+        QFETCH(QStringList, texts);
+        QList<OcrToken> tokens;
+        for (const QString &item : std::as_const(placed)) {
+            const qsizetype at = item.lastIndexOf(u'@');
+            const QStringList box = item.mid(at + 1).split(u',');
+            tokens.append({item.left(at), QRectF(box.at(0).toDouble(), box.at(1).toDouble(), box.at(2).toDouble(), 20),
+                           int(tokens.size()), 0, 1});
+        }
+        const auto segments = kelopane::host::ocrParagraphSegments(tokens);
+        QList<int> gotIds;
+        QStringList gotTexts;
+        for (const auto &segment : segments) {
+            gotIds << segment.id;
+            gotTexts << segment.text;
+        }
+        QCOMPARE(gotTexts, texts);
+        QCOMPARE(gotIds, ids);
+    }
+
     void parseOptions_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -64,6 +185,9 @@ private slots:
         QTest::newRow("options among the images, the last value wins")
             << QStringList{u"ocr"_s, u"a.png"_s, u"--json"_s, u"--translate"_s, u"de"_s, u"b.png"_s, u"--translate=fr"_s} << "ocr"
             << QStringList{u"a.png"_s, u"b.png"_s} << none << "json" << "" << "fr";
+        QTest::newRow("paragraphs of the text")
+            << QStringList{u"ocr"_s, u"--paragraphs"_s, u"a.png"_s, u"--text"_s} << "ocr" << QStringList{u"a.png"_s}
+            << none << "text paragraphs" << "" << "";
         QTest::newRow("- is an image") << QStringList{u"scan"_s, u"-"_s, u"--text"_s, u"--annotate=out.png"_s} << "scan"
                                        << QStringList{u"-"_s} << none << "text" << "out.png" << "";
         QTest::newRow("-- ends the options") << QStringList{u"scan"_s, u"--"_s, u"--json"_s, u"-h"_s} << "scan"
@@ -95,6 +219,7 @@ private slots:
         QCOMPARE(options.pluginDirs, pluginDirs);
         QCOMPARE(options.json, flags.contains(u"json"_s));
         QCOMPARE(options.text, flags.contains(u"text"_s));
+        QCOMPARE(options.paragraphs, flags.contains(u"paragraphs"_s));
         QCOMPARE(options.annotatePath, annotate);
         QCOMPARE(options.translateTo, translateTo);
         QCOMPARE(options.helpText.isEmpty(), command != "help"_L1);

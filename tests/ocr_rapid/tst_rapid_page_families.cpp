@@ -1,8 +1,10 @@
+#include "ocr_lines.h"
 #include "page_families.h"
 #include "plugin/provider_interfaces.h"
 
 #include <QDir>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -39,6 +41,34 @@ double accuracy(const QString &expected, const QString &read)
         std::swap(previous, current);
     }
     return a.isEmpty() ? 0.0 : 1.0 - double(previous[size_t(b.size())]) / double(a.size());
+}
+
+// Words as a user pastes them from `ocr --text`: 1 - word edit distance /
+// words, so that words run together or split apart count as wrong.
+double wordAccuracy(const QStringList &expected, const QString &read)
+{
+    static const QRegularExpression space(u"\\s+"_s);
+    const QStringList a = expected.join(u' ').split(space, Qt::SkipEmptyParts);
+    const QStringList b = read.split(space, Qt::SkipEmptyParts);
+    std::vector<qsizetype> previous(size_t(b.size()) + 1), current(size_t(b.size()) + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        previous[size_t(j)] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j)
+            current[size_t(j)] = std::min({previous[size_t(j - 1)] + (a.at(i - 1) == b.at(j - 1) ? 0 : 1),
+                                           previous[size_t(j)] + 1, current[size_t(j - 1)] + 1});
+        std::swap(previous, current);
+    }
+    return a.isEmpty() ? 0.0 : 1.0 - double(previous[size_t(b.size())]) / double(a.size());
+}
+
+QString pastedText(const QList<OcrToken> &tokens)
+{
+    QStringList lines;
+    for (const auto &line : kelopane::host::ocrLineSegments(tokens))
+        lines << line.text;
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -109,6 +139,14 @@ void TestRapidPageFamilies::readsPage()
                                                       .arg(i).arg(lines.at(i).trimmed(), expected.at(i))));
     }
     QVERIFY(accuracy(expected.join(u' '), lines.join(u' ')) >= 0.98);
+
+    // The text as pasted keeps the printed spaces: a misread word costs one
+    // word, words run together cost all of them. The recogniser itself now
+    // and then reads two short words as one; joining tokens without their
+    // spaces loses far more than this allows.
+    const QString pasted = pastedText(tokens);
+    const double words = wordAccuracy(expected, pasted);
+    QVERIFY2(words >= 0.7, qPrintable(u"words as printed %1 in:\n%2"_s.arg(words).arg(pasted)));
 
     // Words run left to right within a line and lines top to bottom, except
     // where the next column starts to the right of the previous one's line.

@@ -330,6 +330,19 @@ void TestRapidPageLayout::merge_data()
     QTest::newRow("headline replaces its fragments") << QList{tileLine, fragment} << QList{headline}
                                                      << QList{headline, tileLine};
 
+    // The tile pass sees the end of the headline that the reduced page left out.
+    const RapidTextLine lastLetter = level(QRect(1480, 340, 60, 120));
+    QTest::newRow("ink at a line's end widens it") << QList{lastLetter} << QList{headline}
+                                                   << QList{level(QRect(100, 300, 1440, 200))};
+    const RapidTextLine lineBelow = level(QRect(100, 490, 800, 30));
+    QTest::newRow("the line below stays its own") << QList{lineBelow} << QList{headline} << QList{headline, lineBelow};
+
+    const RapidTextLine firstPiece = level(QRect(158, 123, 611, 443));
+    const RapidTextLine secondPiece = level(QRect(724, 213, 543, 329));
+    QTest::newRow("pieces of a headline over a seam are one line")
+        << QList{firstPiece, secondPiece} << QList{level(QRect(150, 110, 1130, 470))}
+        << QList{level(QRect(158, 123, 1109, 443))};
+
     QList<RapidTextLine> paragraph;
     for (int i = 0; i < 6; ++i)
         paragraph << level(QRect(100, 300 + 34 * i, 1400, 30));

@@ -77,6 +77,8 @@ private slots:
     void tokens_data();
     void tokens();
     void tokenGeometry();
+    void halfWidthLatin_data();
+    void halfWidthLatin();
     void lineTokens_data();
     void lineTokens();
     void concurrentReadingKeepsOrder();
@@ -364,6 +366,31 @@ void TestRapidPagePipeline::tokenGeometry()
     QCOMPARE(tokens.at(2).confidence, 0.25);
     QCOMPARE(tokens.at(2).lineIndex, 1);
     QCOMPARE(tokens.at(2).wordIndex, 0);
+}
+
+void TestRapidPagePipeline::halfWidthLatin_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("tokens");
+    QTest::newRow("letters") << u"dａｔｃｌｉｎｅ ＴＲＡＶｅＬ"_s << u"datcline|TRAVeL"_s;
+    QTest::newRow("digits") << u"１９９３"_s << u"1993"_s;
+    QTest::newRow("punctuation after Latin") << u"etc.）"_s << u"etc|.|)"_s;
+    QTest::newRow("punctuation between digits") << u"(1）"_s << u"(|1|)"_s;
+    QTest::newRow("Chinese punctuation stays") << u"你好，世界！"_s << u"你|好|，|世|界|！"_s;
+    QTest::newRow("beside a CJK character") << u"中：ａ"_s << u"中|：|a"_s;
+    QTest::newRow("alone") << u"！"_s << u"！"_s;
+}
+
+void TestRapidPagePipeline::halfWidthLatin()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, tokens);
+    QList<OcrToken> out;
+    appendRapidBoxTokens(recognised(read), edges(0, 0, 199, 19), 0, &out);
+    QStringList texts;
+    for (const OcrToken &t : std::as_const(out))
+        texts << t.text;
+    QCOMPARE(texts.join(u'|'), tokens);
 }
 
 QTEST_APPLESS_MAIN(TestRapidPagePipeline)
