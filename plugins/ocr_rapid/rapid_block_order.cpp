@@ -28,8 +28,9 @@ constexpr double kLongLineShare = 8.0;
 // a scan, a bullet or a piece of a rule: it closes no gutter.
 constexpr double kSpeckShare = 0.8;
 // Share of a line height by which a box may reach into a gutter without
-// closing it, as a drop cap or a wide last letter of a justified line does.
-constexpr double kEdgeSlack = 0.5;
+// closing it, as a drop cap or a wide last letter of a justified line does,
+// or a line's box that took in a mark standing in the gutter beside it.
+constexpr double kEdgeSlack = 1.0;
 // Lines a box must be high to be a drop cap.
 constexpr int kDropCapLines = 2;
 // Text lines a table cell holds at most when its row is read as one line.
