@@ -2,6 +2,7 @@
 
 #include "error_message.h"
 #include "rapid_block_order.h"
+#include "rapid_drop_caps.h"
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
@@ -94,6 +95,9 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     QList<RapidClsResult> cls;
     if (classifier.isLoaded() && !orientPage(argb32, &quarterTurns, &layout, &cls, error))
         return false;
+    // Joined in place, the lines keep their order and with it their classes.
+    if (layout.tilt == 0.0)
+        joinRapidDropCaps(&layout);
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
     releaseFreedMemory();
