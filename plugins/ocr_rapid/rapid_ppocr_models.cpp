@@ -2,6 +2,7 @@
 
 #include "error_message.h"
 #include "rapid_block_order.h"
+#include "rapid_ink_spaces.h"
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
@@ -66,7 +67,11 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
         const auto recognizePiece = [this, recError](const QImage &piece, RapidRecResult *part) {
             return recognizer.recognize(piece, part, recError);
         };
-        return recognizeRapidLine(rapidLineCrop(layout, box), recognizePiece, rec);
+        const QImage crop = rapidLineCrop(layout, box);
+        if (!recognizeRapidLine(crop, recognizePiece, rec))
+            return false;
+        insertRapidInkSpaces(crop, rec);
+        return true;
     };
     // Rules and specks are found in image pixels, in which the boxes of a level page lie.
     const RapidPageRules rules = findRapidRules(argb32);
