@@ -11,11 +11,11 @@ namespace kelopane::ocr_rapid {
 namespace {
 
 // A word space leaves at least this share of the line's ink height free of
-// ink; gaps between letters, even of a loosely set or monospaced line, are
-// narrower.
+// ink (5 px for 16 px ink); gaps between the letters of normally set text
+// are 0 to 2 px there.
 constexpr double kWordGapShare = 0.3;
 // And it is at least this many times the line's median gap between letters,
-// so that widely tracked text keeps its words whole.
+// so that widely tracked or monospaced text keeps its words whole.
 constexpr double kLetterGapRatio = 2.5;
 
 // Letters and digits of scripts that put spaces between words.
@@ -23,11 +23,9 @@ bool isSpacedWordChar(const RapidRecChar &c)
 {
     if (c.text.isEmpty())
         return false;
-    return std::all_of(c.text.cbegin(), c.text.cend(), [](QChar u) {
-        if (!u.isLetterOrNumber() || u.unicode() >= 0x1100)
-            return false;
-        return true;
-    });
+    // The recogniser's characters from U+1100 on are CJK, kana, Hangul and full-width forms.
+    return std::all_of(c.text.cbegin(), c.text.cend(),
+                       [](QChar u) { return u.isLetterOrNumber() && u.unicode() < 0x1100; });
 }
 
 // Crop column of the middle of a character's time steps.
@@ -86,11 +84,7 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
         return;
     std::nth_element(letterGaps.begin(), letterGaps.begin() + letterGaps.size() / 2, letterGaps.end());
     const int typicalLetterGap = std::max(letterGaps.at(letterGaps.size() / 2), 1);
-    static const double share = qEnvironmentVariableIsSet("KS_SHARE") ? qEnvironmentVariable("KS_SHARE").toDouble() : kWordGapShare;
-    static const double ratio = qEnvironmentVariableIsSet("KS_RATIO") ? qEnvironmentVariable("KS_RATIO").toDouble() : kLetterGapRatio;
-    static const bool off = qEnvironmentVariableIsSet("KS_OFF");
-    if (off) return;
-    const double minGap = std::max(share * inkHeight, ratio * typicalLetterGap);
+    const double minGap = std::max(kWordGapShare * inkHeight, kLetterGapRatio * typicalLetterGap);
 
     RapidRecResult spaced = *rec;
     spaced.chars.clear();
