@@ -5,9 +5,9 @@
 
 namespace kelopane::host {
 
-// PATH "-" reads standard input. Says "cannot read image: PATH" on standard
-// error when the file gives no image, with ": not a regular file" for a
-// directory, FIFO or device.
-bool readImage(const QString &path, QImage *image);
+// PATH "-" reads standard input. Fails with "cannot read image: PATH" when
+// the file gives no image, with ": not a regular file" for a directory, FIFO
+// or device. Safe to call from several threads at once.
+bool readImage(const QString &path, QImage *image, QString *error);
 
 } // namespace kelopane::host

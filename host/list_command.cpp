@@ -22,9 +22,9 @@ bool askAvailable(QObject *object, Availability *availability)
     Interface *provider = qobject_cast<Interface *>(object);
     if (!provider)
         return false;
+    // An available provider may still say what it cannot do, such as an OCR
+    // plugin without the model that reads turned text.
     availability->available = provider->isAvailable(&availability->message);
-    if (availability->available)
-        availability->message.clear();
     return true;
 }
 
@@ -64,8 +64,12 @@ void printPluginBlock(const PluginInfo &plugin, const Availability &availability
     printLine(u"  class:     %1"_s.arg(plugin.className));
     printLine(u"  iid:       %1"_s.arg(plugin.iid));
     printLine(u"  file:      %1"_s.arg(plugin.file));
-    printLine(availability.available ? u"  available: yes"_s
-                                     : u"  available: no: %1"_s.arg(availability.message));
+    if (!availability.available)
+        printLine(u"  available: no: %1"_s.arg(availability.message));
+    else if (availability.message.isEmpty())
+        printLine(u"  available: yes"_s);
+    else
+        printLine(u"  available: yes; %1"_s.arg(availability.message));
 }
 
 } // namespace

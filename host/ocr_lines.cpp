@@ -156,6 +156,33 @@ bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const
     return gap >= kSpaceAfterStop;
 }
 
+// A line of a turned page or a turned label runs down, up or right to left in
+// the image; its boxes are turned with it, by quarter turns, so that it runs
+// left to right as the rules below expect. Which way it runs is read off its
+// first and last token.
+QList<plugin::OcrToken> runningRight(const QList<plugin::OcrToken> &tokens)
+{
+    if (tokens.size() < 2)
+        return tokens;
+    const QPointF step = tokens.last().boundingBox.center() - tokens.first().boundingBox.center();
+    const bool down = step.y() > std::abs(step.x());
+    const bool up = -step.y() > std::abs(step.x());
+    const bool leftwards = !down && !up && step.x() < 0;
+    if (!down && !up && !leftwards)
+        return tokens;
+    QList<plugin::OcrToken> out = tokens;
+    for (plugin::OcrToken &token : out) {
+        const QRectF b = token.boundingBox;
+        if (down)
+            token.boundingBox = QRectF(b.top(), -b.right(), b.height(), b.width());
+        else if (up)
+            token.boundingBox = QRectF(-b.bottom(), b.left(), b.height(), b.width());
+        else
+            token.boundingBox = QRectF(-b.right(), -b.bottom(), b.width(), b.height());
+    }
+    return out;
+}
+
 // A tilted line's tokens come as the upright boxes around their turned ones,
 // which reach into each other's gaps by the line's height times the sine of
 // the tilt. The tilt is read off the token centres, and each box is turned
@@ -196,7 +223,7 @@ QList<plugin::OcrToken> levelled(const QList<plugin::OcrToken> &tokens)
 
 QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
 {
-    const QList<plugin::OcrToken> tokens = levelled(line);
+    const QList<plugin::OcrToken> tokens = levelled(runningRight(line));
     const double charWidth = ocrCharacterWidth(tokens);
     QString text;
     for (qsizetype i = 0; i < tokens.size(); ++i) {

@@ -61,6 +61,7 @@ int runScan(const HostOptions &options, PluginCatalog *catalog)
     auto *scanner = catalog->requireProvider<plugin::CodeScanProviderPlugin>(u"code-scan"_s);
     if (!scanner)
         return ExitUsage;
+    // The plugin keeps no state, so images are scanned at once, one per hardware thread.
     return runOnImages(options, [&](const QImage &image, ImageOutcome *outcome, QString *error) {
         QList<plugin::CodeScanResult> results;
         if (!scanner->scan(image, &results, error))
@@ -71,7 +72,7 @@ int runScan(const HostOptions &options, PluginCatalog *catalog)
         outcome->nothingNote = u"no codes found"_s;
         outcome->annotations = scanAnnotations(results);
         return int(ExitOk);
-    });
+    }, BatchThreads::PerHardware);
 }
 
 } // namespace kelopane::host

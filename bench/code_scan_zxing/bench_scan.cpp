@@ -1,15 +1,22 @@
-// Reads a generated set of photographed-like codes with the plugin and with
-// ZXing-C++'s reader at its default settings, and times images of 0.25, 1 and
-// 12 megapixels with and without a code. Everything runs in one process on
-// the same images.
+// Reads the real photos of the code corpus with kelo-pane-host and with
+// ZXing-C++'s reader tool, each given all of them in one call; reads a
+// generated set of photographed-like codes with the plugin and with the
+// library at its default settings; and times images of 0.25, 1 and 12
+// megapixels with and without a code. Everything runs in the same run on the
+// same images.
 #include "bench_timing.h"
 #include "code_scan.h"
+#include "corpus_codes.h"
+#include "corpus_runs.h"
 #include "degraded_codes.h"
 #include "scan_passes.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMap>
 #include <QPainter>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <ZXing/ReadBarcode.h>
 
@@ -32,6 +39,107 @@ constexpr unsigned kDefaultSeed = 20261222;
 // The passes were chosen on the set of the default seed; others give held-out sets.
 unsigned setSeed = kDefaultSeed;
 constexpr int kSetSize = 660;
+
+// Each decoder process runs this many times on the corpus; the reads are
+// those of the first run, the time the median.
+constexpr int kCorpusRounds = 5;
+
+struct CorpusScore
+{
+    int read = 0;
+    int wrong = 0;
+    int nocodeRead = 0;   // photos without a code in which anything was read
+    QStringList readFiles;
+};
+
+CorpusScore scoreCorpus(const QList<scan_bench::CorpusPhoto> &photos, const scan_bench::DecoderRun &run)
+{
+    CorpusScore score;
+    for (const scan_bench::CorpusPhoto &photo : photos) {
+        const scan_bench::PhotoVerdict verdict = scan_bench::judgePhoto(photo, run.results.value(photo.path));
+        if (verdict.read) {
+            ++score.read;
+            score.readFiles.append(QFileInfo(photo.path).fileName());
+        }
+        if (verdict.wrong)
+            ++(photo.hasCode ? score.wrong : score.nocodeRead);
+    }
+    return score;
+}
+
+// Runs both decoders in turn, so that both see the same load on a shared machine.
+bool runCorpusRounds(const QString &host, const QString &reader, const QStringList &files,
+                     scan_bench::DecoderRun *ours, scan_bench::DecoderRun *theirs, double *oursMs, double *theirsMs)
+{
+    QList<qint64> oursTimes, theirsTimes;
+    for (int round = 0; round < kCorpusRounds; ++round) {
+        const scan_bench::DecoderRun a = scan_bench::runHostScan(host, files);
+        const scan_bench::DecoderRun b = scan_bench::runZxingReader(reader, files);
+        if (!a.ok || !b.ok) {
+            std::printf("real photos: %s\n", qPrintable(a.ok ? b.error : a.error));
+            return false;
+        }
+        if (round == 0) {
+            *ours = a;
+            *theirs = b;
+        }
+        oursTimes << a.nanoseconds;
+        theirsTimes << b.nanoseconds;
+    }
+    *oursMs = bench_support::medianMs(oursTimes);
+    *theirsMs = bench_support::medianMs(theirsTimes);
+    return true;
+}
+
+void measureCorpus()
+{
+    const QString dir = scan_bench::codeCorpusDir();
+    const QList<scan_bench::CorpusPhoto> photos = scan_bench::codeCorpusPhotos(dir);
+    if (photos.isEmpty()) {
+        std::printf("real photos: skipped, no code corpus at %s (set KELO_PANE_CODE_CORPUS)\n\n", qPrintable(dir));
+        return;
+    }
+    const QString host = QCoreApplication::applicationDirPath() + u"/kelo-pane-host"_s;
+    const QString reader = QStandardPaths::findExecutable(u"ZXingReader"_s);
+    if (reader.isEmpty()) {
+        std::printf("real photos: skipped, ZXing-C++'s reader tool ZXingReader is not on the path\n\n");
+        return;
+    }
+    QStringList files;
+    int withCode = 0;
+    for (const scan_bench::CorpusPhoto &photo : photos) {
+        files.append(photo.path);
+        withCode += photo.hasCode ? 1 : 0;
+    }
+    scan_bench::DecoderRun ours, theirs;
+    double oursMs = 0, theirsMs = 0;
+    if (!runCorpusRounds(host, reader, files, &ours, &theirs, &oursMs, &theirsMs))
+        return;
+    const CorpusScore plugin = scoreCorpus(photos, ours);
+    const CorpusScore library = scoreCorpus(photos, theirs);
+
+    std::printf("real photos: %lld (%d with a code, %lld without), all given to one call of each decoder\n",
+                qlonglong(photos.size()), withCode, qlonglong(photos.size()) - withCode);
+    std::printf("%-40s %6s %7s %14s %10s\n", "decoder", "read", "wrong", "nocode read", "time ms");
+    const auto row = [](const char *name, const CorpusScore &s, double ms) {
+        std::printf("%-40s %6d %7d %14d %10.0f\n", name, s.read, s.wrong, s.nocodeRead, ms);
+    };
+    row("kelo-pane-host scan --json", plugin, oursMs);
+    row("ZXingReader, defaults", library, theirsMs);
+    std::printf("plugin / ZXingReader reads: %.3f (%+.1f%%); time: %.2f; %d hardware threads, median of %d runs\n",
+                library.read ? double(plugin.read) / library.read : 0.0,
+                library.read ? 100.0 * (plugin.read - library.read) / library.read : 0.0,
+                theirsMs > 0 ? oursMs / theirsMs : 0.0, QThread::idealThreadCount(), kCorpusRounds);
+    for (const QString &file : plugin.readFiles)
+        if (!library.readFiles.contains(file))
+            std::printf("  read by the plugin only: %s\n", qPrintable(file));
+    for (const QString &file : library.readFiles)
+        if (!plugin.readFiles.contains(file))
+            std::printf("  read by ZXingReader only: %s\n", qPrintable(file));
+    std::printf("(read: the expected text among the results; wrong: photos with a code and any other text; texts "
+                "compared without Codabar's start and stop letters, DataBar's (01), an EAN/UPC add-on, and with "
+                "MaxiCode's named control characters as themselves)\n\n");
+}
 
 // The library's own reader as its command-line tool runs it: default options,
 // the pixels as the file holds them.
@@ -315,13 +423,15 @@ void measureTimes()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    // "set [SEED]" or "times" runs one half only.
+    // "corpus", "set [SEED]" or "times" runs one part only.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (argc > 2)
         setSeed = QString::fromLocal8Bit(argv[2]).toUInt();
-    if (only != "times"_L1)
+    if (only.isEmpty() || only == "corpus"_L1)
+        measureCorpus();
+    if (only.isEmpty() || only == "set"_L1)
         measureSet();
-    if (only != "set"_L1)
+    if (only.isEmpty() || only == "times"_L1)
         measureTimes();
     return 0;
 }

@@ -3,7 +3,9 @@
 // the same run, with the plugin's and tesseract's time per page; the same for
 // the real screens of the shared corpus when it is there; then the full-HD
 // 30-line page through the pipeline as first built and as it is now, on the
-// same models.
+// same models; then pages read upright and turned by 90, 180 and 270 degrees
+// beside tesseract, and the full-HD page read with and without the direction
+// classifier.
 #include "bench_support.h"
 #include "ocr_lines.h"
 #include "page_families.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMap>
@@ -37,6 +40,9 @@ using kelopane::plugin::OcrToken;
 using namespace kelopane::ocr_rapid;
 using kelopane::testing::pixelFont;
 using kelopane::testing::screenPage;
+using kelopane::testing::stackedLines;
+using kelopane::testing::textPage;
+using kelopane::testing::turnedPage;
 
 using bench_support::medianMs;
 using bench_support::speedPageLines;
@@ -45,6 +51,9 @@ namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 constexpr int kSpeedRounds = 5;
+// The classifier's cost is a few percent of a page: more rounds to see it.
+constexpr int kClassifierRounds = 11;
+constexpr int kPageRounds = 5;
 // Share of the narrower box two tokens of a line overlap by when the same ink
 // was read into both. Boxes of a tilted line, mapped back into the image,
 // overlap their neighbours by up to their height times the sine of the tilt:
@@ -429,6 +438,189 @@ void speedComparison(Models *models)
     std::printf("  ratio current / first-built %.2f\n", after / before);
 }
 
+// Pages of every kind the orientation family reads: two drawn ones and real
+// screens of the corpus, each with its truth.
+struct TruthPage
+{
+    QString name;
+    QImage image;
+    QString truth;
+};
+
+QList<TruthPage> orientationPages(const QString &screensDir)
+{
+    QList<TruthPage> pages;
+    const QStringList english = page_families::sampleLines(14, 70, 201);
+    pages << TruthPage{u"drawn document"_s,
+                       textPage(QSize(1280, 900), stackedLines(english, QPoint(60, 50), 56),
+                                pixelFont(u"DejaVu Sans"_s, 24)),
+                       english.join(QLatin1Char('\n'))};
+    const QStringList chinese{u"感谢您的订购，祝您生活愉快"_s, u"明天下午三点发货，请注意查收"_s,
+                              u"如有问题请联系客服中心"_s, u"本周六上午十点开会讨论项目进度"_s,
+                              u"会议地点在三楼会议室"_s, u"请各位准时参加并带好资料"_s};
+    pages << TruthPage{u"drawn Chinese"_s,
+                       textPage(QSize(900, 560), stackedLines(chinese, QPoint(50, 40), 80),
+                                pixelFont(u"WenQuanYi Micro Hei"_s, 40)),
+                       chinese.join(QLatin1Char('\n'))};
+    const QStringList screens{u"paper_3"_s, u"paper_4"_s, u"changelog_list"_s, u"rules_list"_s, u"poem_clare"_s,
+                              u"emails_list"_s, u"font_sample"_s, u"zh_poetry_1"_s};
+    for (const QString &name : screens) {
+        const QString base = QDir(screensDir).filePath(name);
+        QFile truth(base + u".txt"_s);
+        const QImage image(base + u".png"_s);
+        if (image.isNull() || !truth.open(QIODevice::ReadOnly))
+            continue;
+        pages << TruthPage{name, image, QString::fromUtf8(truth.readAll())};
+    }
+    return pages;
+}
+
+// A second plugin object whose model folder lacks the direction classifier.
+struct UprightOnlyPlugin
+{
+    QTemporaryDir models;
+    QTemporaryDir dataHome;
+    QMetaType type;
+    QObject *object = nullptr;
+    OcrProviderPlugin *ocr = nullptr;
+
+    explicit UprightOnlyPlugin(QObject *root)
+    {
+        for (const char *name : {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx", "ppocr_keys_v1.txt"})
+            QFile::link(QDir(kModelDir).filePath(QLatin1StringView(name)), models.filePath(QLatin1StringView(name)));
+        type = root->metaObject()->metaType();
+        object = static_cast<QObject *>(type.create());
+        ocr = qobject_cast<OcrProviderPlugin *>(object);
+        // The models are found and loaded at the first call, then kept.
+        const QByteArray modelDir = qgetenv("KELO_PANE_OCR_MODEL_DIR");
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("KELO_PANE_OCR_MODEL_DIR", models.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+        QList<OcrToken> tokens;
+        ocr->recognize(QImage(64, 64, QImage::Format_RGB32), &tokens, nullptr);
+        qputenv("KELO_PANE_OCR_MODEL_DIR", modelDir);
+        qputenv("XDG_DATA_HOME", data);
+    }
+    ~UprightOnlyPlugin() { type.destroy(object); }
+};
+
+// The same pages upright and turned clockwise by 90, 180 and 270 degrees, and
+// upright without the direction classifier.
+void orientationTable(OcrProviderPlugin *ocr, OcrProviderPlugin *plain, const QString &screensDir,
+                      const QString &show)
+{
+    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
+    QTemporaryDir dir;
+    const QList<TruthPage> pages = orientationPages(screensDir);
+    const auto scored = [](const TruthPage &page, const QString &text) {
+        return PageScore{characterScore(page.truth, text), wordScore(page.truth, text)};
+    };
+    EngineFigures plugin[4];
+    EngineFigures peer[4];
+    EngineFigures uprightOnly;
+    for (const TruthPage &page : pages) {
+        {
+            QList<OcrToken> tokens;
+            QElapsedTimer timer;
+            timer.start();
+            plain->recognize(page.image, &tokens, nullptr);
+            uprightOnly.add(scored(page, tokenText(tokens)), timer.nsecsElapsed());
+        }
+        for (int turns = 0; turns < 4; ++turns) {
+            const QImage image = turnedPage(page.image.convertToFormat(QImage::Format_RGB32), turns);
+            QList<OcrToken> tokens;
+            QElapsedTimer timer;
+            timer.start();
+            ocr->recognize(image, &tokens, nullptr);
+            const qint64 ns = timer.nsecsElapsed();
+            const QString text = tokenText(tokens);
+            plugin[turns].add(scored(page, text), ns);
+            const bool shown = !show.isEmpty() && page.name.contains(show);
+            if (shown)
+                std::printf("%s, %d degrees:\n  rapid-onnx: %s\n", qPrintable(page.name), 90 * turns,
+                            qPrintable(text.simplified()));
+            QString peerText;
+            qint64 peerNs = 0;
+            if (!tesseract.isEmpty()
+                && readWithTesseract(tesseract, image, dir.filePath(u"page.png"_s), &peerText, &peerNs)) {
+                peer[turns].add(scored(page, peerText), peerNs);
+                if (shown)
+                    std::printf("  tesseract: %s\n", qPrintable(peerText.simplified()));
+            }
+        }
+    }
+
+    std::printf("\norientation: %lld pages (2 drawn, the rest real screens), each read upright and turned "
+                "clockwise;\ncharacter accuracy (whitespace ignored), word accuracy of the pasted text "
+                "(1 - word edits / words), time per page\n",
+                static_cast<long long>(pages.size()));
+    std::printf("%-12s %10s %10s %8s  %10s %10s %8s  %s\n", "turn", "rapid char", "rapid word", "rapid ms",
+                "tess. char", "tess. word", "tess. ms", "rapid vs upright (char, word)");
+    for (int turns = 0; turns < 4; ++turns) {
+        const EngineFigures &p = plugin[turns];
+        const EngineFigures &t = peer[turns];
+        std::printf("%-12s %10.3f %10.3f %8.0f  %10.3f %10.3f %8.0f  %+.3f %+.3f\n",
+                    qPrintable(u"%1 degrees"_s.arg(90 * turns)), p.accuracy(), p.wordAccuracy(), p.msPerPage(),
+                    t.accuracy(), t.wordAccuracy(), t.msPerPage(), p.accuracy() - plugin[0].accuracy(),
+                    p.wordAccuracy() - plugin[0].wordAccuracy());
+    }
+    std::printf("%-12s %10.3f %10.3f %8.0f  (upright, without the direction classifier)\n", "0, no cls",
+                uprightOnly.accuracy(), uprightOnly.wordAccuracy(), uprightOnly.msPerPage());
+    if (tesseract.isEmpty())
+        std::printf("tesseract not found: no comparison\n");
+    if (pages.size() < 3)
+        std::printf("the real screens were not found in %s\n", qPrintable(screensDir));
+}
+
+// Median times of reading a page with each plugin, calls alternating.
+void alternatingMedians(OcrProviderPlugin *const plugins[2], const QImage &page, int rounds, double ms[2],
+                        bool *sameText)
+{
+    QList<qint64> times[2];
+    QString texts[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (int p = 0; p < 2; ++p) {
+            qint64 ns = 0;
+            readWithPlugin(plugins[p], page, &texts[p], &ns);
+            times[p] << ns;
+        }
+    }
+    ms[0] = medianMs(times[0]);
+    ms[1] = medianMs(times[1]);
+    *sameText = texts[0] == texts[1];
+}
+
+// What reading the way up of every line costs an upright page: the full-HD
+// page of 30 lines, and the upright pages of the orientation family.
+void classifierCost(OcrProviderPlugin *ocr, OcrProviderPlugin *plain, const QString &screensDir)
+{
+    OcrProviderPlugin *const plugins[2] = {plain, ocr};
+    const QImage page = screenPage(QSize(1920, 1080), speedPageLines(), pixelFont(u"DejaVu Sans"_s, 22),
+                                   QPoint(48, 18), 35).image;
+    double ms[2] = {};
+    bool same = false;
+    alternatingMedians(plugins, page, kClassifierRounds, ms, &same);
+    std::printf("\nfull-HD page, 30 upright lines, through the plugin, median of %d calls each, alternating:\n",
+                kClassifierRounds);
+    std::printf("  without the direction classifier %8.1f ms\n", ms[0]);
+    std::printf("  with the direction classifier    %8.1f ms   same text: %s\n", ms[1], same ? "yes" : "no");
+    std::printf("  ratio with / without %.3f\n", ms[1] / ms[0]);
+
+    double sums[2] = {};
+    int differing = 0;
+    const QList<TruthPage> pages = orientationPages(screensDir);
+    for (const TruthPage &p : pages) {
+        alternatingMedians(plugins, p.image, kPageRounds, ms, &same);
+        sums[0] += ms[0];
+        sums[1] += ms[1];
+        differing += same ? 0 : 1;
+    }
+    std::printf("the %lld upright orientation pages, sum of per-page medians of %d calls, alternating:\n",
+                static_cast<long long>(pages.size()), kPageRounds);
+    std::printf("  without %8.1f ms, with %8.1f ms, ratio %.3f; pages whose text differs: %d\n", sums[0], sums[1],
+                sums[1] / sums[0], differing);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -465,7 +657,16 @@ int main(int argc, char **argv)
         screensTable(ocr, screens, show);
     if (args.contains(u"--screens-only"_s))
         return 0;
+    UprightOnlyPlugin plain(loader.instance());
+    if (args.contains(u"--classifier-only"_s)) {
+        classifierCost(ocr, plain.ocr, screens);
+        return 0;
+    }
     if (!args.contains(u"--quality-only"_s))
         speedComparison(&models);
+    if (!args.contains(u"--speed-only"_s))
+        orientationTable(ocr, plain.ocr, screens, show);
+    if (!args.contains(u"--quality-only"_s))
+        classifierCost(ocr, plain.ocr, screens);
     return 0;
 }

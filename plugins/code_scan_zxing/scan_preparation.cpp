@@ -1,5 +1,7 @@
 #include "scan_preparation.h"
 
+#include <QPainter>
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -12,11 +14,11 @@ namespace {
 // areas stay white rather than turning into noise.
 constexpr int kThresholdMargin = 4;
 
-std::array<uchar, 256> gammaTable()
+std::array<uchar, 256> gammaTable(qreal gamma)
 {
     std::array<uchar, 256> table{};
     for (int v = 0; v < 256; ++v)
-        table[size_t(v)] = uchar(std::lround(255.0 * std::sqrt(v / 255.0)));
+        table[size_t(v)] = uchar(std::lround(255.0 * std::pow(v / 255.0, gamma)));
     return table;
 }
 
@@ -38,9 +40,9 @@ void rowWindowSums(const uchar *row, int width, int radius, quint32 *sums)
 
 } // namespace
 
-void gammaLocalThreshold(QImage *gray, int window)
+void gammaLocalThreshold(QImage *gray, int window, qreal gamma)
 {
-    static const std::array<uchar, 256> table = gammaTable();
+    const std::array<uchar, 256> table = gammaTable(gamma);
     const int width = gray->width();
     const int height = gray->height();
     const int radius = window / 2;
@@ -85,6 +87,30 @@ void gammaLocalThreshold(QImage *gray, int window)
             row[x] = dark ? 0 : 255;
         }
     }
+}
+
+bool hasTransparentArea(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return false;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(row[x]) < 128)
+                return true;
+    }
+    return false;
+}
+
+QImage grayOverWhite(const QImage &image)
+{
+    QImage canvas(image.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return canvas.convertToFormat(QImage::Format_Grayscale8);
 }
 
 QPointF unscaledPoint(QPointF point, qreal xFactor, qreal yFactor)

@@ -140,6 +140,7 @@ RapidModelPaths locateRapidModels()
         paths.recModel = findModel(dirs, u"rec"_s);
     if (paths.recDict.isEmpty())
         paths.recDict = findDictionary(dirs, paths.recModel);
+    paths.clsModel = findModel(dirs, u"cls"_s);
     return paths;
 }
 
@@ -177,6 +178,13 @@ bool checkRapidModelPaths(const RapidModelPaths &paths, QString *error)
                        "or ppocrv5_dict.txt for v5 models); missing: %2; "
                        "KELO_PANE_OCR_MODEL_DIR names a folder to search first"_s
                            .arg(searched.join(u", "_s), missing.join(u", "_s)));
+}
+
+QString rapidModelPathsNote(const RapidModelPaths &paths)
+{
+    if (!paths.clsModel.isEmpty())
+        return {};
+    return u"no direction classifier (*cls*.onnx) found: text turned 90, 180 or 270 degrees will not be read"_s;
 }
 
 } // namespace kelopane::ocr_rapid

@@ -6,12 +6,14 @@
 namespace kelopane::ocr_rapid {
 
 // Where the detection model, the recognition model and its dictionary were
-// found; an empty member means that file was not found.
+// found; an empty member means that file was not found. The direction
+// classifier is optional: without it only upright text is read.
 struct RapidModelPaths
 {
     QString detModel;
     QString recModel;
     QString recDict;
+    QString clsModel;
 
     bool isComplete() const;
 };
@@ -33,5 +35,9 @@ RapidModelPaths locateRapidModels();
 // True when the set is complete and every file named by its environment
 // variable exists; otherwise says what is missing and where it was looked for.
 bool checkRapidModelPaths(const RapidModelPaths &paths, QString *error);
+
+// What a complete set without the direction classifier cannot do; empty when
+// the classifier was found.
+QString rapidModelPathsNote(const RapidModelPaths &paths);
 
 } // namespace kelopane::ocr_rapid

@@ -19,7 +19,18 @@ QString RapidOcrPlugin::displayName() const
 
 bool RapidOcrPlugin::isAvailable(QString *error) const
 {
-    return guardRapidCall([&] { return checkRapidModelPaths(locateRapidModels(), error); }, error);
+    return guardRapidCall(
+        [&] {
+            const RapidModelPaths paths = locateRapidModels();
+            if (!checkRapidModelPaths(paths, error))
+                return false;
+            // Available either way; the note tells what a missing classifier costs.
+            const QString note = rapidModelPathsNote(paths);
+            if (error && !note.isEmpty())
+                *error = note;
+            return true;
+        },
+        error);
 }
 
 bool RapidOcrPlugin::recognize(const QImage &image, QList<plugin::OcrToken> *tokens, QString *error)

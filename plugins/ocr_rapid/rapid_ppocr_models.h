@@ -1,13 +1,19 @@
 #pragma once
 
+#include "rapid_cls_model.h"
 #include "rapid_det_model.h"
+#include "rapid_orientation.h"
+#include "rapid_page_layout.h"
 #include "rapid_page_reader.h"
 #include "rapid_rec_model.h"
 
 namespace kelopane::ocr_rapid {
 
-// The PP-OCR detection and recognition models, found where
-// locateRapidModels looks, and the page pipeline that reads with them.
+// The PP-OCR detection and recognition models and, where it was found, the
+// direction classifier, found where locateRapidModels looks, and the page
+// pipeline that reads with them. With the classifier a page is read the way
+// up its text stands, and lines and labels turned within it are read turned
+// back; without it text is read as it stands.
 class RapidPpOcrModels : public RapidPageModels
 {
 public:
@@ -15,8 +21,22 @@ public:
     bool read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error) override;
 
 private:
+    // Finds the quarter turns clockwise that set the detected page upright,
+    // detects it so turned and classifies its lines.
+    bool orientPage(const QImage &argb32, int *quarterTurns, RapidPageLayout *layout, QList<RapidClsResult> *cls,
+                    QString *error);
+    bool classifyLines(const RapidPageLayout &layout, QList<RapidClsResult> *cls, QString *error);
+    // The tokens of a detected page, in its pixels; cls is empty without the classifier.
+    bool readLayout(const QImage &argb32, const RapidPageLayout &layout, const QList<RapidClsResult> &cls,
+                    QList<plugin::OcrToken> *tokens, QString *error);
+    // Tall boxes of an upright page, each read turned as a line of its own.
+    bool readLabels(const RapidPageLayout &layout, const QList<QRect> &labels, QList<RapidLoneLine> *lines,
+                    QString *error);
+    bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error);
+
     RapidDetModel detector;
     RapidRecModel recognizer;
+    RapidClsModel classifier;
 };
 
 } // namespace kelopane::ocr_rapid

@@ -1,5 +1,7 @@
 #include "rapid_work_pool.h"
 
+#include "index_run.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,49 +13,6 @@
 #include <vector>
 
 namespace kelopane::ocr_rapid {
-
-namespace {
-
-// Shared by the caller and its helpers, so that a helper the pool starts
-// after the caller has returned finds nothing left and touches no freed
-// memory. std synchronisation keeps the hand-over visible to the race checker.
-struct IndexRun
-{
-    IndexRun(qsizetype n, const std::function<void(qsizetype)> &t) : count(n), task(&t) {}
-
-    const qsizetype count;
-    const std::function<void(qsizetype)> *task;
-    std::atomic<qsizetype> next{0};
-    std::mutex mutex;
-    std::condition_variable allDone;
-    qsizetype done = 0;
-    std::exception_ptr failure;
-
-    void work()
-    {
-        for (qsizetype i = next++; i < count; i = next++) {
-            std::exception_ptr thrown;
-            try {
-                (*task)(i);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (thrown && !failure)
-                failure = thrown;
-            if (++done == count)
-                allDone.notify_all();
-        }
-    }
-
-    void wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        allDone.wait(lock, [this] { return done == count; });
-    }
-};
-
-} // namespace
 
 struct RapidWorkPool::Impl
 {
@@ -142,9 +101,7 @@ void forEachRapidIndex(qsizetype count, const std::function<void(qsizetype)> &ta
             pool->post([run] { run->work(); });
     }
     run->work();
-    run->wait();
-    if (run->failure)
-        std::rethrow_exception(run->failure);
+    run->finish();
 }
 
 } // namespace kelopane::ocr_rapid

@@ -2,17 +2,22 @@
 #include "degraded_codes.h"
 #include "scan_passes.h"
 #include "scan_preparation.h"
+#include "scan_workers.h"
 
 #include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <random>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +63,17 @@ QImage compose(QSize size, const QList<std::pair<QImage, QPoint>> &symbols)
     for (const auto &[symbol, offset] : symbols)
         painter.drawImage(offset, symbol);
     return canvas;
+}
+
+QStringList scannedTexts(const QImage &image)
+{
+    QList<CodeScanResult> results;
+    if (!scanCodes(image, &results, nullptr))
+        qFatal("the scan failed");
+    QStringList texts;
+    for (const CodeScanResult &result : results)
+        texts.append(result.text);
+    return texts;
 }
 
 QList<QPointF> shifted(const QList<QPointF> &points, QPointF offset)
@@ -177,6 +193,12 @@ private slots:
     void laterReadAgreement_data();
     void laterReadAgreement();
     void gammaLocalThresholdLevels();
+    void transparentAreas_data();
+    void transparentAreas();
+    void idleThreadsRunEachIndexOnce_data();
+    void idleThreadsRunEachIndexOnce();
+    void idleThreadsPassOnAnException();
+    void idleThreadsFromABusyPool();
 };
 
 void TestCodeScan::readerOptions_data()
@@ -449,13 +471,7 @@ void TestCodeScan::surroundingWhiteSpace()
     QFETCH(QImage, image);
     QFETCH(QStringList, texts);
     QVERIFY(!image.isNull());
-
-    QList<CodeScanResult> results;
-    QVERIFY(scanCodes(image, &results, nullptr));
-    QStringList found;
-    for (const CodeScanResult &result : results)
-        found.append(result.text);
-    QCOMPARE(found, texts);
+    QCOMPARE(scannedTexts(image), texts);
 }
 
 void TestCodeScan::failures_data()
@@ -618,13 +634,26 @@ void TestCodeScan::laterPasses_data()
                d->lightFalloff = 0.5;
                d->contrast = 0.5;
            }) << "4006381333931";
-    // Read by one later pass only: a linear code's check digit is too weak to trust that alone.
-    QTest::newRow("code 128, low contrast, upscale only: dropped")
+    QTest::newRow("code 128, low contrast, two upscales agree")
         << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) { d->contrast = 0.5; })
-        << QString();
-    QTest::newRow("code 128, gamma, upscale only: dropped")
-        << ZXing::BarcodeFormat::Code128 << "KP-20261222" << 3 << make([](Degradation *d) {
-               d->gamma = 3.1;
+        << "KP-20261222";
+    const QString code128 = u"KP-20261222"_s;
+    const auto gammaAndContrast = [&make](qreal gamma, qreal contrast) {
+        return make([=](Degradation *d) {
+            d->gamma = gamma;
+            d->contrast = contrast;
+        });
+    };
+    QTest::newRow("code 128, gamma, two upscales agree")
+        << ZXing::BarcodeFormat::Code128 << code128 << 3 << gammaAndContrast(3.1, 0.3) << code128;
+    // Read by one later pass only: a linear code's check digit is too weak to trust that alone.
+    QTest::newRow("code 128, gamma, fixed-threshold upscale only: dropped")
+        << ZXing::BarcodeFormat::Code128 << code128 << 3 << gammaAndContrast(3.1, 0.4) << QString();
+    QTest::newRow("code 128, dark gamma, slight upscale only: dropped")
+        << ZXing::BarcodeFormat::Code128 << code128 << 3 << gammaAndContrast(3.5, 0.2) << QString();
+    QTest::newRow("ean-13, noisy, smooth upscale only: dropped")
+        << ZXing::BarcodeFormat::EAN13 << "400638133393" << 3 << make([](Degradation *d) {
+               d->noiseSigma = 20;
                d->contrast = 0.3;
            }) << QString();
 }
@@ -646,6 +675,10 @@ void TestCodeScan::laterPasses()
     QVERIFY(scanCodes(code.image, &results, nullptr));
     if (expected.isEmpty()) {
         QVERIFY2(results.isEmpty(), qPrintable(results.value(0).text));
+        int reading = 0;
+        for (const ScanPass pass : kelopane::code_scan_zxing::laterScanPasses())
+            reading += readScanPass(code.image, gray, pass).isEmpty() ? 0 : 1;
+        QCOMPARE(reading, 1);
         return;
     }
     QCOMPARE(results.size(), 1);
@@ -711,6 +744,105 @@ void TestCodeScan::gammaLocalThresholdLevels()
     QCOMPARE(int(image.pixel(44, 50) & 0xff), 255);
     QCOMPARE(int(image.pixel(160, 50) & 0xff), 0);
     QCOMPARE(int(image.pixel(164, 50) & 0xff), 255);
+}
+
+void TestCodeScan::transparentAreas_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<QStringList>("texts");
+
+    // Black modules on nothing: the gray conversion makes the transparent
+    // black pixels black as well, and only the pass over white sees a code.
+    QImage onNothing = fixture("qr_code.png").convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < onNothing.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(onNothing.scanLine(y));
+        for (int x = 0; x < onNothing.width(); ++x)
+            row[x] = qGray(row[x]) < 128 ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0);
+    }
+    QImage halfOpaque = fixture("qr_code.png").convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < halfOpaque.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(halfOpaque.scanLine(y));
+        for (int x = 0; x < halfOpaque.width(); ++x)
+            row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), 128);
+    }
+    QTest::newRow("code drawn on nothing") << onNothing << true << QStringList{qrText};
+    QTest::newRow("half opaque everywhere") << halfOpaque << false << QStringList{qrText};
+    QTest::newRow("opaque colour") << colourised(fixture("qr_code.png"), QImage::Format_ARGB32) << false
+                                   << QStringList{qrText};
+    QTest::newRow("no alpha channel") << whiteCanvas(QSize(40, 30), QImage::Format_RGB32) << false << QStringList{};
+}
+
+void TestCodeScan::transparentAreas()
+{
+    QFETCH(QImage, image);
+    QFETCH(bool, transparent);
+    QFETCH(QStringList, texts);
+    QCOMPARE(kelopane::code_scan_zxing::hasTransparentArea(image), transparent);
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    QCOMPARE(readScanPass(image, gray, ScanPass::OverWhite).isEmpty(), !transparent);
+    if (transparent)
+        QVERIFY(readScanPass(image, gray, ScanPass::Plain).isEmpty());
+    QCOMPARE(scannedTexts(image), texts);
+}
+
+void TestCodeScan::idleThreadsRunEachIndexOnce_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("as many as the passes") << int(kelopane::code_scan_zxing::laterScanPasses().size());
+    QTest::newRow("many") << 500;
+}
+
+void TestCodeScan::idleThreadsRunEachIndexOnce()
+{
+    QFETCH(int, count);
+    std::vector<std::atomic<int>> calls(static_cast<size_t>(count));
+    kelopane::code_scan_zxing::forEachIndexOnIdleThreads(count, [&](qsizetype i) { ++calls[size_t(i)]; });
+    for (const std::atomic<int> &n : calls)
+        QCOMPARE(n.load(), 1);
+}
+
+// The scan's own guard turns the exception into a message; it must reach it
+// only once the other tasks, which use the caller's data, are done.
+void TestCodeScan::idleThreadsPassOnAnException()
+{
+    std::atomic<int> finished{0};
+    bool thrown = false;
+    try {
+        kelopane::code_scan_zxing::forEachIndexOnIdleThreads(40, [&](qsizetype i) {
+            if (i == 3)
+                throw std::runtime_error("pass failed");
+            QThread::usleep(200);
+            ++finished;
+        });
+    } catch (const std::runtime_error &e) {
+        thrown = QByteArray(e.what()) == "pass failed";
+    }
+    QVERIFY(thrown);
+    QCOMPARE(finished.load(), 39);
+}
+
+// Scans called from every thread of the global pool find no idle thread and
+// do their passes themselves rather than wait for one.
+void TestCodeScan::idleThreadsFromABusyPool()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    std::atomic<int> calls{0};
+    // Orders the callers after the set-up for the race checker, which does not see into the pool.
+    static std::mutex setUp;
+    { const std::lock_guard<std::mutex> lock(setUp); }
+    for (int caller = 0; caller < pool->maxThreadCount() * 2; ++caller)
+        pool->start([&calls] {
+            { const std::lock_guard<std::mutex> lock(setUp); }
+            kelopane::code_scan_zxing::forEachIndexOnIdleThreads(20, [&calls](qsizetype) {
+                QThread::usleep(100);
+                ++calls;
+            });
+        });
+    QVERIFY(pool->waitForDone(60000));
+    QCOMPARE(calls.load(), pool->maxThreadCount() * 2 * 20);
 }
 
 QTEST_GUILESS_MAIN(TestCodeScan)

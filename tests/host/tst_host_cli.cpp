@@ -379,6 +379,13 @@ private slots:
         QTest::newRow("unreadable among several") << QStringList{u"scan"_s, u"--text"_s, u"@sample"_s, u"/nonexistent/x.png"_s}
                                                   << none << "" << 2 << sampleCodes
                                                   << "cannot read image: /nonexistent/x.png";
+        // Scanned at once, the files still print in the order given, failures in their places.
+        QTest::newRow("failures among several scans in order")
+            << QStringList{u"scan"_s, u"--text"_s, u"@blank"_s, u"/nonexistent/x.png"_s, u"@sample"_s, u"@empty"_s,
+                           u"@sample"_s, u"@blank"_s}
+            << none << "" << 2 << sampleCodes + sampleCodes
+            << "@blank: no codes found\ncannot read image: /nonexistent/x.png\n"
+               "cannot read image: @empty: not a regular file\n@blank: no codes found\n";
         QTest::newRow("ocr --text") << QStringList{u"ocr"_s, u"--text"_s, u"@sample"_s} << none << "" << 0
                                     << "Hello world\n你好\n" << "";
         QTest::newRow("ocr --text translated") << QStringList{u"ocr"_s, u"--text"_s, u"--translate=German"_s, u"@sample"_s}
@@ -406,6 +413,29 @@ private slots:
         QVERIFY2(run.err.contains(resolve(err)), qPrintable(run.err));
         QCOMPARE(QString::fromUtf8(run.out), resolve(out));
         QCOMPARE(run.exitCode, exitCode);
+    }
+
+    void severalScansInJsonInOrder()
+    {
+        QStringList args{u"scan"_s, u"--json"_s};
+        QStringList names;
+        for (int i = 0; i < 24; ++i) {
+            const QString file = i % 3 == 2 ? u"@blank"_s : i == 7 ? u"/nonexistent/y.png"_s : u"@sample"_s;
+            args.append(file);
+            if (file != "/nonexistent/y.png"_L1)
+                names.append(resolve(file));
+        }
+        const HostRun run = runHost(resolve(withFakes(args)));
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, u"cannot read image: /nonexistent/y.png\n"_s);
+        const QJsonArray files = run.json().value(u"files"_s).toArray();
+        QStringList found;
+        for (const QJsonValue &file : files) {
+            found.append(file.toObject().value(u"file"_s).toString());
+            const bool blank = found.constLast() == resolve(u"@blank"_s);
+            QCOMPARE(file.toObject().value(u"results"_s).toArray().size(), blank ? 0 : 2);
+        }
+        QCOMPARE(found, names);
     }
 
     void severalFilesInJson()
@@ -453,6 +483,14 @@ private slots:
         QTest::newRow("named model file does not exist")
             << QStringList{u"list"_s} << QStringList{u"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"_s} << 0
             << "available: no: detection model named by KELO_PANE_RAPID_DET_MODEL does not exist: /nope.onnx";
+        QTest::newRow("ocr without the direction classifier")
+            << QStringList{u"list"_s}
+            << QStringList{QStringLiteral("KELO_PANE_RAPID_DET_MODEL=" KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_det_infer.onnx"),
+                           QStringLiteral("KELO_PANE_RAPID_REC_MODEL=" KELO_PANE_TEST_MODEL_DIR "/ch_PP-OCRv4_rec_infer.onnx"),
+                           QStringLiteral("KELO_PANE_RAPID_REC_DICT=" KELO_PANE_TEST_MODEL_DIR "/ppocr_keys_v1.txt")}
+            << 0
+            << "available: yes; no direction classifier (*cls*.onnx) found: text turned 90, 180 or 270 degrees "
+               "will not be read";
         QTest::newRow("translate without a key")
             << QStringList{u"translate"_s, u"--to"_s, u"German"_s, u"hi"_s} << QStringList{} << 2
             << "not available: missing api key";

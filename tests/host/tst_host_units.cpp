@@ -1,9 +1,13 @@
 #include "host_options.h"
+#include "image_batch.h"
 #include "host_output.h"
 #include "ocr_lines.h"
 #include "ocr_paragraphs.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +41,19 @@ private slots:
                                                             {u"a"_s, QRectF(0, 0, 10, 20), 0, 0, 1},
                                                             {u"c"_s, QRectF(40, 30, 10, 20), 2, 1, 1}}
                                          << QList<int>{0, 2} << QStringList{u"a"_s, u"b c"_s};
+        // Lines of turned text run down, up or right to left; gaps are measured along them.
+        QTest::newRow("line running down") << QList<OcrToken>{{u"kelo"_s, QRectF(0, 0, 26, 35), 0, 0, 1},
+                                                              {u"-"_s, QRectF(0, 39, 26, 4), 0, 1, 1},
+                                                              {u"pane"_s, QRectF(0, 52, 26, 43), 0, 2, 1},
+                                                              {u"Next"_s, QRectF(0, 110, 26, 40), 0, 3, 1}}
+                                           << QList<int>{0} << QStringList{u"kelo-pane Next"_s};
+        QTest::newRow("line running up") << QList<OcrToken>{{u"Hello"_s, QRectF(0, 60, 20, 50), 0, 0, 1},
+                                                            {u"world"_s, QRectF(0, 0, 20, 50), 0, 1, 1}}
+                                         << QList<int>{0} << QStringList{u"Hello world"_s};
+        QTest::newRow("line running right to left") << QList<OcrToken>{{u"你"_s, QRectF(40, 0, 20, 20), 0, 0, 1},
+                                                                       {u"好"_s, QRectF(20, 0, 20, 20), 0, 1, 1},
+                                                                       {u"Hi"_s, QRectF(0, 0, 10, 20), 0, 2, 1}}
+                                                    << QList<int>{0} << QStringList{u"你好 Hi"_s};
     }
 
     void lineSegments()
@@ -223,6 +240,69 @@ private slots:
         QCOMPARE(options.annotatePath, annotate);
         QCOMPARE(options.translateTo, translateTo);
         QCOMPARE(options.helpText.isEmpty(), command != "help"_L1);
+    }
+
+    void forEachInOrder_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("workers");
+        QTest::newRow("nothing") << 0 << 4;
+        QTest::newRow("one item") << 1 << 4;
+        QTest::newRow("no pool: the calling thread") << 7 << 1;
+        QTest::newRow("more items than workers") << 12 << 3;
+        QTest::newRow("a worker per hardware thread") << 40 << QThread::idealThreadCount();
+    }
+
+    // Later items finish first, and still come out in index order, each after its own work.
+    void forEachInOrder()
+    {
+        QFETCH(int, count);
+        QFETCH(int, workers);
+        std::vector<std::atomic<int>> calls(static_cast<size_t>(count));
+        std::vector<std::atomic<bool>> finished(static_cast<size_t>(count));
+        std::atomic<bool> secondStarted{false};
+        std::atomic<bool> offCaller{false};
+        QThread *const caller = QThread::currentThread();
+        const bool parallel = workers > 1 && count > 1;
+        QList<qsizetype> delivered;
+        bool deliveredAfterWork = true;
+        bool deliveredOnCaller = true;
+        bool overlapped = true;
+        const auto work = [&](qsizetype i) {
+            ++calls[size_t(i)];
+            offCaller = offCaller || QThread::currentThread() != caller;
+            if (i == 1)
+                secondStarted = true;
+            // The first item waits for the second: only workers side by side get past this.
+            if (i == 0 && parallel) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!secondStarted && waited.elapsed() < 10000)
+                    QThread::msleep(1);
+                overlapped = secondStarted;
+            }
+            QThread::usleep(unsigned(200 * (count - i)));
+            finished[size_t(i)] = true;
+        };
+        const auto deliver = [&](qsizetype i) {
+            delivered.append(i);
+            deliveredAfterWork = deliveredAfterWork && finished[size_t(i)];
+            deliveredOnCaller = deliveredOnCaller && QThread::currentThread() == caller;
+        };
+        QThreadPool pool;
+        pool.setMaxThreadCount(workers);
+        kelopane::host::forEachInOrder(count, workers > 1 ? &pool : nullptr, work, deliver);
+
+        QList<qsizetype> expected;
+        for (qsizetype i = 0; i < count; ++i)
+            expected.append(i);
+        QCOMPARE(delivered, expected);
+        for (const std::atomic<int> &n : calls)
+            QCOMPARE(n.load(), 1);
+        QVERIFY(deliveredAfterWork);
+        QVERIFY(deliveredOnCaller);
+        QVERIFY(overlapped);
+        QCOMPARE(offCaller.load(), parallel);
     }
 
     void singleLineEscapesControls()

@@ -42,6 +42,19 @@ void drawTexts(QImage *page, const QList<PageText> &texts, const QFont &font, co
         painter.drawText(t.at.x(), t.at.y() + ascent, t.text);
 }
 
+QImage turnedPage(const QImage &page, int quarterTurns)
+{
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    const QSize size = turns % 2 ? page.size().transposed() : page.size();
+    QImage turned(size, page.format());
+    QPainter painter(&turned);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.rotate(90.0 * turns);
+    painter.translate(-page.width() / 2.0, -page.height() / 2.0);
+    painter.drawImage(0, 0, page);
+    return turned;
+}
+
 QImage textPage(const QSize &size, const QList<PageText> &texts, const QFont &font, const PageLook &look)
 {
     QImage page = blankPage(size, look);

@@ -38,6 +38,10 @@ QImage blankPage(const QSize &size, const PageLook &look);
 // about the page's centre.
 void drawTexts(QImage *page, const QList<PageText> &texts, const QFont &font, const QColor &ink, double angle = 0.0);
 
+// The page turned clockwise by `quarterTurns` times 90 degrees, painted onto a
+// canvas of the turned size, as a scan fed in sideways or upside down.
+QImage turnedPage(const QImage &page, int quarterTurns);
+
 // A page of the look's paper with the texts in its ink.
 QImage textPage(const QSize &size, const QList<PageText> &texts, const QFont &font, const PageLook &look = {});
 

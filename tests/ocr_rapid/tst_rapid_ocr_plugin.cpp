@@ -1,5 +1,6 @@
 #include "plugin/provider_interfaces.h"
 #include "rendered_page.h"
+#include "token_texts.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -25,11 +26,14 @@ using kelopane::testing::PageText;
 using kelopane::testing::pixelFont;
 using kelopane::testing::stackedLines;
 using kelopane::testing::textPage;
+using kelopane::testing::tokenTexts;
+using kelopane::testing::lineWords;
 
 namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 const QStringList kModelFiles = {u"ch_PP-OCRv4_det_infer.onnx"_s, u"ch_PP-OCRv4_rec_infer.onnx"_s, u"ppocr_keys_v1.txt"_s};
+const QString kClsModel = u"ch_ppocr_mobile_v2.0_cls_infer.onnx"_s;
 const char *const kModelVariables[] = {"KELO_PANE_OCR_MODEL_DIR", "KELO_PANE_RAPID_DET_MODEL",
                                        "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"};
 
@@ -92,20 +96,6 @@ void installModels(const QString &dir, ModelSet set)
     QVERIFY(file.open(QIODevice::WriteOnly));
     if (set == ModelSet::CorruptDetection)
         file.write("this is not an onnx model\n");
-}
-
-// Token texts joined with "|", so that a failed comparison shows them all.
-QString texts(const QList<OcrToken> &tokens)
-{
-    QStringList out;
-    for (const OcrToken &t : tokens)
-        out << t.text;
-    return out.join(u'|');
-}
-
-QString words(const QStringList &lines)
-{
-    return lines.join(u' ').split(u' ', Qt::SkipEmptyParts).join(u'|');
 }
 
 bool sameTokens(const QList<OcrToken> &a, const QList<OcrToken> &b)
@@ -232,6 +222,8 @@ void TestRapidOcrPlugin::availability_data()
                           "and its dictionary (ppocr_keys_v1.txt, or ppocrv5_dict.txt for v5 "
                           "models); missing: "_s;
     QTest::newRow("complete") << kModelFiles << true << false << QStringList() << QString();
+    QTest::newRow("complete with the direction classifier")
+        << kModelFiles + QStringList{kClsModel} << true << false << QStringList() << QString();
     QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false << QStringList()
                                    << needs + u"recognition dictionary;"_s;
     QTest::newRow("no recognition model") << QStringList{kModelFiles.at(0), kModelFiles.at(2)} << true << false
@@ -284,8 +276,12 @@ void TestRapidOcrPlugin::availability()
     QString error = u"untouched"_s;
     QCOMPARE(plugin.ocr->isAvailable(&error), expectedError.isEmpty());
     QCOMPARE(plugin.ocr->isAvailable(nullptr), expectedError.isEmpty());
-    if (expectedError.isEmpty())
+    // Without the direction classifier the plugin reads upright text only, and says so.
+    if (expectedError.isEmpty() && present.contains(kClsModel))
         QCOMPARE(error, u"untouched"_s);
+    else if (expectedError.isEmpty())
+        QCOMPARE(error, u"no direction classifier (*cls*.onnx) found: text turned 90, 180 or 270 degrees "
+                        "will not be read"_s);
     else if (expectedError.startsWith("; needs"_L1))
         QCOMPARE(error, u"PP-OCR models not found in: "_s + searched + expectedError
                             + u" KELO_PANE_OCR_MODEL_DIR names a folder to search first"_s);
@@ -328,7 +324,7 @@ void TestRapidOcrPlugin::loadOutcomeIsKept()
     const bool firstOk = plugin.ocr->recognize(page, &tokens, &firstError);
     QCOMPARE(firstOk, expectedError.isEmpty());
     QVERIFY2(firstError.startsWith(expectedError), qPrintable(firstError));
-    QCOMPARE(texts(tokens), firstOk ? u"Hello"_s : QString());
+    QCOMPARE(tokenTexts(tokens), firstOk ? u"Hello"_s : QString());
 
     installModels(dir, ModelSet(after));
     QCOMPARE(plugin.ocr->isAvailable(nullptr), ModelSet(after) == ModelSet::Complete);
@@ -337,7 +333,7 @@ void TestRapidOcrPlugin::loadOutcomeIsKept()
         QString error;
         QCOMPARE(plugin.ocr->recognize(page, &tokens, &error), firstOk);
         QCOMPARE(error, firstError);
-        QCOMPARE(texts(tokens), firstOk ? u"Hello"_s : QString());
+        QCOMPARE(tokenTexts(tokens), firstOk ? u"Hello"_s : QString());
     }
     if (!firstOk) {
         tokens = staleTokens();
@@ -407,7 +403,7 @@ void TestRapidOcrPlugin::multiLinePage()
     QVERIFY(error.isEmpty());
 
     const QStringList &lines = kEnglishLines;
-    QCOMPARE(texts(tokens), words(lines));
+    QCOMPARE(tokenTexts(tokens), lineWords(lines));
     int index = 0;
     for (int line = 0; line < lines.size(); ++line) {
         const QStringList lineWords = lines.at(line).split(u' ');
@@ -436,7 +432,7 @@ void TestRapidOcrPlugin::twoColumns()
     QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));
 
     // Rows are read across both columns; each row is one line.
-    QCOMPARE(texts(tokens), u"Apples|Bananas|Carrots|Onions|Lemons|Cherries"_s);
+    QCOMPARE(tokenTexts(tokens), u"Apples|Bananas|Carrots|Onions|Lemons|Cherries"_s);
     for (int i = 0; i < tokens.size(); ++i) {
         QCOMPARE(tokens.at(i).lineIndex, i / 2);
         QCOMPARE(tokens.at(i).wordIndex, i % 2);
@@ -452,7 +448,7 @@ void TestRapidOcrPlugin::chineseAndLatin()
     QString error;
     QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));
 
-    QCOMPARE(texts(tokens), u"天|气|sunny|day|很|好"_s);
+    QCOMPARE(tokenTexts(tokens), u"天|气|sunny|day|很|好"_s);
     for (int i = 0; i < tokens.size(); ++i) {
         QCOMPARE(tokens.at(i).lineIndex, 0);
         QCOMPARE(tokens.at(i).wordIndex, i);
@@ -494,7 +490,7 @@ void TestRapidOcrPlugin::cachedModelsReadTheSame()
     FreshPlugin plugin;
     QList<OcrToken> tokens;
     QVERIFY(plugin.ocr->recognize(englishPage(), &tokens, nullptr));
-    QVERIFY2(sameTokens(tokens, reference), qPrintable(texts(tokens)));
+    QVERIFY2(sameTokens(tokens, reference), qPrintable(tokenTexts(tokens)));
 }
 
 void TestRapidOcrPlugin::concurrentCallsGetSameResult()
@@ -517,10 +513,10 @@ void TestRapidOcrPlugin::concurrentCallsGetSameResult()
 
     QList<OcrToken> reference;
     QVERIFY(plugin.ocr->recognize(page, &reference, nullptr));
-    QCOMPARE(texts(reference), words(kEnglishLines));
+    QCOMPARE(tokenTexts(reference), lineWords(kEnglishLines));
     for (int i = 0; i < kThreads; ++i) {
         QVERIFY(ok[i]);
-        QVERIFY2(sameTokens(results[i], reference), qPrintable(texts(results[i])));
+        QVERIFY2(sameTokens(results[i], reference), qPrintable(tokenTexts(results[i])));
     }
 }
 
