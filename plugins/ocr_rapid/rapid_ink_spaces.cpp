@@ -58,6 +58,16 @@ int widestGap(const QList<bool> &ink, double from, double to)
     return best;
 }
 
+// The second of two equal characters at a word's end ("install 4698"). CTC
+// needs a blank step between the two, which can push the second one's step
+// past the ink that follows, over the word space.
+bool lateRepeat(const QList<RapidRecChar> &chars, qsizetype i)
+{
+    if (chars.at(i).text != chars.at(i + 1).text)
+        return false;
+    return i + 2 == chars.size() || !isSpacedWordChar(chars.at(i + 2));
+}
+
 } // namespace
 
 void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRecResult *rec)
@@ -74,7 +84,7 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
     for (qsizetype i = 0; i + 1 < count; ++i) {
         const RapidRecChar &a = rec->chars.at(i);
         const RapidRecChar &b = rec->chars.at(i + 1);
-        if (!isSpacedWordChar(a) || !isSpacedWordChar(b))
+        if (!isSpacedWordChar(a) || !isSpacedWordChar(b) || lateRepeat(rec->chars, i))
             continue;
         gaps[i] = widestGap(inkColumns, centreColumn(a, rec->timeSteps, columns),
                             centreColumn(b, rec->timeSteps, columns));

@@ -82,6 +82,7 @@ private slots:
     void spacesFromInk_data();
     void spacesFromInk();
     void spaceSitsBetweenItsLetters();
+    void lateRepeatedLetterStaysInItsWord();
     void drawnCropSplitsAtTheWordSpace();
     void degenerateInputIsLeftAlone();
 };
@@ -141,6 +142,19 @@ void TestRapidInkSpaces::spaceSitsBetweenItsLetters()
     QCOMPARE(space.text, u" "_s);
     QVERIFY(space.startStep >= c.endStep && space.endStep < d.startStep);
     QCOMPARE(line.rec.timeSteps, line.ink.size());
+}
+
+// CTC puts a blank step between two equal letters, and the second l of
+// "install" can land past the word space, right before the space it read.
+void TestRapidInkSpaces::lateRepeatedLetterStaysInItsWord()
+{
+    DrawnLine line = drawLine(u"install4698"_s, gapsOf(11, 1, {{6, 8}}));
+    const RapidRecChar four = line.rec.chars.at(7);
+    RapidRecChar &secondL = line.rec.chars[6];
+    secondL.startStep = secondL.endStep = four.startStep - 3;
+    line.rec.chars.insert(7, {u" "_s, four.startStep - 2, four.startStep - 2, 0.9});
+    insertRapidInkSpaces(line.ink, 16, &line.rec);
+    QCOMPARE(textOf(line.rec), u"install 4698"_s);
 }
 
 // The crop path measures ink as drawn: dark text on light ground, a word
