@@ -1,15 +1,21 @@
 // Prints, per OCR stage, the median time spent inside ONNX Runtime and the
-// time our own code spends around it, on a rendered full-HD page.
+// time our own code spends around it, on a rendered full-HD page; then whole
+// host processes with their peak memory beside tesseract.
 #include "bench_support.h"
 #include "bench_process.h"
+#include "bench_processes.h"
 #include "bench_recognize.h"
 #include "ort_call_timer.h"
 #include "rapid_det_model.h"
 #include "rapid_rec_model.h"
 #include "rendered_page.h"
 
+#include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <onnxruntime_cxx_api.h>
 
@@ -162,25 +168,61 @@ void benchRecognition(const QImage &page, const QList<QRect> &boxes)
                 }));
 }
 
+// The load average, to tell how busy a shared machine was during the run.
+QByteArray loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("unknown");
+}
+
 } // namespace
 
+// --processes runs only the whole-process table; --plugins DIR has the host
+// load another build's plugins there, to compare; --screens DIR reads the
+// real screens of DIR; --pages DIR keeps the rendered pages there;
+// --scan-peer runs tesseract on the large scan too, which takes it minutes.
 int main(int argc, char **argv)
 {
     if (runMeasuredProcess(argc, argv))
         return 0;
     QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption processesOnly(u"processes"_s);
+    const QCommandLineOption plugins(u"plugins"_s, QString(), u"DIR"_s, QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR));
+    const QCommandLineOption screens(u"screens"_s, QString(), u"DIR"_s, QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR));
+    const QCommandLineOption pages(u"pages"_s, QString(), u"DIR"_s);
+    const QCommandLineOption scanPeer(u"scan-peer"_s);
+    parser.addOptions({processesOnly, plugins, screens, pages, scanPeer});
+    parser.process(app);
+
     const unsigned hardware = std::thread::hardware_concurrency();
-    std::printf("bench-ocr: ONNX Runtime %s, %u hardware threads, intra-op pool %d\n",
-                Ort::GetVersionString().c_str(), hardware, rapidIntraOpThreads(hardware));
+    std::printf("bench-ocr: ONNX Runtime %s, %u hardware threads, intra-op pool %d, load average %s\n",
+                Ort::GetVersionString().c_str(), hardware, rapidIntraOpThreads(hardware), loadAverage().constData());
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        qFatal("no temporary folder");
+    const QString cacheHome = scratch.filePath(u"cache"_s);
+    qputenv("XDG_CACHE_HOME", cacheHome.toLocal8Bit());
+    qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
+    qputenv("KELO_PANE_PLUGIN_PATH", QByteArray(KELO_PANE_BENCH_PLUGIN_DIR));
+    for (const char *name : {"KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"})
+        qunsetenv(name);
 
     const QStringList lines = speedPageLines();
-    const ScreenPage page
-        = screenPage(QSize(1920, 1080), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(48, 18), 35);
-    std::printf("page %dx%d with %lld lines\n", page.image.width(), page.image.height(), qlonglong(lines.size()));
-
-    const QList<QRect> boxes = benchDetection(page.image);
-    std::printf("%lld boxes detected\n", qlonglong(boxes.size()));
-    benchRecognition(page.image, boxes);
-    benchRecognizeCalls(lines);
+    if (!parser.isSet(processesOnly)) {
+        const ScreenPage page
+            = screenPage(QSize(1920, 1080), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(48, 18), 35);
+        std::printf("page %dx%d with %lld lines\n", page.image.width(), page.image.height(), qlonglong(lines.size()));
+        const QList<QRect> boxes = benchDetection(page.image);
+        std::printf("%lld boxes detected\n", qlonglong(boxes.size()));
+        benchRecognition(page.image, boxes);
+        benchRecognizeCalls(lines, cacheHome);
+    }
+    const QString pageDir = parser.isSet(pages) ? parser.value(pages) : scratch.path();
+    if (!QDir().mkpath(pageDir))
+        qFatal("cannot make %s", qPrintable(pageDir));
+    benchProcesses(lines, parser.value(plugins), parser.value(screens), pageDir, parser.isSet(scanPeer));
+    std::printf("load average at the end %s\n", loadAverage().constData());
     return 0;
 }

@@ -630,7 +630,11 @@ int main(int argc, char **argv)
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
     for (const char *name : {"KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"})
         qunsetenv(name);
-    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
+    // --plugins DIR reads with another build's plugin, to compare.
+    const QStringList args = app.arguments();
+    const qsizetype pluginsAt = args.indexOf(u"--plugins"_s);
+    const QString pluginDir = pluginsAt > 0 ? args.value(pluginsAt + 1) : QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR);
+    QPluginLoader loader(QDir(pluginDir).filePath(u"kelo-pane-ocr-rapid"_s));
     auto *ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
     if (!ocr)
         qFatal("cannot load the OCR plugin: %s", qPrintable(loader.errorString()));
@@ -648,7 +652,6 @@ int main(int argc, char **argv)
                                    &error))
         qFatal("%s", qPrintable(error));
 
-    const QStringList args = app.arguments();
     const qsizetype showAt = args.indexOf(u"--show"_s);
     const QString show = showAt > 0 ? args.value(showAt + 1) : QString();
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s))

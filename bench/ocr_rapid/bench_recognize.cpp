@@ -1,6 +1,5 @@
 #include "bench_recognize.h"
 
-#include "bench_process.h"
 #include "ort_call_timer.h"
 #include "plugin/provider_interfaces.h"
 #include "rapid_det_model.h"
@@ -13,8 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPluginLoader>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +30,6 @@ namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 constexpr int kCallRounds = 7;
-constexpr int kProcessRounds = 3;
 
 struct NamedPage
 {
@@ -211,67 +207,11 @@ void benchPluginCalls(const QList<NamedPage> &pages, const QString &cacheHome)
     delete loader.instance();
 }
 
-ProcessFigures medianProcess(const QString &program, const QStringList &arguments)
-{
-    runProcess(program, arguments);
-    QList<ProcessFigures> runs;
-    for (int i = 0; i < kProcessRounds; ++i)
-        runs << runProcess(program, arguments);
-    std::sort(runs.begin(), runs.end(),
-              [](const ProcessFigures &a, const ProcessFigures &b) { return a.wallNanoseconds < b.wallNanoseconds; });
-    ProcessFigures result = runs.at(runs.size() / 2);
-    for (const ProcessFigures &r : std::as_const(runs)) {
-        result.ok = result.ok && r.ok;
-        result.peakResidentKiB = std::max(result.peakResidentKiB, r.peakResidentKiB);
-    }
-    return result;
-}
-
-void benchProcesses(const QList<NamedPage> &pages, const QString &pageDir)
-{
-    const QString host = QDir(QCoreApplication::applicationDirPath()).filePath(u"kelo-pane-host"_s);
-    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
-    std::printf("\nwhole process per page, median of %d (peak memory: the largest of them)\n", kProcessRounds);
-    if (tesseract.isEmpty())
-        std::printf("  tesseract not found: no comparison\n");
-    std::printf("  %-18s %12s %10s %14s %10s %8s %8s\n", "page", "kelo-pane ms", "MiB", "tesseract ms", "MiB",
-                "time", "memory");
-    for (const NamedPage &page : pages) {
-        const QString file = QDir(pageDir).filePath(QString::fromLatin1(page.name).replace(u' ', u'_') + u".png"_s);
-        page.image.save(file);
-        const ProcessFigures ours = medianProcess(host, {u"ocr"_s, file});
-        std::printf("  %-18s %12.1f %10.1f", page.name, ms(ours.wallNanoseconds), ours.peakResidentKiB / 1024.0);
-        if (!ours.ok)
-            std::printf(" (kelo-pane-host failed)");
-        if (!tesseract.isEmpty()) {
-            const ProcessFigures theirs = medianProcess(tesseract, {file, u"stdout"_s});
-            std::printf(" %14.1f %10.1f %7.2fx %7.2fx", ms(theirs.wallNanoseconds), theirs.peakResidentKiB / 1024.0,
-                        double(ours.wallNanoseconds) / double(theirs.wallNanoseconds),
-                        double(ours.peakResidentKiB) / double(theirs.peakResidentKiB));
-        }
-        std::printf("\n");
-    }
-    const ProcessFigures floor = runProcess(u"/bin/true"_s, {});
-    std::printf("  (time and memory: kelo-pane-host divided by tesseract; /bin/true measures %.1f MiB)\n",
-                floor.peakResidentKiB / 1024.0);
-}
-
 } // namespace
 
-void benchRecognizeCalls(const QStringList &lines)
+void benchRecognizeCalls(const QStringList &lines, const QString &cacheHome)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        qFatal("no temporary folder");
-    const QString cacheHome = scratch.filePath(u"cache"_s);
-    qputenv("XDG_CACHE_HOME", cacheHome.toLocal8Bit());
-    qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
-    qputenv("KELO_PANE_PLUGIN_PATH", QByteArray(KELO_PANE_BENCH_PLUGIN_DIR));
-    for (const char *name : {"KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"})
-        qunsetenv(name);
-
     const QList<NamedPage> pages = benchPages(lines);
     benchLoopAgainstPool(pages);
     benchPluginCalls(pages, cacheHome);
-    benchProcesses(pages, scratch.path());
 }

@@ -28,12 +28,16 @@ constexpr double kLongLineShare = 8.0;
 // a scan, a bullet or a piece of a rule: it closes no gutter.
 constexpr double kSpeckShare = 0.8;
 // Share of a line height by which a box may reach into a gutter without
-// closing it, as a drop cap or a wide last letter of a justified line does.
-constexpr double kEdgeSlack = 0.5;
+// closing it, as a drop cap or a wide last letter of a justified line does,
+// or a line's box that took in a mark standing in the gutter beside it.
+constexpr double kEdgeSlack = 1.0;
 // Lines a box must be high to be a drop cap.
 constexpr int kDropCapLines = 2;
 // Text lines a table cell holds at most when its row is read as one line.
 constexpr int kCellLines = 2;
+// Rows of a caption or a pull quote that a gutter runs through, the island
+// standing in it with a clear gap to the text of both columns.
+constexpr int kIslandRows = 4;
 
 // Columns [start, end) that no box of rows first..last enters.
 struct Gutter
@@ -42,6 +46,9 @@ struct Gutter
     int end = 0;
     qsizetype first = 0;
     qsizetype last = -1;
+    // Boxes that stand in the gutter between the text of both sides: a
+    // caption under a picture that both columns narrow around.
+    QSet<QRect> island;
     qsizetype rows() const { return last - first + 1; }
 };
 
@@ -133,15 +140,70 @@ bool narrowToRow(const QList<QRect> &row, int minWidth, const Page &page, int *s
     return true;
 }
 
+// The boxes of the row that close [start, end) when they stand apart, with a
+// gap of at least minWidth, from text on both sides of them; empty otherwise.
+QList<QRect> islandOf(const QList<QRect> &row, int start, int end, int minWidth, const Page &page)
+{
+    QList<QRect> island;
+    QRect extent;
+    for (const QRect &box : row) {
+        int left = 0;
+        int right = 0;
+        if (gutterCore(box, page, &left, &right) && left < end && right >= start) {
+            island.append(box);
+            extent |= box;
+        }
+    }
+    if (island.isEmpty())
+        return {};
+    bool textLeft = false;
+    bool textRight = false;
+    for (const QRect &box : row) {
+        if (page.isSpeck(box) || island.contains(box))
+            continue;
+        if (box.right() + minWidth < extent.left())
+            textLeft = true;
+        else if (box.left() > extent.right() + minWidth)
+            textRight = true;
+        else
+            return {};
+    }
+    return textLeft && textRight ? island : QList<QRect>();
+}
+
+// Grows the gutter by a row in direction step (+1 down, -1 up): a row it runs
+// through, or a few rows of an island followed by one it runs through.
+bool growByRow(const Rows &rows, int step, int minWidth, const Page &page, Gutter *g)
+{
+    const qsizetype next = step > 0 ? g->last + 1 : g->first - 1;
+    QList<QRect> island;
+    for (qsizetype r = next; r >= 0 && r < rows.size() && std::abs(r - next) <= kIslandRows; r += step) {
+        int start = g->start;
+        int end = g->end;
+        if (narrowToRow(rows.at(r), minWidth, page, &start, &end)) {
+            g->start = start;
+            g->end = end;
+            (step > 0 ? g->last : g->first) = r;
+            for (const QRect &box : std::as_const(island))
+                g->island.insert(box);
+            return true;
+        }
+        const QList<QRect> boxes = islandOf(rows.at(r), g->start, g->end, minWidth, page);
+        if (boxes.isEmpty() || std::abs(r - next) == kIslandRows)
+            return false;
+        island.append(boxes);
+    }
+    return false;
+}
+
 // The gutter seeded by a gap of row seed, grown over the rows above and below.
 Gutter growGutter(const Rows &rows, qsizetype seed, int start, int end, int minWidth, const Page &page)
 {
-    Gutter g{start, end, seed, seed};
-    while (g.last + 1 < rows.size()
-           && narrowToRow(rows.at(g.last + 1), minWidth, page, &g.start, &g.end))
-        ++g.last;
-    while (g.first > 0 && narrowToRow(rows.at(g.first - 1), minWidth, page, &g.start, &g.end))
-        --g.first;
+    Gutter g{start, end, seed, seed, {}};
+    while (growByRow(rows, +1, minWidth, page, &g)) {
+    }
+    while (growByRow(rows, -1, minWidth, page, &g)) {
+    }
     return g;
 }
 
@@ -213,7 +275,7 @@ bool separatesBlocks(const Gutter &g, const Rows &rows, const Page &page)
         int leftWidth = 0;
         int rightWidth = 0;
         for (const QRect &box : rows.at(r)) {
-            if (page.isSpeck(box))
+            if (page.isSpeck(box) || g.island.contains(box))
                 continue;
             const bool isLeft = leftOf(box, g);
             (isLeft ? leftWidth : rightWidth) += box.width();
@@ -297,15 +359,16 @@ void splitBlocks(const QList<QRect> &boxes, const Page &page, Rows *blocks)
     }
     QList<QRect> above;
     QList<QRect> left;
+    QList<QRect> island;
     QList<QRect> right;
     QList<QRect> below;
     appendRows(rows, 0, g.first, &above);
     for (qsizetype r = g.first; r <= g.last; ++r) {
         for (const QRect &box : rows.at(r))
-            (leftOf(box, g) ? left : right).append(box);
+            (g.island.contains(box) ? island : leftOf(box, g) ? left : right).append(box);
     }
     appendRows(rows, g.last + 1, rows.size(), &below);
-    for (const QList<QRect> *part : {&above, &left, &right, &below})
+    for (const QList<QRect> *part : {&above, &left, &island, &right, &below})
         splitBlocks(*part, page, blocks);
 }
 

@@ -20,7 +20,10 @@ namespace kelopane::ocr_rapid {
 //
 // A box well below a line's height and width, or one of the boxes named as
 // specks, closes no gutter and is read with the side of the gutter on which
-// it stands. A line of prose may reach half a line height into a gutter.
+// it stands. A line of prose may reach a line height into a gutter. A
+// gutter runs on through a few rows where boxes stand in it with a clear gap
+// to boxes on both sides, as a caption between two columns narrowed around a
+// picture does; those boxes make a block read between the two sides.
 QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers = {},
                                      const QList<QRect> &specks = {});
 

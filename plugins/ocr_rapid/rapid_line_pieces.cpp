@@ -1,10 +1,13 @@
 #include "rapid_line_pieces.h"
 
+#include "rapid_work_pool.h"
+
 #include <QColor>
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -265,7 +268,7 @@ RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QL
 }
 
 bool recognizeRapidLine(const QImage &crop, const RapidPieceRecognizer &recognizePiece, RapidRecResult *rec,
-                        int maxWidth)
+                        int maxWidth, RapidWorkPool *pool)
 {
     if (maxWidth <= 0)
         maxWidth = rapidMaxPieceWidth(crop.height());
@@ -277,13 +280,20 @@ bool recognizeRapidLine(const QImage &crop, const RapidPieceRecognizer &recogniz
     QList<RapidLinePiece> pieces
         = planRapidLinePieces(rapidInkColumns(crop), std::max(1, maxWidth - 2 * margin), minWordGap);
     const QColor background = backgroundColor(crop);
-    QList<RapidRecResult> results;
+    QList<RapidRecResult> results(pieces.size());
+    // Pieces not started when one fails are left unread.
+    std::atomic<bool> failed{false};
+    forEachRapidIndex(
+        pieces.size(),
+        [&](qsizetype i) {
+            if (!failed && !recognizePiece(paddedPiece(crop, pieces.at(i), margin, background), &results[i]))
+                failed = true;
+        },
+        pool);
+    if (failed)
+        return false;
+    // Each result spans the margins too.
     for (RapidLinePiece &piece : pieces) {
-        RapidRecResult part;
-        if (!recognizePiece(paddedPiece(crop, piece, margin, background), &part))
-            return false;
-        results.append(part);
-        // The result spans the margins too.
         piece.left -= margin;
         piece.width += 2 * margin;
     }

@@ -44,14 +44,18 @@ QList<RapidLinePiece> planRapidLinePieces(const QList<bool> &inkColumns, int max
 RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QList<RapidRecResult> &results,
                                    int cropWidth);
 
-// Reads one image within the recognition cap.
+class RapidWorkPool;
+
+// Reads one image within the recognition cap. With a pool it is called from
+// several threads at once.
 using RapidPieceRecognizer = std::function<bool(const QImage &image, RapidRecResult *rec)>;
 
 // Reads an ARGB32 (or RGB32) line crop whole when it fits the cap, otherwise in pieces, each
 // with a margin of background colour on both sides, joined into one result
 // over the crop's columns; maxWidth 0 means rapidMaxPieceWidth of the crop's
-// height. False as soon as a piece cannot be read.
+// height. The pieces are read at once on the pool's idle workers when one is
+// given. False as soon as a piece cannot be read.
 bool recognizeRapidLine(const QImage &crop, const RapidPieceRecognizer &recognizePiece, RapidRecResult *rec,
-                        int maxWidth = 0);
+                        int maxWidth = 0, RapidWorkPool *pool = nullptr);
 
 } // namespace kelopane::ocr_rapid

@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <onnxruntime_cxx_api.h>
+#include <onnxruntime_session_options_config_keys.h>
 
 #include <mutex>
 #include <thread>
@@ -91,9 +92,12 @@ std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cac
         return nullptr;
     try {
         Ort::SessionOptions options = sessionOptions(settings);
-        options.AddConfigEntry("session.load_model_format", "ORT");
-        options.AddConfigEntry("session.use_ort_model_bytes_directly", "1");
-        options.AddConfigEntry("session.use_ort_model_bytes_for_initializers", "1");
+        // The graph was optimised fully before it was stored: running the
+        // optimisers again would only look for what they have done.
+        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_DISABLE_ALL);
+        options.AddConfigEntry(kOrtSessionOptionsConfigLoadModelFormat, "ORT");
+        options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesDirectly, "1");
+        options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesForInitializers, "1");
         return std::make_unique<Ort::Session>(env, model->constData(), size_t(model->size()), options);
     } catch (const Ort::Exception &) {
         QFile::remove(cachePath);
@@ -114,7 +118,7 @@ std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &mod
         if (optimised->open()) {
             optimised->close();
             options.SetOptimizedModelFilePath(optimised->fileName().toLocal8Bit().constData());
-            options.AddConfigEntry("session.save_model_format", "ORT");
+            options.AddConfigEntry(kOrtSessionOptionsConfigSaveModelFormat, "ORT");
         } else {
             optimised.reset();
         }
@@ -193,6 +197,19 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
 bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputShape,
                            QList<float> *output, TensorShape *outputShape, QString *error)
 {
+    return run(
+        input, inputShape,
+        [output, outputShape](const float *values, qint64 count, const TensorShape &shape) {
+            *outputShape = shape;
+            output->assign(values, values + count);
+            return true;
+        },
+        error);
+}
+
+bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputShape, const RapidOutputReader &read,
+                           QString *error)
+{
     setError(error, QString());
     if (!d->session)
         return fail(error, u"onnx session is not loaded"_s);
@@ -214,13 +231,11 @@ bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputSh
             return fail(error, u"onnx inference failed: %1"_s
                               .arg(u"output is not a float tensor"_s));
         }
-        outputShape->dims = info.GetShape();
+        const TensorShape shape{info.GetShape()};
         int64_t count = 1;
-        for (const int64_t dim : outputShape->dims)
+        for (const int64_t dim : shape.dims)
             count *= dim;
-        const float *values = outputs.front().GetTensorData<float>();
-        output->assign(values, values + count);
-        return true;
+        return read(outputs.front().GetTensorData<float>(), count, shape);
     } catch (const Ort::Exception &e) {
         return fail(error, u"onnx inference failed: %1"_s.arg(exceptionText(e)));
     }

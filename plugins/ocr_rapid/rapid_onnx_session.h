@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct RapidSessionSettings
     QString cacheDir;
 };
 
+// Reads a run's output where ONNX Runtime left it: count floats in the
+// tensor's row-major order, valid only during the call.
+using RapidOutputReader = std::function<bool(const float *values, qint64 count, const TensorShape &shape)>;
+
 // One ONNX Runtime session over a model with one float input and one float
 // output. run may be called from several threads at once; load may not.
 class RapidOnnxSession
@@ -42,6 +47,9 @@ public:
     // The tensor is created over input's storage: input must stay unchanged until run returns.
     bool run(const QList<float> &input, const TensorShape &inputShape, QList<float> *output,
              TensorShape *outputShape, QString *error);
+    // The same without a copy of the output; false when read returns false.
+    bool run(const QList<float> &input, const TensorShape &inputShape, const RapidOutputReader &read,
+             QString *error);
 
 private:
     struct Impl;

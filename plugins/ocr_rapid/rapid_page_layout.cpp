@@ -2,6 +2,7 @@
 
 #include "error_message.h"
 #include "rapid_det_tiles.h"
+#include "rapid_drop_caps.h"
 #include "rapid_line_crop.h"
 #include "rapid_page_margin.h"
 
@@ -132,6 +133,9 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
         return fail(error, u"detection input image is empty"_s);
     layout->imageSize = argb32.size();
     layout->background = rapidPageBackground(argb32);
+    // A blank page, as an empty selection gives, needs no inference.
+    if (rapidPageIsFlat(argb32, layout->background))
+        return true;
     layout->margin = rapidInkNearEdge(argb32, layout->background, kEdgeClearance) ? rapidPageMargin(argb32.size()) : 0;
     layout->page = rapidPaddedPage(argb32, layout->margin, layout->background);
 
@@ -190,7 +194,13 @@ void setRapidReadingBoxes(RapidPageLayout *layout)
 QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox)
 {
     const qsizetype index = layout.readingBoxes.indexOf(readingBox);
-    return index < 0 ? QImage() : rapidUprightLine(layout.page, layout.background, layout.lines.at(index));
+    if (index < 0)
+        return QImage();
+    const RapidTextLine &line = layout.lines.at(index);
+    const auto cap = layout.dropCaps.constFind(line.box);
+    if (cap != layout.dropCaps.cend())
+        return rapidCappedLine(layout.page, layout.background, line.box, *cap);
+    return rapidUprightLine(layout.page, layout.background, line);
 }
 
 void mapRapidTokensToImage(const RapidPageLayout &layout, QList<plugin::OcrToken> *tokens)

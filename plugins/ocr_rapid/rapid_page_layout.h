@@ -4,6 +4,7 @@
 #include "rapid_det_model.h"
 #include "rapid_text_lines.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -27,6 +28,9 @@ struct RapidPageLayout
     double tilt = 0.0;
     QList<RapidTextLine> lines;
     QList<QRect> readingBoxes;
+    // For a line that opens with a drop cap, keyed by the line's box: the
+    // rectangle of the cap's ink, both in pixels of the padded page.
+    QHash<QRect, QRect> dropCaps;
 };
 
 // Detects the lines of an ARGB32 image: on the page as a whole, padded by a
@@ -44,7 +48,8 @@ double rapidPageTilt(const QList<RapidTextLine> &lines);
 void setRapidReadingBoxes(RapidPageLayout *layout);
 
 // The ARGB32 image the recogniser reads for a reading box: the line's box cut
-// from the padded page, or for a turned line its rectangle turned upright.
+// from the padded page with its drop cap drawn in, or for a turned line its
+// rectangle turned upright.
 QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox);
 
 // Turns the token boxes, made within reading boxes, into boxes of image pixels

@@ -12,6 +12,9 @@ namespace {
 constexpr int kMinMargin = 16;
 constexpr int kMaxMargin = 64;
 constexpr int kInkContrast = 48;
+// What lossy compression leaves on a flat colour; the faintest text that
+// detection finds stands out by far more.
+constexpr int kNoiseContrast = 8;
 
 using Histogram = std::array<qint64, 256>;
 
@@ -38,6 +41,21 @@ bool rapidIsInk(QRgb pixel, QRgb background)
     return std::abs(qRed(pixel) - qRed(background)) > kInkContrast
         || std::abs(qGreen(pixel) - qGreen(background)) > kInkContrast
         || std::abs(qBlue(pixel) - qBlue(background)) > kInkContrast;
+}
+
+bool rapidPageIsFlat(const QImage &argb32, QRgb background)
+{
+    const auto differs = [background](QRgb pixel) {
+        return std::abs(qRed(pixel) - qRed(background)) > kNoiseContrast
+            || std::abs(qGreen(pixel) - qGreen(background)) > kNoiseContrast
+            || std::abs(qBlue(pixel) - qBlue(background)) > kNoiseContrast;
+    };
+    for (int y = 0; y < argb32.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        if (std::any_of(row, row + argb32.width(), differs))
+            return false;
+    }
+    return true;
 }
 
 bool rapidInkNearEdge(const QImage &argb32, QRgb background, int distance)

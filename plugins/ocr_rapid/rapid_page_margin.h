@@ -13,6 +13,10 @@ QRgb rapidPageBackground(const QImage &argb32);
 // A pixel far enough from the background colour to be part of the content.
 bool rapidIsInk(QRgb pixel, QRgb background);
 
+// True when no pixel differs from the background by more than a trace of
+// noise in any channel: the page holds nothing detection could find.
+bool rapidPageIsFlat(const QImage &argb32, QRgb background);
+
 // True when ink lies within distance pixels of an edge of the image.
 bool rapidInkNearEdge(const QImage &argb32, QRgb background, int distance);
 

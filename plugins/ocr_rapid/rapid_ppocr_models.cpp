@@ -2,6 +2,7 @@
 
 #include "error_message.h"
 #include "rapid_block_order.h"
+#include "rapid_drop_caps.h"
 #include "rapid_ink_spaces.h"
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
@@ -9,6 +10,10 @@
 #include "rapid_page_layout.h"
 #include "rapid_page_pipeline.h"
 #include "rapid_work_pool.h"
+
+#include <future>
+#include <memory>
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -20,8 +25,10 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-// The buffers of a page's concurrent runs are freed into as many heap arenas
-// as there were threads; give that memory back rather than keep it between calls.
+// Detection's buffers are freed into the calling thread's heap, which the
+// recognition workers cannot reuse, and the buffers of a page's concurrent
+// runs into as many heap arenas as there were threads: give that memory back
+// after each stage rather than keep it until the call or the process ends.
 void releaseFreedMemory()
 {
 #if defined(__GLIBC__)
@@ -31,45 +38,67 @@ void releaseFreedMemory()
 
 } // namespace
 
+RapidPpOcrModels::~RapidPpOcrModels()
+{
+    if (recognizerLoad.valid())
+        recognizerLoad.wait();
+}
+
 bool RapidPpOcrModels::load(QString *error)
 {
     const RapidModelPaths paths = locateRapidModels();
     if (!paths.isComplete())
         return fail(error, u"PP-OCR models not found"_s);
 
-    // The sessions are created at once; the messages come in the order of the models.
+    // The recognition model and the direction classifier load on a worker
+    // while the detection model loads and the first page is detected;
+    // recognitionReady waits for them. Messages come in the order of the models.
     const QString cacheDir = rapidModelCacheDir();
-    bool ok[3] = {};
-    QString errors[3];
-    forEachRapidIndex(
-        3,
-        [&](qsizetype i) {
-            if (i == 0)
-                ok[0] = detector.load(paths.detModel, cacheDir, &errors[0]);
-            else if (i == 1)
-                ok[1] = recognizer.load(paths.recModel, paths.recDict, cacheDir, &errors[1]);
-            else
-                ok[2] = paths.clsModel.isEmpty() || classifier.load(paths.clsModel, cacheDir, &errors[2]);
-        },
-        rapidWorkPool());
-    for (int i = 0; i < 3; ++i) {
-        if (!ok[i])
-            return fail(error, errors[i]);
-    }
-    return true;
+    auto loadOthers = std::make_shared<std::packaged_task<bool()>>([this, paths, cacheDir] {
+        return recognizer.load(paths.recModel, paths.recDict, cacheDir, &recognizerError)
+               && (paths.clsModel.isEmpty() || classifier.load(paths.clsModel, cacheDir, &recognizerError));
+    });
+    recognizerLoad = loadOthers->get_future();
+    if (RapidWorkPool *pool = rapidWorkPool())
+        pool->post([loadOthers] { (*loadOthers)(); });
+    else
+        (*loadOthers)();
+    if (detector.load(paths.detModel, cacheDir, error))
+        return true;
+    recognizerLoad.wait();
+    return false;
+}
+
+bool RapidPpOcrModels::recognitionReady(QString *error)
+{
+    if (recognizerLoad.valid())
+        recognizerLoaded = recognizerLoad.get();
+    return recognizerLoaded || fail(error, recognizerError);
 }
 
 bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error)
 {
-    int quarterTurns = 0;
+    // A recognition model that failed to load fails every page, also one
+    // that detection cannot read or that holds no text.
     RapidPageLayout layout;
-    QList<RapidClsResult> cls;
-    if (!detectRapidPageLayout(&detector, argb32, &layout, error))
+    QString detectionError;
+    const bool detected = detectRapidPageLayout(&detector, argb32, &layout, &detectionError);
+    if (!recognitionReady(error))
         return false;
+    if (!detected)
+        return fail(error, detectionError);
+    setError(error, detectionError);
     if (layout.lines.isEmpty())
         return true;
+    releaseFreedMemory();
+
+    int quarterTurns = 0;
+    QList<RapidClsResult> cls;
     if (classifier.isLoaded() && !orientPage(argb32, &quarterTurns, &layout, &cls, error))
         return false;
+    // Joined in place, the lines keep their order and with it their classes.
+    if (layout.tilt == 0.0)
+        joinRapidDropCaps(&layout);
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
     releaseFreedMemory();
@@ -115,10 +144,18 @@ bool RapidPpOcrModels::classifyLines(const RapidPageLayout &layout, QList<RapidC
 
 bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error)
 {
-    const auto recognizePiece = [this, error](const QImage &piece, RapidRecResult *part) {
-        return recognizer.recognize(piece, part, error);
+    // The pieces of a line may be read on several threads; the line keeps the first message.
+    std::mutex errorMutex;
+    const auto recognizePiece = [this, error, &errorMutex](const QImage &piece, RapidRecResult *part) {
+        QString pieceError;
+        if (recognizer.recognize(piece, part, &pieceError))
+            return true;
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        if (error && error->isEmpty())
+            *error = pieceError;
+        return false;
     };
-    if (!recognizeRapidLine(crop, recognizePiece, rec))
+    if (!recognizeRapidLine(crop, recognizePiece, rec, 0, rapidWorkPool()))
         return false;
     insertRapidInkSpaces(crop, rec);
     return true;

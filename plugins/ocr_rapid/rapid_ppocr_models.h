@@ -7,6 +7,8 @@
 #include "rapid_page_reader.h"
 #include "rapid_rec_model.h"
 
+#include <future>
+
 namespace kelopane::ocr_rapid {
 
 // The PP-OCR detection and recognition models and, where it was found, the
@@ -17,6 +19,7 @@ namespace kelopane::ocr_rapid {
 class RapidPpOcrModels : public RapidPageModels
 {
 public:
+    ~RapidPpOcrModels() override;
     bool load(QString *error) override;
     bool read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error) override;
 
@@ -33,10 +36,15 @@ private:
     bool readLabels(const RapidPageLayout &layout, const QList<QRect> &labels, QList<RapidLoneLine> *lines,
                     QString *error);
     bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error);
+    // Waits once for the recognition and direction models' load and keeps its outcome.
+    bool recognitionReady(QString *error);
 
     RapidDetModel detector;
     RapidRecModel recognizer;
     RapidClsModel classifier;
+    std::future<bool> recognizerLoad;
+    QString recognizerError;
+    bool recognizerLoaded = false;
 };
 
 } // namespace kelopane::ocr_rapid

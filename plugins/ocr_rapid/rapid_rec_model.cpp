@@ -138,19 +138,26 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
     const QList<float> input = rapidRecInputTensor(rapidScaledArgb32(image, QSize(width, kInputHeight)));
     const TensorShape inputShape{{1, 3, kInputHeight, width}};
 
-    QList<float> output;
-    TensorShape outputShape;
-    if (!session.run(input, inputShape, &output, &outputShape, error))
-        return false;
-
-    if (outputShape.dims.size() != 3)
-        return fail(error, u"unexpected recognition output shape"_s);
-    const int steps = static_cast<int>(outputShape.dims[1]);
-    const int classes = static_cast<int>(outputShape.dims[2]);
-    if (steps <= 0 || classes < 2 || output.size() < qint64(steps) * classes)
-        return fail(error, u"recognition output size mismatch"_s);
-    decodeRapidRecSteps(output.constData(), steps, classes, dictionary, result);
-    return true;
+    // Decoded where ONNX Runtime left the scores: a long line's are megabytes.
+    QString shapeError;
+    const auto decode = [&](const float *scores, qint64 count, const TensorShape &outputShape) {
+        if (outputShape.dims.size() != 3) {
+            shapeError = u"unexpected recognition output shape"_s;
+            return false;
+        }
+        const int steps = static_cast<int>(outputShape.dims[1]);
+        const int classes = static_cast<int>(outputShape.dims[2]);
+        if (steps <= 0 || classes < 2 || count < qint64(steps) * classes) {
+            shapeError = u"recognition output size mismatch"_s;
+            return false;
+        }
+        decodeRapidRecSteps(scores, steps, classes, dictionary, result);
+        return true;
+    };
+    if (session.run(input, inputShape, decode, error))
+        return true;
+    *result = RapidRecResult();
+    return shapeError.isEmpty() ? false : fail(error, shapeError);
 }
 
 } // namespace kelopane::ocr_rapid

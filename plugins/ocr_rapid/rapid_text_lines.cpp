@@ -16,6 +16,11 @@ constexpr double kMinElongation = 2.0;
 constexpr double kMaxLevelDrift = 0.5;
 constexpr double kUnclipRatio = static_cast<double>(1.6f);
 constexpr double kMaxCoveredShare = 0.5;
+// Pieces of one text line cut at a tile seam differ in height at most as
+// letters without ascenders from capitals do (about 0.7 of it, as a share of
+// the taller piece's height); a hyphen or a dash beside a line's end is far
+// lower, and taking its expanded box in would push the line into a gutter.
+constexpr double kMinSeamHeightShare = 0.6;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Moments
@@ -171,16 +176,24 @@ RapidTextLine takeInPieces(RapidTextLine whole, const QList<RapidTextLine> &tile
     return whole;
 }
 
+bool similarHeight(const RapidTextLine &a, const RapidTextLine &b)
+{
+    const int lower = std::min(a.box.height(), b.box.height());
+    const int higher = std::max(a.box.height(), b.box.height());
+    return lower > kMinSeamHeightShare * higher;
+}
+
 // Text taller than a tile's context comes out of the tiles in pieces whose
 // boxes overlap at the seam ("Ann" and "nua" of "Annual"); level pieces of
-// one text line that overlap become one line.
+// one text line that overlap, of about the same height, become one line.
 void joinOverlappingPieces(QList<RapidTextLine> *lines)
 {
     for (qsizetype i = 0; i < lines->size(); ++i) {
         for (qsizetype j = i + 1; j < lines->size();) {
             RapidTextLine &line = (*lines)[i];
             const RapidTextLine &piece = lines->at(j);
-            if (line.angle == 0.0 && piece.angle == 0.0 && overSameLine(line, piece) && overSameLine(piece, line)) {
+            if (line.angle == 0.0 && piece.angle == 0.0 && similarHeight(line, piece) && overSameLine(line, piece)
+                && overSameLine(piece, line)) {
                 widen(&line, piece);
                 lines->removeAt(j);
                 j = i + 1;

@@ -21,21 +21,25 @@ struct RapidWorkPool::Impl
     std::condition_variable wake;
     std::deque<std::function<void()>> queue;
     std::vector<std::thread> threads;
+    // Threads started and not busy with a job.
+    qsizetype ready = 0;
     bool stopping = false;
 
     void serve()
     {
+        std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return stopping || !queue.empty(); });
-                if (queue.empty())
-                    return;
-                job = std::move(queue.front());
-                queue.pop_front();
-            }
+            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return;
+            std::function<void()> job = std::move(queue.front());
+            queue.pop_front();
+            --ready;
+            lock.unlock();
             job();
+            job = nullptr;
+            lock.lock();
+            ++ready;
         }
     }
 };
@@ -67,9 +71,11 @@ void RapidWorkPool::post(std::function<void()> job)
     {
         const std::lock_guard<std::mutex> lock(d->mutex);
         d->queue.push_back(std::move(job));
-        if (d->threads.empty()) {
-            for (int i = 0; i < d->workers; ++i)
-                d->threads.emplace_back([this] { d->serve(); });
+        // A thread is started only for work no started thread is free for:
+        // a call that needs two never pays for the rest, nor do their heaps.
+        if (qsizetype(d->queue.size()) > d->ready && int(d->threads.size()) < d->workers) {
+            d->threads.emplace_back([this] { d->serve(); });
+            ++d->ready;
         }
     }
     d->wake.notify_one();
@@ -77,7 +83,7 @@ void RapidWorkPool::post(std::function<void()> job)
 
 int rapidWorkThreads(unsigned hardwareThreads)
 {
-    return hardwareThreads > 0 ? int(hardwareThreads) : 1;
+    return std::max(1, int((hardwareThreads + 1) / 2));
 }
 
 RapidWorkPool *rapidWorkPool()

@@ -7,11 +7,14 @@
 
 namespace kelopane::ocr_rapid {
 
-// Threads that work on one page at once: every hardware thread, at least one.
+// Threads that work on one page at once: half the hardware threads, rounded
+// up. Each recognition in flight keeps several megabytes in its thread's heap;
+// twice as many measured no faster on a full-HD page.
 int rapidWorkThreads(unsigned hardwareThreads);
 
-// A fixed set of worker threads, started on first use and stopped by the
-// destructor, which first runs what is still queued. Built on the standard
+// At most a fixed number of worker threads, each started when work comes
+// that no started one is free for, and stopped by the destructor, which
+// first runs what is still queued. Built on the standard
 // library's threads and locks, which the race checker sees.
 class RapidWorkPool
 {

@@ -276,6 +276,92 @@ LayoutPage magazineSpread()
     return {u"magazine spread"_s, image, lines};
 }
 
+// A photo of a harbour in shades of grey, which thresholding turns into large
+// dark and light shapes: a sky lightening towards the horizon, a dark shore,
+// a sun and a hull on the water.
+void drawScene(QPainter *painter, const QRect &rect)
+{
+    painter->save();
+    QLinearGradient sky(rect.topLeft(), rect.bottomLeft());
+    sky.setColorAt(0.0, QColor(90, 90, 90));
+    sky.setColorAt(1.0, QColor(230, 230, 230));
+    painter->fillRect(rect, sky);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(40, 40, 40));
+    const int shore = rect.top() + rect.height() * 2 / 3;
+    painter->drawPolygon(QPolygon{QPoint(rect.left(), shore - rect.height() / 5), QPoint(rect.left() + rect.width() / 3, shore),
+                                  QPoint(rect.right(), shore - rect.height() / 10), rect.bottomRight(),
+                                  rect.bottomLeft()});
+    painter->setBrush(QColor(250, 250, 250));
+    painter->drawEllipse(QPoint(rect.left() + rect.width() * 3 / 4, rect.top() + rect.height() / 4), rect.height() / 8,
+                         rect.height() / 8);
+    painter->setBrush(QColor(20, 20, 20));
+    painter->drawChord(QRect(rect.left() + rect.width() / 3, shore - rect.height() / 12, rect.width() / 4,
+                             rect.height() / 6),
+                       180 * 16, 180 * 16);
+    painter->restore();
+}
+
+// A magazine page scanned at 300 dpi and reduced: a headline across two
+// justified columns that both narrow around a photo in the middle of the page,
+// with the photo's caption centred under it, between the narrowed columns.
+// The caption is read after the left column, where the photo stands.
+LayoutPage magazinePage()
+{
+    const QSize size(1600, 2070);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QFont body = serif(22);
+    Typesetter set(&image, body);
+    const int pitch = 30;
+    const int margin = 100;
+    const int gutter = 50;
+    const int width = (size.width() - 2 * margin - gutter) / 2;
+    const int second = margin + width + gutter;
+    // The photo takes this much of each column, and leaves this much paper beside it.
+    const int photoReach = 260;
+    const int photoClearance = 24;
+    const int narrow = width - photoReach - photoClearance;
+    const int rowsAbove = 18;
+    const int rowsBeside = 16;
+    const int rowsBelow = 20;
+    int next = 0;
+
+    const QString headlineText = u"Field Notes from the Northern Coast"_s;
+    const QFont headline = serif(56, true);
+    set.text(headlineText, margin, 90, headline);
+    QStringList lines{headlineText};
+
+    const int top = 230;
+    const int besideTop = top + rowsAbove * pitch;
+    const int belowTop = besideTop + rowsBeside * pitch;
+    const QRect photo(margin + width - photoReach, besideTop + 6, 2 * photoReach + gutter, 11 * pitch);
+    drawScene(&set.painter, photo);
+    QStringList columns[2];
+    for (int column = 0; column < 2; ++column) {
+        const int left = column == 0 ? margin : second;
+        const QStringList above = wrapped(rowsAbove, width, set.metrics, &next);
+        const QStringList beside = wrapped(rowsBeside, narrow, set.metrics, &next);
+        const QStringList below = wrapped(rowsBelow, width, set.metrics, &next);
+        set.justified(above, left, top, width, pitch);
+        set.justified(beside, column == 0 ? left : left + width - narrow, besideTop, narrow, pitch);
+        set.justified(below, left, belowTop, width, pitch);
+        columns[column] << above << beside << below;
+    }
+    const QFont captionFont = serif(20);
+    const QStringList caption{u"Nets dry on the harbour wall at first light,"_s,
+                              u"a day before the autumn storms arrive."_s};
+    const QFontMetrics captionMetrics(captionFont);
+    for (int i = 0; i < caption.size(); ++i) {
+        const int left = photo.center().x() - captionMetrics.horizontalAdvance(caption.at(i)) / 2;
+        set.text(caption.at(i), left, photo.bottom() + 18 + i * (pitch - 2), captionFont);
+    }
+    lines << columns[0] << caption << columns[1];
+    set.painter.end();
+    binarise(&image, 400);
+    return {u"magazine page"_s, image, lines};
+}
+
 // A spreadsheet-like table ruled in both directions under a caption: some
 // amounts are missing, and the last header cell holds two lines.
 LayoutPage ruledTable()
@@ -333,7 +419,7 @@ LayoutPage ruledTable()
 
 QList<LayoutPage> documentPages()
 {
-    return {paper(), magazineSpread(), ruledTable()};
+    return {paper(), magazineSpread(), magazinePage(), ruledTable()};
 }
 
 } // namespace layout_pages

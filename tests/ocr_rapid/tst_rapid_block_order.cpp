@@ -164,6 +164,23 @@ void TestRapidBlockOrder::blocks_data()
                   {u'c', 800, 80, 20, 9, 300}, {u'd', 1132, 80, 20, 9, 300}}
         << none
         << names(u'a', 12) + u" | "_s + names(u'b', 12) + u" | h0 | "_s + names(u'c', 9) + u" | "_s + names(u'd', 9);
+    // Both columns narrow around a picture over the gutter; its caption
+    // stands between them, clear of both, and is read after the left one.
+    QTest::newRow("caption between columns narrowed around a picture")
+        << Layout{{u'a', 30, 20, 20, 4, 330}, {u'b', 392, 20, 20, 4, 330}, {u'l', 30, 100, 20, 6, 150},
+                  {u'r', 580, 100, 20, 6, 142}, {u'c', 230, 180, 20, 2, 300}, {u'e', 30, 220, 20, 4, 330},
+                  {u'f', 392, 220, 20, 4, 330}}
+        << none
+        << names(u'a', 4) + u" "_s + names(u'l', 6) + u" "_s + names(u'e', 4) + u" | c0 c1 | "_s + names(u'b', 4)
+               + u" "_s + names(u'r', 6) + u" "_s + names(u'f', 4);
+    // More rows in the gutter than a caption has are text across the columns.
+    QTest::newRow("a block across the gutter taller than a caption")
+        << Layout{{u'a', 30, 20, 20, 4, 330}, {u'b', 392, 20, 20, 4, 330}, {u'l', 30, 100, 20, 6, 200},
+                  {u'r', 490, 100, 20, 6, 232}, {u'c', 260, 100, 20, 6, 200}, {u'e', 30, 220, 20, 4, 330},
+                  {u'f', 392, 220, 20, 4, 330}}
+        << none
+        << names(u'a', 4) + u" | "_s + names(u'b', 4) + u" | "_s + names(u'l', 6) + u" | "_s + names(u'c', 6)
+               + u" | "_s + names(u'r', 6) + u" | "_s + names(u'e', 4) + u" | "_s + names(u'f', 4);
     QTest::newRow("divider outside the gutter ignored")
         << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(500, 0, 1, 300)}
         << u"l0 "_s + names(u'r', 6);

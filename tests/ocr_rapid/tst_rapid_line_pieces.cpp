@@ -1,11 +1,14 @@
 #include "rapid_line_pieces.h"
 #include "rapid_rec_model.h"
 #include "rapid_word_segmentation.h"
+#include "rapid_work_pool.h"
 #include "real_models.h"
 #include "rendered_page.h"
 
 #include <QPainter>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +87,7 @@ private slots:
     void inkColumns_data();
     void inkColumns();
     void fittingCropIsReadOnce();
+    void piecesOnPoolJoinInOrder();
 
     void wholeOrInPieces_data();
     void wholeOrInPieces();
@@ -240,6 +244,35 @@ void TestRapidLinePieces::fittingCropIsReadOnce()
     QCOMPARE(widths.size(), 2);
     QCOMPARE(rapidMaxPieceWidth(48), 1280);
     QCOMPARE(rapidMaxPieceWidth(24), 640);
+}
+
+// Pieces read at once on a pool join as those read one after another.
+void TestRapidLinePieces::piecesOnPoolJoinInOrder()
+{
+    QImage crop(1000, 20, QImage::Format_ARGB32);
+    crop.fill(Qt::white);
+    QPainter painter(&crop);
+    for (int x = 0; x < 1000; x += 37)
+        painter.fillRect(x, 4, 20 + x % 9, 12, Qt::black);
+    painter.end();
+    std::atomic<int> calls{0};
+    const RapidPieceRecognizer byWidth = [&calls](const QImage &image, RapidRecResult *rec) {
+        ++calls;
+        *rec = resultFrom(4, u"x@1-2"_s);
+        rec->chars[0].text = QString::number(image.width());
+        return true;
+    };
+
+    RapidRecResult inOrder;
+    QVERIFY(recognizeRapidLine(crop, byWidth, &inOrder, 120));
+    const int pieces = calls.exchange(0);
+    QVERIFY(pieces > 5);
+    RapidWorkPool pool(3);
+    RapidRecResult atOnce;
+    QVERIFY(recognizeRapidLine(crop, byWidth, &atOnce, 120, &pool));
+    QCOMPARE(calls.load(), pieces);
+    QCOMPARE(atOnce.text, inOrder.text);
+    QCOMPARE(spans(atOnce), spans(inOrder));
 }
 
 void TestRapidLinePieces::wholeOrInPieces_data()

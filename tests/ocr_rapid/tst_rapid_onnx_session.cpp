@@ -102,6 +102,18 @@ void TestRapidOnnxSession::runReturnsTheOutputTensor()
     for (int i = 0; i < 20; ++i)
         expected << float(i) + 0.25f * float(i);
     QCOMPARE(output, expected);
+
+    // Read in place, the same values; a reader that refuses them fails the run.
+    QList<float> seen;
+    const auto read = [&seen](const float *values, qint64 count, const TensorShape &shape) {
+        if (shape.dims != kShape4x5.dims)
+            return false;
+        seen.assign(values, values + count);
+        return true;
+    };
+    QVERIFY2(session.run(input, kShape4x5, read, &error), qPrintable(error));
+    QCOMPARE(seen, expected);
+    QVERIFY(!session.run(input, kShape4x5, [](const float *, qint64, const TensorShape &) { return false; }, nullptr));
 }
 
 // Reaching the storage through a non-const accessor would detach the caller's list.

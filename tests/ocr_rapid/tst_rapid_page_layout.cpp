@@ -85,6 +85,8 @@ private slots:
     void inkNearEdge_data();
     void inkNearEdge();
 
+    void flatPage_data();
+    void flatPage();
     void tiles_data();
     void tiles();
     void stitchedLineIsWhole();
@@ -177,6 +179,28 @@ void TestRapidPageLayout::inkNearEdge()
     QPainter(&image).fillRect(ink, QTest::currentDataTag() == QByteArray("faint, not ink") ? QColor(230, 230, 230)
                                                                                           : QColor(Qt::black));
     QCOMPARE(rapidInkNearEdge(image, qRgb(255, 255, 255), 16), expected);
+}
+
+void TestRapidPageLayout::flatPage_data()
+{
+    QTest::addColumn<QColor>("spot");
+    QTest::addColumn<bool>("flat");
+
+    QTest::newRow("nothing on it") << QColor(245, 245, 240) << true;
+    QTest::newRow("compression noise") << QColor(253, 237, 248) << true;
+    QTest::newRow("one channel past the noise") << QColor(245, 236, 240) << false;
+    QTest::newRow("faint text") << QColor(225, 225, 220) << false;
+    QTest::newRow("dark text") << QColor(Qt::black) << false;
+}
+
+// A single pixel of the spot colour in the middle of a 100 x 60 page.
+void TestRapidPageLayout::flatPage()
+{
+    QFETCH(QColor, spot);
+    QFETCH(bool, flat);
+    QImage image = page(QSize(100, 60));
+    image.setPixelColor(50, 30, spot);
+    QCOMPARE(rapidPageIsFlat(image, rapidPageBackground(image)), flat);
 }
 
 void TestRapidPageLayout::tiles_data()
@@ -342,6 +366,13 @@ void TestRapidPageLayout::merge_data()
     QTest::newRow("pieces of a headline over a seam are one line")
         << QList{firstPiece, secondPiece} << QList{level(QRect(150, 110, 1130, 470))}
         << QList{level(QRect(158, 123, 1109, 443))};
+
+    // A hyphen at the end of a column's line, as the tiles box it: joined, the
+    // line would reach into the gutter beside it.
+    const RapidTextLine columnLine = level(QRect(41, 1021, 612, 26));
+    const RapidTextLine hyphen = level(QRect(652, 1028, 19, 13));
+    QTest::newRow("a mark beside a line's end stays its own")
+        << QList{columnLine, hyphen} << QList<RapidTextLine>{} << QList{columnLine, hyphen};
 
     QList<RapidTextLine> paragraph;
     for (int i = 0; i < 6; ++i)

@@ -31,7 +31,9 @@ void TestRapidWorkPool::workThreads_data()
     QTest::addColumn<int>("threads");
     QTest::newRow("unknown") << 0u << 1;
     QTest::newRow("one") << 1u << 1;
-    QTest::newRow("fifteen") << 15u << 15;
+    QTest::newRow("two") << 2u << 1;
+    QTest::newRow("fifteen") << 15u << 8;
+    QTest::newRow("sixteen") << 16u << 8;
 }
 
 void TestRapidWorkPool::workThreads()
