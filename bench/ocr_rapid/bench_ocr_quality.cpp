@@ -336,7 +336,8 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
         }
         const bool shown = !show.isEmpty() && page.family.contains(show);
         if (shown)
-            std::printf("%s, %s:\n  rapid-onnx: %s\n", qPrintable(page.family), qPrintable(page.name), qPrintable(text));
+            std::printf("%s, %s:\n  truth: %s\n  rapid-onnx: %s\n", qPrintable(page.family), qPrintable(page.name),
+                        qPrintable(page.lines.join(QLatin1Char(' '))), qPrintable(text));
         if (!tesseract.isEmpty() && readWithTesseract(tesseract, page.image, dir.filePath(u"page.png"_s), &text, &ns)) {
             figures.tesseract.add(score(page, text), ns);
             if (shown)
