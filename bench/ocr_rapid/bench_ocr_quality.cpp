@@ -7,6 +7,7 @@
 // beside tesseract, and the full-HD page read with and without the direction
 // classifier.
 #include "bench_support.h"
+#include "layout_score.h"
 #include "ocr_lines.h"
 #include "page_families.h"
 #include "plugin/provider_interfaces.h"
@@ -60,43 +61,11 @@ constexpr int kPageRounds = 5;
 // a comma's box of a line turned by 10 degrees, by half its width.
 constexpr double kReadTwiceShare = 0.6;
 
-QString withoutWhitespace(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            out += c;
-    }
-    return out;
-}
-
-template<typename Sequence>
-qsizetype editDistanceOf(const Sequence &a, const Sequence &b)
-{
-    std::vector<qsizetype> previous(size_t(b.size()) + 1), current(size_t(b.size()) + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        previous[size_t(j)] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype substitution = previous[size_t(j - 1)] + (a.at(i - 1) == b.at(j - 1) ? 0 : 1);
-            current[size_t(j)] = std::min({substitution, previous[size_t(j)] + 1, current[size_t(j - 1)] + 1});
-        }
-        std::swap(previous, current);
-    }
-    return previous[size_t(b.size())];
-}
-
 struct Score
 {
     qsizetype edits = 0;
     qsizetype length = 0;
 };
-
-qsizetype editDistance(const QString &a, const QString &b)
-{
-    return editDistanceOf(a, b);
-}
 
 // Words as a user pastes them: split at whitespace, a word run together with
 // its neighbour or split in two counts as wrong. List bullets, which no
@@ -111,14 +80,14 @@ QStringList printedWords(const QString &text)
 Score wordScore(const QString &truth, const QString &read)
 {
     const QStringList expected = printedWords(truth);
-    const qsizetype edits = editDistanceOf(expected, printedWords(read));
+    const qsizetype edits = wordEdits(expected, printedWords(read));
     return {std::min(edits, expected.size()), expected.size()};
 }
 
 Score characterScore(const QString &truth, const QString &read)
 {
-    const QString expected = withoutWhitespace(truth);
-    return {std::min(editDistance(expected, withoutWhitespace(read)), expected.size()), expected.size()};
+    const qsizetype length = printedCharacters(truth);
+    return {std::min(characterEdits(truth, read), length), length};
 }
 
 // Characters and words, each against the page's best-matching reading: rows,
@@ -336,7 +305,8 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
         }
         const bool shown = !show.isEmpty() && page.family.contains(show);
         if (shown)
-            std::printf("%s, %s:\n  rapid-onnx: %s\n", qPrintable(page.family), qPrintable(page.name), qPrintable(text));
+            std::printf("%s, %s:\n  truth: %s\n  rapid-onnx: %s\n", qPrintable(page.family), qPrintable(page.name),
+                        qPrintable(page.lines.join(QLatin1Char(' '))), qPrintable(text));
         if (!tesseract.isEmpty() && readWithTesseract(tesseract, page.image, dir.filePath(u"page.png"_s), &text, &ns)) {
             figures.tesseract.add(score(page, text), ns);
             if (shown)
@@ -428,10 +398,7 @@ void speedComparison(Models *models)
     const double before = medianMs(times[0]);
     const double after = medianMs(times[1]);
     const QString truth = lines.join(QLatin1Char(' '));
-    const auto accuracy = [&](const QString &text) {
-        const QString t = withoutWhitespace(truth);
-        return 1.0 - double(editDistance(t, withoutWhitespace(text))) / double(t.size());
-    };
+    const auto accuracy = [&](const QString &text) { return characterAccuracy(truth, text); };
     std::printf("\nfull-HD page, 30 lines, median of %d calls each, alternating:\n", kSpeedRounds);
     std::printf("  first-built pipeline %8.1f ms   accuracy %.3f\n", before, accuracy(texts[0]));
     std::printf("  current pipeline     %8.1f ms   accuracy %.3f\n", after, accuracy(texts[1]));

@@ -3,6 +3,7 @@
 #include "error_message.h"
 #include "rapid_block_order.h"
 #include "rapid_drop_caps.h"
+#include "rapid_ink_spaces.h"
 #include "rapid_large_blocks.h"
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
@@ -156,7 +157,10 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
             *error = pieceError;
         return false;
     };
-    return recognizeRapidLine(crop, recognizePiece, rec, 0, rapidWorkPool());
+    if (!recognizeRapidLine(crop, recognizePiece, rec, 0, rapidWorkPool()))
+        return false;
+    insertRapidInkSpaces(crop, rec);
+    return true;
 }
 
 bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &layout,

@@ -40,13 +40,27 @@ qsizetype editDistance(const QList<T> &a, const QList<T> &b)
 
 } // namespace
 
+qsizetype characterEdits(const QString &expected, const QString &actual)
+{
+    return editDistance(withoutWhitespace(expected), withoutWhitespace(actual));
+}
+
+qsizetype wordEdits(const QStringList &expected, const QStringList &actual)
+{
+    return editDistance(QList<QString>(expected), QList<QString>(actual));
+}
+
+qsizetype printedCharacters(const QString &text)
+{
+    return withoutWhitespace(text).size();
+}
+
 double characterAccuracy(const QString &expected, const QString &actual)
 {
-    const QList<uint> a = withoutWhitespace(expected);
-    const QList<uint> b = withoutWhitespace(actual);
-    if (a.isEmpty())
-        return b.isEmpty() ? 1.0 : 0.0;
-    return std::max(0.0, 1.0 - double(editDistance(a, b)) / double(a.size()));
+    const qsizetype length = printedCharacters(expected);
+    if (length == 0)
+        return printedCharacters(actual) == 0 ? 1.0 : 0.0;
+    return std::max(0.0, 1.0 - double(characterEdits(expected, actual)) / double(length));
 }
 
 double wordAccuracy(const QString &expected, const QString &actual)
@@ -55,5 +69,5 @@ double wordAccuracy(const QString &expected, const QString &actual)
     const QStringList b = actual.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
     if (a.isEmpty())
         return b.isEmpty() ? 1.0 : 0.0;
-    return std::max(0.0, 1.0 - double(editDistance(QList<QString>(a), QList<QString>(b))) / double(a.size()));
+    return std::max(0.0, 1.0 - double(wordEdits(a, b)) / double(a.size()));
 }

@@ -1,14 +1,13 @@
+#include "layout_score.h"
 #include "ocr_lines.h"
 #include "page_families.h"
 #include "plugin/provider_interfaces.h"
 
 #include <QDir>
 #include <QPluginLoader>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -18,50 +17,6 @@ using kelopane::plugin::OcrToken;
 Q_DECLARE_METATYPE(page_families::Page)
 
 namespace {
-
-QString withoutWhitespace(const QString &text)
-{
-    QString out = text;
-    out.removeIf([](QChar c) { return c.isSpace(); });
-    return out;
-}
-
-double accuracy(const QString &expected, const QString &read)
-{
-    const QString a = withoutWhitespace(expected);
-    const QString b = withoutWhitespace(read);
-    std::vector<qsizetype> previous(size_t(b.size()) + 1), current(size_t(b.size()) + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        previous[size_t(j)] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j)
-            current[size_t(j)] = std::min({previous[size_t(j - 1)] + (a.at(i - 1) == b.at(j - 1) ? 0 : 1),
-                                           previous[size_t(j)] + 1, current[size_t(j - 1)] + 1});
-        std::swap(previous, current);
-    }
-    return a.isEmpty() ? 0.0 : 1.0 - double(previous[size_t(b.size())]) / double(a.size());
-}
-
-// Words as a user pastes them from `ocr --text`: 1 - word edit distance /
-// words, so that words run together or split apart count as wrong.
-double wordAccuracy(const QStringList &expected, const QString &read)
-{
-    static const QRegularExpression space(u"\\s+"_s);
-    const QStringList a = expected.join(u' ').split(space, Qt::SkipEmptyParts);
-    const QStringList b = read.split(space, Qt::SkipEmptyParts);
-    std::vector<qsizetype> previous(size_t(b.size()) + 1), current(size_t(b.size()) + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        previous[size_t(j)] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j)
-            current[size_t(j)] = std::min({previous[size_t(j - 1)] + (a.at(i - 1) == b.at(j - 1) ? 0 : 1),
-                                           previous[size_t(j)] + 1, current[size_t(j - 1)] + 1});
-        std::swap(previous, current);
-    }
-    return a.isEmpty() ? 0.0 : 1.0 - double(previous[size_t(b.size())]) / double(a.size());
-}
 
 QString pastedText(const QList<OcrToken> &tokens)
 {
@@ -134,18 +89,18 @@ void TestRapidPageFamilies::readsPage()
     // A misread letter here and there is the recogniser's; a garbled, cut or
     // missing line is the page pipeline's.
     for (int i = 0; i < lines.size(); ++i) {
-        const double lineAccuracy = accuracy(expected.at(i), lines.at(i));
+        const double lineAccuracy = characterAccuracy(expected.at(i), lines.at(i));
         QVERIFY2(lineAccuracy >= 0.95, qPrintable(u"line %1 reads \"%2\" for \"%3\""_s
                                                       .arg(i).arg(lines.at(i).trimmed(), expected.at(i))));
     }
-    QVERIFY(accuracy(expected.join(u' '), lines.join(u' ')) >= 0.98);
+    QVERIFY(characterAccuracy(expected.join(u' '), lines.join(u' ')) >= 0.98);
 
     // The text as pasted keeps the printed spaces: a misread word costs one
     // word, words run together cost all of them. The recogniser itself now
     // and then reads two short words as one; joining tokens without their
     // spaces loses far more than this allows.
     const QString pasted = pastedText(tokens);
-    const double words = wordAccuracy(expected, pasted);
+    const double words = wordAccuracy(expected.join(u' '), pasted);
     QVERIFY2(words >= 0.7, qPrintable(u"words as printed %1 in:\n%2"_s.arg(words).arg(pasted)));
 
     // Words run left to right within a line and lines top to bottom, except
