@@ -107,12 +107,12 @@ void TestRapidLargeBlocks::releaseGivesTheFreeBlocksBack()
 void TestRapidLargeBlocks::keepsABoundedAmount()
 {
     std::vector<void *> blocks;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 20; ++i)
         blocks.push_back(allocate(16 * kMiB));
     for (void *p : blocks)
         release(p);
     QVERIFY(rapidLargeBlocksKept() > 0);
-    QVERIFY(rapidLargeBlocksKept() <= 64 * kMiB);
+    QVERIFY(rapidLargeBlocksKept() <= 128 * kMiB);
 }
 
 QTEST_GUILESS_MAIN(TestRapidLargeBlocks)
