@@ -27,10 +27,10 @@ constexpr int kClassSteps = 4;
 // buffers vary with its width, and a fresh block costs a fault per page
 // where a kept one costs none.
 constexpr std::size_t kReuseSlack = 4;
-// Free blocks kept at most, about what a page's recognition threads have in
-// flight at once (bytes); past it, freed blocks go back to the system. Half
-// of it measured slower by a tenth on many pages in one call.
-constexpr std::size_t kKeptBytes = std::size_t(128) << 20;
+// Free blocks kept at most (bytes); past it, freed blocks go back to the
+// system. Twice as much measured a little faster on many pages in one call
+// but let it peak some 40 MiB higher.
+constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
 // Each block starts with its size, 0 for a heap block; the data after it
 // stays aligned for any vector type (bytes).
 constexpr std::size_t kHeaderBytes = 64;

@@ -112,7 +112,7 @@ void TestRapidLargeBlocks::keepsABoundedAmount()
     for (void *p : blocks)
         release(p);
     QVERIFY(rapidLargeBlocksKept() > 0);
-    QVERIFY(rapidLargeBlocksKept() <= 128 * kMiB);
+    QVERIFY(rapidLargeBlocksKept() <= 64 * kMiB);
 }
 
 QTEST_GUILESS_MAIN(TestRapidLargeBlocks)
