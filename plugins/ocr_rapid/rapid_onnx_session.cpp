@@ -1,6 +1,7 @@
 #include "rapid_onnx_session.h"
 
 #include "error_message.h"
+#include "rapid_large_blocks.h"
 #include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
 
@@ -40,6 +41,9 @@ std::shared_ptr<Ort::Env> sharedEnv()
         threading.SetGlobalIntraOpNumThreads(rapidIntraOpThreads(std::thread::hardware_concurrency()));
         threading.SetGlobalInterOpNumThreads(1);
         env = std::make_shared<Ort::Env>(threading, ORT_LOGGING_LEVEL_ERROR, "kelo-pane-ocr-rapid");
+        // Without it the sessions use ONNX Runtime's own allocator, as before.
+        if (OrtStatus *status = Ort::GetApi().RegisterAllocator(*env, rapidLargeBlockAllocator()))
+            Ort::GetApi().ReleaseStatus(status);
         current = env;
     }
     return env;
@@ -57,6 +61,8 @@ Ort::SessionOptions sessionOptions(const RapidSessionSettings &settings)
     // memory patterns would keep one more block for each input shape seen.
     options.DisableCpuMemArena();
     options.DisableMemPattern();
+    // Tensors come from the environment's allocator, whose large blocks all threads share.
+    options.AddConfigEntry(kOrtSessionOptionsConfigUseEnvAllocators, "1");
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
     return options;
 }

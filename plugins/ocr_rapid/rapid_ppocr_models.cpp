@@ -4,6 +4,7 @@
 #include "rapid_block_order.h"
 #include "rapid_drop_caps.h"
 #include "rapid_ink_spaces.h"
+#include "rapid_large_blocks.h"
 #include "rapid_line_pieces.h"
 #include "rapid_model_cache.h"
 #include "rapid_model_paths.h"
@@ -31,6 +32,7 @@ namespace {
 // after each stage rather than keep it until the call or the process ends.
 void releaseFreedMemory()
 {
+    releaseRapidLargeBlocks();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

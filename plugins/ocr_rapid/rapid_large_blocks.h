@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+struct OrtAllocator;
+
+namespace kelopane::ocr_rapid {
+
+// Large blocks of every thread in one store of their own, outside the heap.
+// The heap keeps what a thread freed for that thread, and once a large block
+// has gone back to the system it serves blocks of that size from the heap
+// too, so each recognition thread would hold a page's worth of large buffers
+// of its own from the second page on. Blocks taken here are reused by any
+// thread and given back to the system by releaseRapidLargeBlocks().
+void *takeRapidBlock(std::size_t size);
+void giveRapidBlock(void *block);
+// Unmaps the free blocks of the store; blocks in use stay.
+void releaseRapidLargeBlocks();
+// Bytes of the free blocks the store keeps.
+std::size_t rapidLargeBlocksKept();
+
+// ONNX Runtime's allocator for CPU tensors over the store; it lives as long as the process.
+OrtAllocator *rapidLargeBlockAllocator();
+
+} // namespace kelopane::ocr_rapid
