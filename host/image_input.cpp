@@ -1,6 +1,5 @@
 #include "image_input.h"
 
-
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>

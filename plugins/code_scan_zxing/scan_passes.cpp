@@ -208,7 +208,8 @@ QList<plugin::CodeScanResult> readLaterPasses(const QImage &image, const QImage 
     // taken in order as if read one after another.
     const QList<ScanPass> passes = laterScanPasses();
     std::vector<QList<plugin::CodeScanResult>> reads(size_t(passes.size()));
-    forEachIndexOnIdleThreads(passes.size(), [&](qsizetype i) { reads[size_t(i)] = readScanPass(image, gray, passes.at(i)); });
+    forEachIndexOnIdleThreads(passes.size(),
+                              [&](qsizetype i) { reads[size_t(i)] = readScanPass(image, gray, passes.at(i)); });
     QList<QList<plugin::CodeScanResult>> earlier;
     for (const QList<plugin::CodeScanResult> &passReads : reads) {
         const QList<plugin::CodeScanResult> accepted = acceptedLaterReads(earlier, passReads);

@@ -117,7 +117,8 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
 
 void insertRapidInkSpaces(const QImage &crop, RapidRecResult *rec)
 {
-    insertRapidInkSpaces(rapidInkColumns(crop), rapidInkHeight(crop), rec);
+    const RapidLineInk ink = rapidLineInk(crop);
+    insertRapidInkSpaces(ink.columns, ink.height, rec);
 }
 
 } // namespace kelopane::ocr_rapid

@@ -153,26 +153,31 @@ int rapidMaxPieceWidth(int cropHeight)
     return std::max(1, cropHeight * kRecMaxInputWidth / kRecInputHeight);
 }
 
-QList<bool> rapidInkColumns(const QImage &crop)
+RapidLineInk rapidLineInk(const QImage &crop)
 {
-    QList<bool> ink(std::max(crop.width(), 0), false);
+    RapidLineInk ink;
+    ink.columns = QList<bool>(std::max(crop.width(), 0), false);
     if (crop.isNull())
         return ink;
-    forEachInkPixel(crop, [&ink](int x, int) { ink[x] = true; });
+    int top = std::numeric_limits<int>::max();
+    int bottom = -1;
+    forEachInkPixel(crop, [&](int x, int y) {
+        ink.columns[x] = true;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    });
+    ink.height = bottom < 0 ? 0 : bottom - top + 1;
     return ink;
+}
+
+QList<bool> rapidInkColumns(const QImage &crop)
+{
+    return rapidLineInk(crop).columns;
 }
 
 int rapidInkHeight(const QImage &crop)
 {
-    if (crop.isNull())
-        return 0;
-    int top = std::numeric_limits<int>::max();
-    int bottom = -1;
-    forEachInkPixel(crop, [&](int, int y) {
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    });
-    return bottom < 0 ? 0 : bottom - top + 1;
+    return rapidLineInk(crop).height;
 }
 
 QList<RapidLinePiece> planRapidLinePieces(const QList<bool> &inkColumns, int maxWidth, int minWordGap)
@@ -276,9 +281,9 @@ bool recognizeRapidLine(const QImage &crop, const RapidPieceRecognizer &recogniz
         return recognizePiece(crop, rec);
 
     const int margin = std::max(2, int(std::lround(kPieceMarginShare * crop.height())));
-    const int minWordGap = std::max(2, int(std::ceil(kWordGapShare * rapidInkHeight(crop))));
-    QList<RapidLinePiece> pieces
-        = planRapidLinePieces(rapidInkColumns(crop), std::max(1, maxWidth - 2 * margin), minWordGap);
+    const RapidLineInk ink = rapidLineInk(crop);
+    const int minWordGap = std::max(2, int(std::ceil(kWordGapShare * ink.height)));
+    QList<RapidLinePiece> pieces = planRapidLinePieces(ink.columns, std::max(1, maxWidth - 2 * margin), minWordGap);
     const QColor background = backgroundColor(crop);
     QList<RapidRecResult> results(pieces.size());
     // Pieces not started when one fails are left unread.

@@ -23,11 +23,17 @@ struct RapidLinePiece
 // below its trained character width.
 int rapidMaxPieceWidth(int cropHeight);
 
-// True for each column of the crop that holds ink, any pixel that differs
-// clearly from the crop's background (its median grey level).
-QList<bool> rapidInkColumns(const QImage &crop);
+// The ink of a line crop, any pixel that differs clearly from the crop's
+// background (its median grey level), measured in one pass.
+struct RapidLineInk
+{
+    QList<bool> columns;   // true for each column of the crop that holds ink
+    int height = 0;        // of the rows that hold ink, 0 for a crop without ink
+};
+RapidLineInk rapidLineInk(const QImage &crop);
 
-// Height of the rows that hold ink, 0 for a crop without ink.
+// Its columns and its height alone.
+QList<bool> rapidInkColumns(const QImage &crop);
 int rapidInkHeight(const QImage &crop);
 
 // Cuts columns into pieces of at most maxWidth. Each cut goes into the middle
