@@ -1,16 +1,16 @@
 #include "rapid_ppocr_models.h"
 
 #include "error_message.h"
-#include "rapid_block_order.h"
-#include "rapid_drop_caps.h"
-#include "rapid_ink_spaces.h"
-#include "rapid_large_blocks.h"
-#include "rapid_line_pieces.h"
-#include "rapid_model_cache.h"
-#include "rapid_model_paths.h"
-#include "rapid_page_layout.h"
-#include "rapid_page_pipeline.h"
-#include "rapid_work_pool.h"
+#include "layout/blocks.h"
+#include "layout/drop_caps.h"
+#include "recognize/ink_spaces.h"
+#include "engine/large_blocks.h"
+#include "recognize/line_pieces.h"
+#include "engine/model_cache.h"
+#include "engine/model_paths.h"
+#include "detect/page_detection.h"
+#include "tokens/assembly.h"
+#include "engine/work_pool.h"
 
 #include <future>
 #include <memory>

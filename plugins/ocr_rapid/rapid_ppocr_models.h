@@ -1,11 +1,11 @@
 #pragma once
 
-#include "rapid_cls_model.h"
-#include "rapid_det_model.h"
-#include "rapid_orientation.h"
-#include "rapid_page_layout.h"
+#include "recognize/cls_model.h"
+#include "detect/det_model.h"
+#include "layout/orientation.h"
+#include "detect/page_detection.h"
 #include "rapid_page_reader.h"
-#include "rapid_rec_model.h"
+#include "recognize/rec_model.h"
 
 #include <future>
 
