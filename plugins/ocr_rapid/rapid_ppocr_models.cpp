@@ -3,13 +3,16 @@
 #include "error_message.h"
 #include "layout/blocks.h"
 #include "layout/drop_caps.h"
+#include "layout/line_crop.h"
 #include "recognize/ink_spaces.h"
 #include "engine/large_blocks.h"
 #include "recognize/line_pieces.h"
 #include "engine/model_cache.h"
 #include "engine/model_paths.h"
 #include "detect/page_detection.h"
+#include "layout/reading_frame.h"
 #include "tokens/assembly.h"
+#include "tokens/image_mapping.h"
 #include "engine/work_pool.h"
 
 #include <future>
@@ -84,7 +87,7 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     // that detection cannot read or that holds no text.
     RapidPageLayout layout;
     QString detectionError;
-    const bool detected = detectRapidPageLayout(&detector, argb32, &layout, &detectionError);
+    const bool detected = detectPage(argb32, &layout, &detectionError);
     if (!recognitionReady(error))
         return false;
     if (!detected)
@@ -107,6 +110,14 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     return ok;
 }
 
+bool RapidPpOcrModels::detectPage(const QImage &argb32, RapidPageLayout *layout, QString *error)
+{
+    if (!detectRapidPageLayout(&detector, argb32, layout, error))
+        return false;
+    setRapidReadingBoxes(layout);
+    return true;
+}
+
 bool RapidPpOcrModels::orientPage(const QImage &argb32, int *quarterTurns, RapidPageLayout *layout,
                                   QList<RapidClsResult> *cls, QString *error)
 {
@@ -115,7 +126,7 @@ bool RapidPpOcrModels::orientPage(const QImage &argb32, int *quarterTurns, Rapid
     // that finds no text keeps the page as it was.
     RapidPageLayout turned;
     if (rapidPageIsSideways(layout->readingBoxes)) {
-        if (!detectRapidPageLayout(&detector, rapidTurnedImage(argb32, 1), &turned, error))
+        if (!detectPage(rapidTurnedImage(argb32, 1), &turned, error))
             return false;
         if (!turned.lines.isEmpty()) {
             *layout = turned;
@@ -126,7 +137,7 @@ bool RapidPpOcrModels::orientPage(const QImage &argb32, int *quarterTurns, Rapid
         return false;
     if (!rapidPageIsUpsideDown(layout->readingBoxes, *cls))
         return true;
-    if (!detectRapidPageLayout(&detector, rapidTurnedImage(argb32, *quarterTurns + 2), &turned, error))
+    if (!detectPage(rapidTurnedImage(argb32, *quarterTurns + 2), &turned, error))
         return false;
     if (turned.lines.isEmpty())
         return true;

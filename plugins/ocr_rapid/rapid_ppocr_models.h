@@ -24,6 +24,8 @@ public:
     bool read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error) override;
 
 private:
+    // The lines of the page, with its tilt and reading boxes.
+    bool detectPage(const QImage &argb32, RapidPageLayout *layout, QString *error);
     // Finds the quarter turns clockwise that set the detected page upright,
     // detects it so turned and classifies its lines.
     bool orientPage(const QImage &argb32, int *quarterTurns, RapidPageLayout *layout, QList<RapidClsResult> *cls,

@@ -2,11 +2,8 @@
 
 #include "error_message.h"
 #include "detect/tiles.h"
-#include "layout/drop_caps.h"
-#include "layout/line_crop.h"
 #include "detect/margin.h"
 
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +23,6 @@ constexpr double kReliableTextHeight = 8.0;
 // About the box of 60-pixel text: what a tile, which keeps half its overlap
 // as context around a seam, no longer sees whole.
 constexpr double kLargeLineThickness = 96.0;
-constexpr double kMinElongation = 2.0;
 // Ink this far from every edge is detected whole without a margin. A margin
 // there would gain nothing and still change detection's map a little, and a
 // box edge that moves by a pixel or two can change how its line reads.
@@ -89,41 +85,6 @@ bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, co
     return true;
 }
 
-// Maps image pixels into the frame in which the page's lines are level.
-QTransform toReadingFrame(const RapidPageLayout &layout)
-{
-    const QPointF pivot = QRectF(QPointF(0, 0), QSizeF(layout.imageSize)).center();
-    return QTransform().translate(pivot.x(), pivot.y()).rotate(-layout.tilt).translate(-pivot.x(), -pivot.y());
-}
-
-QRect imageRectInPage(const RapidPageLayout &layout)
-{
-    return QRect(QPoint(layout.margin, layout.margin), layout.imageSize);
-}
-
-QRect lineBoxInImage(const RapidPageLayout &layout, const RapidTextLine &line)
-{
-    return line.box.intersected(imageRectInPage(layout)).translated(-layout.margin, -layout.margin);
-}
-
-// The line whose reading box holds the token: tokens span their box's full height.
-qsizetype lineOfToken(const RapidPageLayout &layout, const QRectF &token)
-{
-    qsizetype best = -1;
-    double bestOverlap = 0.0;
-    for (qsizetype i = 0; i < layout.readingBoxes.size(); ++i) {
-        const QRectF box(layout.readingBoxes.at(i));
-        if (box.top() != token.top() || box.height() != token.height())
-            continue;
-        const double overlap = std::min(box.right(), token.right()) - std::max(box.left(), token.left());
-        if (best < 0 || overlap > bestOverlap) {
-            best = i;
-            bestOverlap = overlap;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error)
@@ -155,70 +116,7 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
             return false;
         layout->lines = mergeRapidTextLines(tileLines, wholeLines, kLargeLineThickness);
     }
-    setRapidReadingBoxes(layout);
     return true;
-}
-
-double rapidPageTilt(const QList<RapidTextLine> &lines)
-{
-    QList<double> angles;
-    int candidates = 0;
-    for (const RapidTextLine &line : lines) {
-        if (line.angle != 0.0)
-            angles.append(line.angle);
-        if (line.angle != 0.0 || line.size.width() >= kMinElongation * line.size.height())
-            ++candidates;
-    }
-    if (angles.isEmpty() || 2 * angles.size() < candidates)
-        return 0.0;
-    std::sort(angles.begin(), angles.end());
-    return angles.at(angles.size() / 2);
-}
-
-void setRapidReadingBoxes(RapidPageLayout *layout)
-{
-    const QRect image = imageRectInPage(*layout);
-    layout->lines.removeIf([&image](const RapidTextLine &line) { return !line.box.intersects(image); });
-    layout->tilt = rapidPageTilt(layout->lines);
-    layout->readingBoxes.clear();
-    const QTransform frame
-        = QTransform::fromTranslate(-layout->margin, -layout->margin) * toReadingFrame(*layout);
-    for (const RapidTextLine &line : std::as_const(layout->lines)) {
-        if (layout->tilt == 0.0)
-            layout->readingBoxes.append(lineBoxInImage(*layout, line));
-        else
-            layout->readingBoxes.append(frame.map(rapidTextLinePolygon(line)).boundingRect().toAlignedRect());
-    }
-}
-
-QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox)
-{
-    const qsizetype index = layout.readingBoxes.indexOf(readingBox);
-    if (index < 0)
-        return QImage();
-    const RapidTextLine &line = layout.lines.at(index);
-    const auto cap = layout.dropCaps.constFind(line.box);
-    if (cap != layout.dropCaps.cend())
-        return rapidCappedLine(layout.page, layout.background, line.box, *cap);
-    return rapidUprightLine(layout.page, layout.background, line);
-}
-
-void mapRapidTokensToImage(const RapidPageLayout &layout, QList<plugin::OcrToken> *tokens)
-{
-    if (layout.tilt == 0.0)
-        return;
-    const QTransform fromFrame = toReadingFrame(layout).inverted();
-    for (plugin::OcrToken &token : *tokens) {
-        const qsizetype index = lineOfToken(layout, token.boundingBox);
-        if (index < 0)
-            continue;
-        const QRectF lineBox(lineBoxInImage(layout, layout.lines.at(index)));
-        const QRectF readingBox(layout.readingBoxes.at(index));
-        if (token.boundingBox.left() <= readingBox.left() && token.boundingBox.right() >= readingBox.right())
-            token.boundingBox = lineBox;
-        else
-            token.boundingBox = fromFrame.map(QPolygonF(token.boundingBox)).boundingRect().intersected(lineBox);
-    }
 }
 
 } // namespace kelopane::ocr_rapid

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "plugin/provider_interfaces.h"
 #include "detect/det_model.h"
 #include "detect/text_lines.h"
 
@@ -36,24 +35,8 @@ struct RapidPageLayout
 // Detects the lines of an ARGB32 image: on the page as a whole, padded by a
 // margin when ink comes near an edge (and only rounded up otherwise), and,
 // when the image's longer side is over the detection cap, also in tiles at
-// full resolution, with the lines of both passes merged.
+// full resolution, with the lines of both passes merged. Tilt and reading
+// boxes are left to the reading frame.
 bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error);
-
-// The page's tilt from its lines: the median angle of the turned lines when
-// they are at least half of the lines, 0 otherwise.
-double rapidPageTilt(const QList<RapidTextLine> &lines);
-
-// Fills tilt and the reading boxes from the lines; lines that lie wholly in
-// the margin are dropped.
-void setRapidReadingBoxes(RapidPageLayout *layout);
-
-// The ARGB32 image the recogniser reads for a reading box: the line's box cut
-// from the padded page with its drop cap drawn in, or for a turned line its
-// rectangle turned upright.
-QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox);
-
-// Turns the token boxes, made within reading boxes, into boxes of image pixels
-// that enclose the tokens' part of their line, clipped to the line's box.
-void mapRapidTokensToImage(const RapidPageLayout &layout, QList<plugin::OcrToken> *tokens);
 
 } // namespace kelopane::ocr_rapid

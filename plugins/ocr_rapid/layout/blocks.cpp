@@ -1,6 +1,6 @@
 #include "layout/blocks.h"
 
-#include "tokens/assembly.h"
+#include "layout/rows.h"
 
 #include <QHash>
 #include <QMap>

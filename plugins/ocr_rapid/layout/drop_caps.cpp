@@ -1,6 +1,7 @@
 #include "layout/drop_caps.h"
 
 #include "detect/margin.h"
+#include "layout/reading_frame.h"
 
 #include <QPainter>
 

@@ -1,5 +1,7 @@
 #include "layout/line_crop.h"
 
+#include "layout/drop_caps.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -21,6 +23,18 @@ QImage rapidUprightLine(const QImage &page, QRgb background, const RapidTextLine
     painter.drawImage(line.box.topLeft(), page, line.box);
     painter.end();
     return crop;
+}
+
+QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox)
+{
+    const qsizetype index = layout.readingBoxes.indexOf(readingBox);
+    if (index < 0)
+        return QImage();
+    const RapidTextLine &line = layout.lines.at(index);
+    const auto cap = layout.dropCaps.constFind(line.box);
+    if (cap != layout.dropCaps.cend())
+        return rapidCappedLine(layout.page, layout.background, line.box, *cap);
+    return rapidUprightLine(layout.page, layout.background, line);
 }
 
 } // namespace kelopane::ocr_rapid

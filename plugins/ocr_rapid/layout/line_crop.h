@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/page_detection.h"
 #include "detect/text_lines.h"
 
 #include <QImage>
@@ -11,5 +12,10 @@ namespace kelopane::ocr_rapid {
 // from the ARGB32 page, or for a turned line its rectangle turned upright on
 // the background colour.
 QImage rapidUprightLine(const QImage &page, QRgb background, const RapidTextLine &line);
+
+// The ARGB32 image the recogniser reads for a reading box: the line's box cut
+// from the padded page with its drop cap drawn in, or for a turned line its
+// rectangle turned upright.
+QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox);
 
 } // namespace kelopane::ocr_rapid

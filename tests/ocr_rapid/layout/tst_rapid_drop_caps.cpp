@@ -1,4 +1,5 @@
-#include "rapid_drop_caps.h"
+#include "layout/drop_caps.h"
+#include "layout/reading_frame.h"
 
 #include <QPainter>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "rapid_ink_spaces.h"
+#include "recognize/ink_spaces.h"
 
 #include <QPainter>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "rapid_work_pool.h"
+#include "engine/work_pool.h"
 
 #include <QTest>
 #include <QThread>

@@ -1,7 +1,7 @@
-#include "rapid_line_pieces.h"
-#include "rapid_rec_model.h"
-#include "rapid_word_segmentation.h"
-#include "rapid_work_pool.h"
+#include "recognize/line_pieces.h"
+#include "recognize/rec_model.h"
+#include "tokens/word_segmentation.h"
+#include "engine/work_pool.h"
 #include "real_models.h"
 #include "rendered_page.h"
 

@@ -1,4 +1,4 @@
-#include "rapid_rec_model.h"
+#include "recognize/rec_model.h"
 #include "real_models.h"
 #include "rendered_page.h"
 

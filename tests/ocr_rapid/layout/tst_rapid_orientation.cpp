@@ -1,5 +1,5 @@
-#include "rapid_cls_model.h"
-#include "rapid_orientation.h"
+#include "recognize/cls_model.h"
+#include "layout/orientation.h"
 #include "real_models.h"
 #include "rendered_page.h"
 

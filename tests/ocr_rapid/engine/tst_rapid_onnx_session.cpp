@@ -1,5 +1,5 @@
 #include "rapid_call_guard.h"
-#include "rapid_onnx_session.h"
+#include "engine/onnx_session.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "rapid_word_segmentation.h"
+#include "tokens/word_segmentation.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "rapid_block_order.h"
+#include "layout/blocks.h"
 #include "rendered_page.h"
 
 #include <QPainter>
@@ -360,4 +360,4 @@ void TestRapidBlockOrder::dividers()
 }
 
 QTEST_MAIN(TestRapidBlockOrder)
-#include "tst_rapid_block_order.moc"
+#include "tst_rapid_blocks.moc"

@@ -1,4 +1,4 @@
-#include "rapid_large_blocks.h"
+#include "engine/large_blocks.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "rapid_model_cache.h"
-#include "rapid_onnx_session.h"
+#include "engine/model_cache.h"
+#include "engine/onnx_session.h"
 
 #include <QDateTime>
 #include <QDir>

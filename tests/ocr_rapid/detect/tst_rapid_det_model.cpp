@@ -1,5 +1,5 @@
-#include "rapid_det_model.h"
-#include "rapid_image_tensor.h"
+#include "detect/det_model.h"
+#include "engine/image_tensor.h"
 #include "real_models.h"
 #include "rendered_page.h"
 

@@ -1,4 +1,4 @@
-#include "rapid_model_paths.h"
+#include "engine/model_paths.h"
 
 #include <QDir>
 #include <QFile>
