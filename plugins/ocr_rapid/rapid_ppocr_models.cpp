@@ -1,19 +1,11 @@
 #include "rapid_ppocr_models.h"
 
+#include "detect/detect.h"
+#include "engine/engine.h"
 #include "error_message.h"
-#include "layout/blocks.h"
-#include "layout/drop_caps.h"
-#include "layout/line_crop.h"
-#include "recognize/ink_spaces.h"
-#include "engine/large_blocks.h"
-#include "recognize/line_pieces.h"
-#include "engine/model_cache.h"
-#include "engine/model_paths.h"
-#include "detect/page_detection.h"
-#include "layout/reading_frame.h"
-#include "tokens/assembly.h"
-#include "tokens/image_mapping.h"
-#include "engine/work_pool.h"
+#include "layout/layout.h"
+#include "recognize/recognize.h"
+#include "tokens/tokens.h"
 
 #include <future>
 #include <memory>

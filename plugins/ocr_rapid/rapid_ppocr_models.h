@@ -1,11 +1,9 @@
 #pragma once
 
-#include "recognize/cls_model.h"
-#include "detect/det_model.h"
-#include "layout/orientation.h"
-#include "detect/page_detection.h"
+#include "detect/detect.h"
+#include "layout/layout.h"
 #include "rapid_page_reader.h"
-#include "recognize/rec_model.h"
+#include "recognize/recognize.h"
 
 #include <future>
 

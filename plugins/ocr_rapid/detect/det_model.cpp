@@ -1,7 +1,7 @@
 #include "detect/det_model.h"
 
+#include "engine/engine.h"
 #include "error_message.h"
-#include "engine/image_tensor.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/onnx_session.h"
+#include "engine/engine.h"
 
 #include <QImage>
 #include <QList>

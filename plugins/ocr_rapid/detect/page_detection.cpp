@@ -1,8 +1,8 @@
 #include "detect/page_detection.h"
 
-#include "error_message.h"
-#include "detect/tiles.h"
 #include "detect/margin.h"
+#include "detect/tiles.h"
+#include "error_message.h"
 
 
 #include <algorithm>

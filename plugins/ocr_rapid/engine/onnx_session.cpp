@@ -1,9 +1,9 @@
 #include "engine/onnx_session.h"
 
-#include "error_message.h"
 #include "engine/large_blocks.h"
 #include "engine/model_cache.h"
 #include "engine/model_paths.h"
+#include "error_message.h"
 
 #include <QDir>
 #include <QFile>

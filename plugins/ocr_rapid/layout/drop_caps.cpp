@@ -1,6 +1,6 @@
 #include "layout/drop_caps.h"
 
-#include "detect/margin.h"
+#include "detect/detect.h"
 #include "layout/reading_frame.h"
 
 #include <QPainter>

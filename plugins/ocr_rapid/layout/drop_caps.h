@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detect/page_detection.h"
+#include "detect/detect.h"
 
 namespace kelopane::ocr_rapid {
 

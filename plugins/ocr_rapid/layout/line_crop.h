@@ -1,7 +1,6 @@
 #pragma once
 
-#include "detect/page_detection.h"
-#include "detect/text_lines.h"
+#include "detect/detect.h"
 
 #include <QImage>
 #include <QRgb>

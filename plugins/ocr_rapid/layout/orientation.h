@@ -1,8 +1,7 @@
 #pragma once
 
 #include "plugin/provider_interfaces.h"
-#include "recognize/cls_model.h"
-#include "recognize/rec_result.h"
+#include "recognize/recognize.h"
 
 #include <QImage>
 #include <QList>

@@ -1,8 +1,7 @@
 #include "recognize/cls_model.h"
 
+#include "engine/engine.h"
 #include "error_message.h"
-#include "engine/image_tensor.h"
-#include "engine/work_pool.h"
 
 #include <algorithm>
 #include <cmath>

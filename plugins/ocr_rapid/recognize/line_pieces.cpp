@@ -1,6 +1,6 @@
 #include "recognize/line_pieces.h"
 
-#include "engine/work_pool.h"
+#include "engine/engine.h"
 
 #include <QColor>
 #include <QPainter>

@@ -1,8 +1,7 @@
 #include "recognize/rec_model.h"
 
+#include "engine/engine.h"
 #include "error_message.h"
-#include "engine/image_tensor.h"
-#include "engine/model_paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/onnx_session.h"
+#include "engine/engine.h"
 #include "recognize/rec_result.h"
 
 #include <QImage>

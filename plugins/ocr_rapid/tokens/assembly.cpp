@@ -1,9 +1,9 @@
 #include "tokens/assembly.h"
 
+#include "engine/engine.h"
 #include "error_message.h"
-#include "recognize/half_width.h"
+#include "recognize/recognize.h"
 #include "tokens/word_segmentation.h"
-#include "engine/work_pool.h"
 
 namespace kelopane::ocr_rapid {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugin/provider_interfaces.h"
-#include "recognize/rec_result.h"
+#include "recognize/recognize.h"
 
 #include <QList>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "tokens/image_mapping.h"
 
-#include "layout/reading_frame.h"
+#include "layout/layout.h"
 
 #include <algorithm>
 

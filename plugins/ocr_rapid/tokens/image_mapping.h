@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detect/page_detection.h"
+#include "detect/detect.h"
 #include "plugin/provider_interfaces.h"
 
 #include <QList>

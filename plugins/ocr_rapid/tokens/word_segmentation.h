@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recognize/rec_result.h"
+#include "recognize/recognize.h"
 
 #include <QList>
 #include <QRectF>

@@ -52,20 +52,6 @@ RapidTextLine level(const QRect &box)
     return {QRectF(box).center(), QSizeF(box.size()), 0.0, box};
 }
 
-RapidTextLine turned(QPointF center, QSizeF size, double angle)
-{
-    RapidTextLine line{center, size, angle, QRect()};
-    line.box = rapidTextLinePolygon(line).boundingRect().toAlignedRect();
-    return line;
-}
-
-QImage page(const QSize &size, QColor colour = QColor(245, 245, 240))
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
-
 } // namespace
 
 class TestRapidTextLines : public QObject

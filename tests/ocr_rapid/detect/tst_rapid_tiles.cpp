@@ -49,13 +49,6 @@ RapidDetMap bandMap(const QSize &size, const QList<MapBand> &bands)
     return map;
 }
 
-RapidTextLine turned(QPointF center, QSizeF size, double angle)
-{
-    RapidTextLine line{center, size, angle, QRect()};
-    line.box = rapidTextLinePolygon(line).boundingRect().toAlignedRect();
-    return line;
-}
-
 QImage page(const QSize &size, QColor colour = QColor(245, 245, 240))
 {
     QImage image(size, QImage::Format_ARGB32);

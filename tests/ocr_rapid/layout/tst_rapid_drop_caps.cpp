@@ -21,7 +21,7 @@ QImage paragraph(bool withCap)
     QPainter painter(&page);
     if (withCap)
         painter.fillRect(kCap, Qt::black);
-    for (qsizetype line = 0; line < std::size(kLineTops); ++line) {
+    for (qsizetype line = 0; line < qsizetype(std::size(kLineTops)); ++line) {
         const int left = line < 2 && withCap ? kTextLeft : kCap.left();
         for (int x = left; x < 370; x += 12)
             painter.fillRect(x, kLineTops[line], 8, 15, Qt::black);
