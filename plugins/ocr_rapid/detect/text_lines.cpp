@@ -1,5 +1,7 @@
 #include "detect/text_lines.h"
 
+#include "engine/engine.h"
+
 #include <QTransform>
 
 #include <algorithm>
@@ -14,7 +16,6 @@ namespace {
 constexpr double kMaxTiltDegrees = 45.0;
 constexpr double kMinElongation = 2.0;
 constexpr double kMaxLevelDrift = 0.5;
-constexpr double kUnclipRatio = static_cast<double>(1.6f);
 constexpr double kMaxCoveredShare = 0.5;
 // Pieces of one text line cut at a tile seam differ in height at most as
 // letters without ascenders from capitals do (about 0.7 of it, as a share of
@@ -86,7 +87,7 @@ bool tiltedLine(const RapidDetRegion &region, const std::vector<int> &labels, in
     if (length < kMinElongation * thickness || length * std::abs(s) < kMaxLevelDrift * thickness)
         return false;
 
-    const double d = length * thickness * kUnclipRatio / (2.0 * (length + thickness));
+    const double d = rapidUnclipDistance(length, thickness);
     const double uMid = (uMin + uMax) / 2.0;
     const double vMid = (vMin + vMax) / 2.0;
     const double mapX = m.meanX + 0.5 + uMid * c - vMid * s;

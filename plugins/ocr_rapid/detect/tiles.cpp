@@ -1,6 +1,7 @@
 #include "detect/tiles.h"
 
 #include "detect/margin.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,17 +21,12 @@ struct Span
 constexpr int kCell = 16;
 constexpr double kNeighbourShare = 0.2;
 
-int roundUpTo32(int side)
-{
-    return (side + 31) / 32 * 32;
-}
-
 // Spans of equal length along one side, the first at 0 and the last ending at
 // the side's end, spread evenly in between.
 QList<Span> spans(int side, int maxSide, int overlap)
 {
     const int count = side <= maxSide ? 1 : (side - overlap + (maxSide - overlap) - 1) / (maxSide - overlap);
-    const int length = count == 1 ? side : std::min(maxSide, roundUpTo32((side + (count - 1) * overlap + count - 1) / count));
+    const int length = count == 1 ? side : std::min(maxSide, rapidRoundedUpToDetStride((side + (count - 1) * overlap + count - 1) / count));
     QList<Span> result;
     for (int i = 0; i < count; ++i) {
         Span span;

@@ -1,5 +1,6 @@
 #include "layout/blocks.h"
 
+#include "engine/engine.h"
 #include "layout/rows.h"
 
 #include <QHash>
@@ -65,16 +66,7 @@ int medianHeight(const QList<QRect> &boxes)
     QList<int> heights;
     for (const QRect &box : boxes)
         heights << box.height();
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights.at(heights.size() / 2);
-}
-
-double medianWidth(QList<int> widths)
-{
-    if (widths.isEmpty())
-        return 0.0;
-    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-    return widths.at(widths.size() / 2);
+    return rapidMedian(heights);
 }
 
 // What the split of a page's boxes into blocks goes by.
@@ -298,7 +290,7 @@ bool separatesBlocks(const Gutter &g, const Rows &rows, const Page &page)
         return false;
     const bool aligned = bothRows >= kAlignedShare * leftRows && bothRows >= kAlignedShare * rightRows;
     const double longLine = kLongLineShare * page.lineHeight;
-    const bool shortSide = medianWidth(leftWidths) < longLine || medianWidth(rightWidths) < longLine;
+    const bool shortSide = rapidMedian(leftWidths) < longLine || rapidMedian(rightWidths) < longLine;
     return !(aligned && shortSide);
 }
 

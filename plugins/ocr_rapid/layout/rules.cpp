@@ -1,5 +1,7 @@
 #include "layout/rules.h"
 
+#include "engine/engine.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -229,9 +231,7 @@ void dropRapidRuleBoxes(const QImage &argb32, const QList<QRect> &rules, QList<Q
         }
         if (greys.empty())
             return false;
-        std::vector<uchar> sorted = greys;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        const int paper = sorted[sorted.size() / 2];
+        const int paper = rapidMedian(greys);
         int ink = 0;
         const int limit = int(kRuleBoxInk * area.height());
         size_t i = 0;
@@ -258,8 +258,7 @@ QList<QRect> findRapidSpecks(const QImage &argb32, QRgb background, const QList<
     QList<int> heights;
     for (const QRect &box : boxes)
         heights.append(box.height());
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    const int lineHeight = heights.at(heights.size() / 2);
+    const int lineHeight = rapidMedian(heights);
     const int paper = qGray(background);
     const double limit = kSpeckInk * lineHeight;
     for (const QRect &box : boxes) {
