@@ -1,5 +1,7 @@
 #include "ocr_lines.h"
 
+#include "cjk_text.h"
+
 #include <QMap>
 
 #include <algorithm>
@@ -47,15 +49,9 @@ constexpr double kCharWidthPerHeight = 0.5;
 
 enum class Kind { Word, Cjk, Closing, Opening, Stop, Pause, Prefix, Dash, Sign };
 
-bool isCjk(char32_t c)
-{
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
-        || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
-}
-
 Kind kindOf(char32_t c)
 {
-    if (isCjk(c))
+    if (isCjkOrFullWidth(c))
         return Kind::Cjk;
     if (QChar::isLetterOrNumber(c) || QChar::isMark(c))
         return Kind::Word;

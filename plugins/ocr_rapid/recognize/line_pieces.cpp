@@ -1,6 +1,7 @@
 #include "recognize/line_pieces.h"
 
 #include "engine/engine.h"
+#include "recognize/scripts.h"
 
 #include <QColor>
 #include <QPainter>
@@ -69,15 +70,6 @@ void forEachInkPixel(const QImage &crop, Visit visit)
                 visit(x, y);
         }
     }
-}
-
-// Chinese and Japanese put no spaces between their words, however wide the gap.
-bool writesNoSpaces(const RapidRecChar &c)
-{
-    return std::any_of(c.text.cbegin(), c.text.cend(), [](QChar u) {
-        const QChar::Script script = u.script();
-        return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
-    });
 }
 
 bool isBlank(const RapidRecChar &c)
@@ -220,7 +212,7 @@ RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QL
         if (placed.isEmpty())
             continue;
         if (spacePending && !line.chars.isEmpty()
-            && !(writesNoSpaces(line.chars.last()) && writesNoSpaces(placed.first().c))) {
+            && !(rapidWritesNoSpaces(line.chars.last().text) && rapidWritesNoSpaces(placed.first().c.text))) {
             const double confidence = std::min(line.chars.last().confidence, placed.first().c.confidence);
             const double x = std::max(double(piece.left), line.chars.last().endStep + 1.0);
             appendOnColumns({{u" "_s, 0, 0, confidence}, x, x + 1.0}, cropWidth, &line);

@@ -9,3 +9,4 @@
 #include "recognize/line_pieces.h"
 #include "recognize/rec_model.h"
 #include "recognize/rec_result.h"
+#include "recognize/scripts.h"
