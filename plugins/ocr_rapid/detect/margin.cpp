@@ -10,10 +10,15 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// Border, in pixels, around a page with ink near an edge: half its shorter
+// side, within these. Pinned by tst_rapid_margin margin "tight small line"
+// and "screen".
 constexpr int kMinMargin = 16;
 constexpr int kMaxMargin = 64;
 // What lossy compression leaves on a flat colour; the faintest text that
-// detection finds stands out by far more.
+// detection finds stands out by far more; in 8-bit levels of any channel.
+// Pinned by tst_rapid_margin flatPage "compression noise" and "one channel
+// past the noise".
 constexpr int kNoiseContrast = 8;
 
 } // namespace

@@ -13,14 +13,28 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// A region whose principal axis is turned further than this, in degrees, is
+// read from its upright box: it is a turned line, not a tilted one. Pinned by
+// tst_rapid_text_lines lineOrientation "-10 degrees".
 constexpr double kMaxTiltDegrees = 45.0;
+// A region at least this many times as long as thick has an axis to turn by;
+// a rounder one reads from its upright box.
 constexpr double kMinElongation = 2.0;
+// A region stays level unless its tilt lifts one end over the other by this
+// share of its thickness. Pinned by tst_rapid_text_lines lineOrientation "a
+// quarter of a degree stays level" and "1.5 degrees".
 constexpr double kMaxLevelDrift = 0.5;
+// A large whole-page line gives way to the tile lines inside it only where
+// they cover at least this share of its area: a blurred paragraph, not a
+// headline the tiles found in fragments. Pinned by tst_rapid_text_lines merge
+// "a blurred paragraph gives way to its lines".
 constexpr double kMaxCoveredShare = 0.5;
 // Pieces of one text line cut at a tile seam differ in height at most as
 // letters without ascenders from capitals do (about 0.7 of it, as a share of
 // the taller piece's height); a hyphen or a dash beside a line's end is far
 // lower, and taking its expanded box in would push the line into a gutter.
+// Pinned by tst_rapid_text_lines merge "pieces of a headline over a seam are
+// one line" and "a mark beside a line's end stays its own".
 constexpr double kMinSeamHeightShare = 0.6;
 constexpr double kPi = 3.14159265358979323846;
 

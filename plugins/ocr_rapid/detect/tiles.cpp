@@ -18,7 +18,13 @@ struct Span
     int ownedEnd = 0;
 };
 
+// Side, in pixels, of the cells in which ink is looked for: a tile with ink
+// in any cell it touches is read.
 constexpr int kCell = 16;
+// Share of a box's rows, at its top and at its bottom, in which ink of the
+// lines above and below (descenders, accents) may stand beside the line's
+// own band. Pinned by tst_rapid_tiles lineInkHeight "descenders of the line
+// above" and "two lines".
 constexpr double kNeighbourShare = 0.2;
 
 // Spans of equal length along one side, the first at 0 and the last ending at

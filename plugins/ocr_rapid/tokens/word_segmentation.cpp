@@ -8,9 +8,14 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// Narrowest segment box, in image pixels, so that a character read on a
+// single narrow time step still has a box. Pinned by
+// tst_rapid_word_segmentation segments "narrow step gets minimum width".
 constexpr double kMinSegmentWidth = 0.5;
 
-// East Asian wide ranges of the Basic Multilingual Plane, as wcwidth knows them.
+// East Asian wide ranges of the Basic Multilingual Plane, as wcwidth knows
+// them: a display width, Hangul included, not the scripts that set no spaces
+// (rapidWritesNoSpaces).
 bool isWideCodeUnit(char16_t u)
 {
     return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2329 && u <= 0x232A)
