@@ -1,4 +1,4 @@
-#include "rapid_det_model.h"
+#include "detect/det_model.h"
 
 #include <climits>
 #include <cstdint>

@@ -9,11 +9,12 @@
 #include "ocr_lines.h"
 #include "layout_score.h"
 #include "plugin/provider_interfaces.h"
-#include "rapid_block_order.h"
-#include "rapid_det_model.h"
-#include "rapid_line_pieces.h"
-#include "rapid_page_pipeline.h"
-#include "rapid_rec_model.h"
+#include "layout/blocks.h"
+#include "detect/det_model.h"
+#include "layout/rows.h"
+#include "recognize/line_pieces.h"
+#include "tokens/assembly.h"
+#include "recognize/rec_model.h"
 #include "rendered_page.h"
 #include "tesseract_runner.h"
 
@@ -72,8 +73,8 @@ struct RowsPipeline
         if (!detector.detect(page, &boxes, nullptr))
             return {};
         QList<OcrToken> tokens;
-        assembleRapidTokens(
-            orderRapidBoxes(boxes),
+        assembleRapidLineTokens(
+            orderRapidRows(boxes),
             [&](const QRect &box, RapidRecResult *rec, QString *error) {
                 return recognizer.recognize(page.copy(box), rec, error);
             },

@@ -6,8 +6,8 @@
 #include "bench_processes.h"
 #include "bench_recognize.h"
 #include "ort_call_timer.h"
-#include "rapid_det_model.h"
-#include "rapid_rec_model.h"
+#include "detect/det_model.h"
+#include "recognize/rec_model.h"
 #include "rendered_page.h"
 
 #include <QCommandLineParser>

@@ -11,10 +11,14 @@
 #include "ocr_lines.h"
 #include "page_families.h"
 #include "plugin/provider_interfaces.h"
-#include "rapid_det_model.h"
-#include "rapid_page_layout.h"
-#include "rapid_page_pipeline.h"
-#include "rapid_rec_model.h"
+#include "detect/det_model.h"
+#include "detect/page_detection.h"
+#include "tokens/image_mapping.h"
+#include "layout/rows.h"
+#include "layout/reading_frame.h"
+#include "layout/line_crop.h"
+#include "tokens/assembly.h"
+#include "recognize/rec_model.h"
 #include "rendered_page.h"
 
 #include <QDir>
@@ -249,7 +253,7 @@ void firstBuiltPipeline(RapidDetModel *detector, RapidRecModel *recognizer, cons
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *error) {
         return recognizer->recognize(page.copy(box), rec, error);
     };
-    assembleRapidTokens(orderRapidBoxes(boxes), recognizeBox, tokens, nullptr);
+    assembleRapidLineTokens(orderRapidRows(boxes), recognizeBox, tokens, nullptr);
 }
 
 void currentPipeline(RapidDetModel *detector, RapidRecModel *recognizer, const QImage &page,
@@ -259,10 +263,11 @@ void currentPipeline(RapidDetModel *detector, RapidRecModel *recognizer, const Q
     RapidPageLayout layout;
     if (!detectRapidPageLayout(detector, page, &layout, nullptr) || layout.lines.isEmpty())
         return;
+    setRapidReadingBoxes(&layout);
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *error) {
         return recognizer->recognize(rapidLineCrop(layout, box), rec, error);
     };
-    assembleRapidTokens(orderRapidBoxes(layout.readingBoxes), recognizeBox, tokens, nullptr);
+    assembleRapidLineTokens(orderRapidRows(layout.readingBoxes), recognizeBox, tokens, nullptr);
     mapRapidTokensToImage(layout, tokens);
 }
 

@@ -2,10 +2,11 @@
 
 #include "ort_call_timer.h"
 #include "plugin/provider_interfaces.h"
-#include "rapid_det_model.h"
-#include "rapid_page_pipeline.h"
-#include "rapid_rec_model.h"
-#include "rapid_work_pool.h"
+#include "detect/det_model.h"
+#include "layout/rows.h"
+#include "tokens/assembly.h"
+#include "recognize/rec_model.h"
+#include "engine/work_pool.h"
 #include "rendered_page.h"
 
 #include <QCoreApplication>
@@ -99,8 +100,8 @@ struct CorePipeline
         QList<OcrToken> tokens;
         QElapsedTimer timer;
         timer.start();
-        assembleRapidTokens(
-            orderRapidBoxes(boxes),
+        assembleRapidLineTokens(
+            orderRapidRows(boxes),
             [this, &page](const QRect &box, RapidRecResult *rec, QString *error) {
                 return recognizer.recognize(page.copy(box), rec, error);
             },

@@ -1,7 +1,7 @@
 #include "rapid_ocr_plugin.h"
 
+#include "engine/engine.h"
 #include "rapid_call_guard.h"
-#include "rapid_model_paths.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,16 +1,11 @@
 #include "rapid_ppocr_models.h"
 
+#include "detect/detect.h"
+#include "engine/engine.h"
 #include "error_message.h"
-#include "rapid_block_order.h"
-#include "rapid_drop_caps.h"
-#include "rapid_ink_spaces.h"
-#include "rapid_large_blocks.h"
-#include "rapid_line_pieces.h"
-#include "rapid_model_cache.h"
-#include "rapid_model_paths.h"
-#include "rapid_page_layout.h"
-#include "rapid_page_pipeline.h"
-#include "rapid_work_pool.h"
+#include "layout/layout.h"
+#include "recognize/recognize.h"
+#include "tokens/tokens.h"
 
 #include <future>
 #include <memory>
@@ -84,7 +79,7 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     // that detection cannot read or that holds no text.
     RapidPageLayout layout;
     QString detectionError;
-    const bool detected = detectRapidPageLayout(&detector, argb32, &layout, &detectionError);
+    const bool detected = detectPage(argb32, &layout, &detectionError);
     if (!recognitionReady(error))
         return false;
     if (!detected)
@@ -107,6 +102,14 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     return ok;
 }
 
+bool RapidPpOcrModels::detectPage(const QImage &argb32, RapidPageLayout *layout, QString *error)
+{
+    if (!detectRapidPageLayout(&detector, argb32, layout, error))
+        return false;
+    setRapidReadingBoxes(layout);
+    return true;
+}
+
 bool RapidPpOcrModels::orientPage(const QImage &argb32, int *quarterTurns, RapidPageLayout *layout,
                                   QList<RapidClsResult> *cls, QString *error)
 {
@@ -115,7 +118,7 @@ bool RapidPpOcrModels::orientPage(const QImage &argb32, int *quarterTurns, Rapid
     // that finds no text keeps the page as it was.
     RapidPageLayout turned;
     if (rapidPageIsSideways(layout->readingBoxes)) {
-        if (!detectRapidPageLayout(&detector, rapidTurnedImage(argb32, 1), &turned, error))
+        if (!detectPage(rapidTurnedImage(argb32, 1), &turned, error))
             return false;
         if (!turned.lines.isEmpty()) {
             *layout = turned;
@@ -126,7 +129,7 @@ bool RapidPpOcrModels::orientPage(const QImage &argb32, int *quarterTurns, Rapid
         return false;
     if (!rapidPageIsUpsideDown(layout->readingBoxes, *cls))
         return true;
-    if (!detectRapidPageLayout(&detector, rapidTurnedImage(argb32, *quarterTurns + 2), &turned, error))
+    if (!detectPage(rapidTurnedImage(argb32, *quarterTurns + 2), &turned, error))
         return false;
     if (turned.lines.isEmpty())
         return true;

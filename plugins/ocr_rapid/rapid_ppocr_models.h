@@ -1,11 +1,9 @@
 #pragma once
 
-#include "rapid_cls_model.h"
-#include "rapid_det_model.h"
-#include "rapid_orientation.h"
-#include "rapid_page_layout.h"
+#include "detect/detect.h"
+#include "layout/layout.h"
 #include "rapid_page_reader.h"
-#include "rapid_rec_model.h"
+#include "recognize/recognize.h"
 
 #include <future>
 
@@ -24,6 +22,8 @@ public:
     bool read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error) override;
 
 private:
+    // The lines of the page, with its tilt and reading boxes.
+    bool detectPage(const QImage &argb32, RapidPageLayout *layout, QString *error);
     // Finds the quarter turns clockwise that set the detected page upright,
     // detects it so turned and classifies its lines.
     bool orientPage(const QImage &argb32, int *quarterTurns, RapidPageLayout *layout, QList<RapidClsResult> *cls,

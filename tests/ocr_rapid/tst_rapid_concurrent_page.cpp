@@ -1,7 +1,8 @@
-#include "rapid_det_model.h"
-#include "rapid_page_pipeline.h"
-#include "rapid_rec_model.h"
-#include "rapid_work_pool.h"
+#include "detect/det_model.h"
+#include "layout/rows.h"
+#include "tokens/assembly.h"
+#include "recognize/rec_model.h"
+#include "engine/work_pool.h"
 #include "rendered_page.h"
 
 #include <QtTest>
@@ -65,7 +66,7 @@ private:
     RapidDetModel detector;
     RapidRecModel recognizer;
     QImage page;
-    QList<QRect> order;
+    QList<QList<QRect>> lines;
 };
 
 void TestRapidConcurrentPage::initTestCase()
@@ -79,15 +80,15 @@ void TestRapidConcurrentPage::initTestCase()
                .image;
     QList<QRect> boxes;
     QVERIFY2(detector.detect(page, &boxes, &error), qPrintable(error));
-    order = orderRapidBoxes(boxes);
-    QVERIFY(order.size() >= kLines.size());
+    lines = orderRapidRows(boxes);
+    QVERIFY(lines.size() >= kLines.size());
 }
 
 QList<OcrToken> TestRapidConcurrentPage::read(RapidWorkPool *pool)
 {
     QList<OcrToken> tokens;
-    assembleRapidTokens(
-        order,
+    assembleRapidLineTokens(
+        lines,
         [this](const QRect &box, RapidRecResult *rec, QString *error) {
             return recognizer.recognize(page.copy(box), rec, error);
         },

@@ -1,0 +1,125 @@
+#include "detect/margin.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+constexpr int kMinMargin = 16;
+constexpr int kMaxMargin = 64;
+constexpr int kInkContrast = 48;
+// What lossy compression leaves on a flat colour; the faintest text that
+// detection finds stands out by far more.
+constexpr int kNoiseContrast = 8;
+
+using Histogram = std::array<qint64, 256>;
+
+int median(const Histogram &histogram, qint64 count)
+{
+    qint64 seen = 0;
+    for (int value = 0; value < 256; ++value) {
+        seen += histogram[value];
+        if (2 * seen > count)
+            return value;
+    }
+    return 255;
+}
+
+int roundUpTo32(int side)
+{
+    return (side + 31) / 32 * 32;
+}
+
+} // namespace
+
+bool rapidIsInk(QRgb pixel, QRgb background)
+{
+    return std::abs(qRed(pixel) - qRed(background)) > kInkContrast
+        || std::abs(qGreen(pixel) - qGreen(background)) > kInkContrast
+        || std::abs(qBlue(pixel) - qBlue(background)) > kInkContrast;
+}
+
+bool rapidPageIsFlat(const QImage &argb32, QRgb background)
+{
+    const auto differs = [background](QRgb pixel) {
+        return std::abs(qRed(pixel) - qRed(background)) > kNoiseContrast
+            || std::abs(qGreen(pixel) - qGreen(background)) > kNoiseContrast
+            || std::abs(qBlue(pixel) - qBlue(background)) > kNoiseContrast;
+    };
+    for (int y = 0; y < argb32.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        if (std::any_of(row, row + argb32.width(), differs))
+            return false;
+    }
+    return true;
+}
+
+bool rapidInkNearEdge(const QImage &argb32, QRgb background, int distance)
+{
+    const int w = argb32.width();
+    const int h = argb32.height();
+    const auto isInk = [background](QRgb pixel) { return rapidIsInk(pixel, background); };
+    for (int y = 0; y < h; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        if (y < distance || y >= h - distance) {
+            if (std::any_of(row, row + w, isInk))
+                return true;
+            continue;
+        }
+        const int side = std::min(distance, w);
+        if (std::any_of(row, row + side, isInk) || std::any_of(row + w - side, row + w, isInk))
+            return true;
+    }
+    return false;
+}
+
+QRgb rapidPageBackground(const QImage &argb32)
+{
+    const int w = argb32.width();
+    const int h = argb32.height();
+    if (w <= 0 || h <= 0)
+        return qRgb(255, 255, 255);
+
+    Histogram red{}, green{}, blue{};
+    qint64 count = 0;
+    const auto add = [&](int x, int y) {
+        const QRgb pixel = reinterpret_cast<const QRgb *>(argb32.constScanLine(y))[x];
+        ++red[qRed(pixel)];
+        ++green[qGreen(pixel)];
+        ++blue[qBlue(pixel)];
+        ++count;
+    };
+    for (int x = 0; x < w; ++x) {
+        add(x, 0);
+        if (h > 1)
+            add(x, h - 1);
+    }
+    for (int y = 1; y < h - 1; ++y) {
+        add(0, y);
+        if (w > 1)
+            add(w - 1, y);
+    }
+    return qRgb(median(red, count), median(green, count), median(blue, count));
+}
+
+int rapidPageMargin(const QSize &imageSize)
+{
+    return std::clamp(std::min(imageSize.width(), imageSize.height()) / 2, kMinMargin, kMaxMargin);
+}
+
+QImage rapidPaddedPage(const QImage &argb32, int margin, QRgb background)
+{
+    QImage padded(roundUpTo32(argb32.width() + 2 * margin), roundUpTo32(argb32.height() + 2 * margin),
+                  QImage::Format_ARGB32);
+    padded.fill(background);
+    const size_t rowBytes = size_t(argb32.width()) * sizeof(QRgb);
+    for (int y = 0; y < argb32.height(); ++y)
+        std::memcpy(padded.scanLine(y + margin) + size_t(margin) * sizeof(QRgb), argb32.constScanLine(y), rowBytes);
+    return padded;
+}
+
+} // namespace kelopane::ocr_rapid

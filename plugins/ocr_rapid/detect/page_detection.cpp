@@ -1,0 +1,122 @@
+#include "detect/page_detection.h"
+
+#include "detect/margin.h"
+#include "detect/tiles.h"
+#include "error_message.h"
+
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+constexpr int kDetectionCap = 960;
+// Wide enough that every pixel a tile keeps has 64 pixels of context.
+constexpr int kTileOverlap = 128;
+// Text at least this many map pixels high reads as well from the whole page
+// as from tiles.
+constexpr double kReliableTextHeight = 8.0;
+// About the box of 60-pixel text: what a tile, which keeps half its overlap
+// as context around a seam, no longer sees whole.
+constexpr double kLargeLineThickness = 96.0;
+// Ink this far from every edge is detected whole without a margin. A margin
+// there would gain nothing and still change detection's map a little, and a
+// box edge that moves by a pixel or two can change how its line reads.
+constexpr int kEdgeClearance = 16;
+
+int longerSide(const QSize &size)
+{
+    return std::max(size.width(), size.height());
+}
+
+int roundToMultipleOf32(double side)
+{
+    return std::max(32, 32 * int(std::round(side / 32.0)));
+}
+
+// The whole page at the scale that brings the image itself within the cap,
+// as detection alone would read it, so its margin adds to the input; an image
+// within the cap is read at full resolution.
+bool detectWholePage(RapidDetModel *detector, const RapidPageLayout &layout, QList<RapidTextLine> *lines,
+                     double *scale, QString *error)
+{
+    const double ratio = std::min(1.0, double(kDetectionCap) / longerSide(layout.imageSize));
+    const QSize inputSize(roundToMultipleOf32(layout.page.width() * ratio),
+                          roundToMultipleOf32(layout.page.height() * ratio));
+    RapidDetMap map;
+    if (!detector->probabilityMap(layout.page, inputSize, &map, error))
+        return false;
+    *scale = double(layout.page.width()) / map.width;
+    *lines = rapidTextLines(map, *scale, double(layout.page.height()) / map.height, layout.page.size());
+    return true;
+}
+
+// One map of the page stitched from tiles, each within the cap, so that
+// detection reads it without shrinking it; only one tile's tensor exists at a
+// time. Nothing is done when the whole page pass read all ink already; tiles
+// without ink are left out, as nothing can be found in them.
+bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, const QList<QRect> &readBoxes,
+                      QList<RapidTextLine> *lines, QString *error)
+{
+    const QList<RapidDetTile> tiles = rapidDetTiles(layout.page.size(), kDetectionCap, kTileOverlap);
+    if (!rapidTilesWithInk(layout.page, layout.background, tiles, readBoxes).contains(true))
+        return true;
+    const QList<bool> inked = rapidTilesWithInk(layout.page, layout.background, tiles, {});
+    RapidDetMap pageMap;
+    pageMap.width = layout.page.width();
+    pageMap.height = layout.page.height();
+    pageMap.values = QList<float>(qsizetype(pageMap.width) * pageMap.height, 0.0f);
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        if (!inked.at(i))
+            continue;
+        const RapidDetTile &tile = tiles.at(i);
+        RapidDetMap tileMap;
+        if (!detector->probabilityMap(layout.page.copy(tile.rect), tile.rect.size(), &tileMap, error))
+            return false;
+        if (tileMap.width != tile.rect.width() || tileMap.height != tile.rect.height())
+            return fail(error, u"detection output size mismatch"_s);
+        stitchRapidDetTile(tileMap, tile, &pageMap);
+    }
+    *lines = rapidTextLines(pageMap, 1.0, 1.0, layout.page.size());
+    return true;
+}
+
+} // namespace
+
+bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error)
+{
+    *layout = RapidPageLayout();
+    if (argb32.isNull())
+        return fail(error, u"detection input image is empty"_s);
+    layout->imageSize = argb32.size();
+    layout->background = rapidPageBackground(argb32);
+    // A blank page, as an empty selection gives, needs no inference.
+    if (rapidPageIsFlat(argb32, layout->background))
+        return true;
+    layout->margin = rapidInkNearEdge(argb32, layout->background, kEdgeClearance) ? rapidPageMargin(argb32.size()) : 0;
+    layout->page = rapidPaddedPage(argb32, layout->margin, layout->background);
+
+    QList<RapidTextLine> wholeLines;
+    double scale = 1.0;
+    if (!detectWholePage(detector, *layout, &wholeLines, &scale, error))
+        return false;
+    layout->lines = wholeLines;
+    if (longerSide(argb32.size()) > kDetectionCap) {
+        QList<QRect> readBoxes;
+        for (const RapidTextLine &line : std::as_const(wholeLines)) {
+            if (rapidLineInkHeight(layout->page, layout->background, line.box) >= kReliableTextHeight * scale)
+                readBoxes.append(line.box);
+        }
+        QList<RapidTextLine> tileLines;
+        if (!detectTiledLines(detector, *layout, readBoxes, &tileLines, error))
+            return false;
+        layout->lines = mergeRapidTextLines(tileLines, wholeLines, kLargeLineThickness);
+    }
+    return true;
+}
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "detect/det_model.h"
+#include "detect/text_lines.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QRgb>
+
+namespace kelopane::ocr_rapid {
+
+// The text lines of one image and what reading them needs. Lines are in
+// pixels of the padded page, where the image starts at (margin, margin).
+// Reading boxes, one per line, are the lines turned back by the page's tilt
+// and enclosed in axis-aligned rectangles of image pixels: row grouping and
+// line counting work on them as on the boxes of a level page. A page without
+// tilt has the lines' boxes, clipped to the image, as reading boxes.
+struct RapidPageLayout
+{
+    // ARGB32, as the image it pads.
+    QImage page;
+    QRgb background = 0;
+    int margin = 0;
+    QSize imageSize;
+    double tilt = 0.0;
+    QList<RapidTextLine> lines;
+    QList<QRect> readingBoxes;
+    // For a line that opens with a drop cap, keyed by the line's box: the
+    // rectangle of the cap's ink, both in pixels of the padded page.
+    QHash<QRect, QRect> dropCaps;
+};
+
+// Detects the lines of an ARGB32 image: on the page as a whole, padded by a
+// margin when ink comes near an edge (and only rounded up otherwise), and,
+// when the image's longer side is over the detection cap, also in tiles at
+// full resolution, with the lines of both passes merged. Tilt and reading
+// boxes are left to the reading frame.
+bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error);
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,241 @@
+#include "detect/text_lines.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+constexpr double kMaxTiltDegrees = 45.0;
+constexpr double kMinElongation = 2.0;
+constexpr double kMaxLevelDrift = 0.5;
+constexpr double kUnclipRatio = static_cast<double>(1.6f);
+constexpr double kMaxCoveredShare = 0.5;
+// Pieces of one text line cut at a tile seam differ in height at most as
+// letters without ascenders from capitals do (about 0.7 of it, as a share of
+// the taller piece's height); a hyphen or a dash beside a line's end is far
+// lower, and taking its expanded box in would push the line into a gutter.
+constexpr double kMinSeamHeightShare = 0.6;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Moments
+{
+    double meanX = 0.0;
+    double meanY = 0.0;
+    double angle = 0.0; // radians, of the principal axis
+};
+
+Moments regionMoments(const RapidDetRegion &region, const std::vector<int> &labels, int label, int width)
+{
+    double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+    qint64 n = 0;
+    for (int y = region.minY; y <= region.maxY; ++y) {
+        const int *row = labels.data() + qsizetype(y) * width;
+        for (int x = region.minX; x <= region.maxX; ++x) {
+            if (row[x] != label)
+                continue;
+            sx += x;
+            sy += y;
+            sxx += double(x) * x;
+            syy += double(y) * y;
+            sxy += double(x) * y;
+            ++n;
+        }
+    }
+    Moments m;
+    m.meanX = sx / double(n);
+    m.meanY = sy / double(n);
+    const double cxx = sxx / double(n) - m.meanX * m.meanX;
+    const double cyy = syy / double(n) - m.meanY * m.meanY;
+    const double cxy = sxy / double(n) - m.meanX * m.meanY;
+    m.angle = 0.5 * std::atan2(2.0 * cxy, cxx - cyy);
+    return m;
+}
+
+// The region as a turned rectangle in page pixels, or false when it reads
+// well enough from its axis-aligned box.
+bool tiltedLine(const RapidDetRegion &region, const std::vector<int> &labels, int label, int width,
+                double scaleX, double scaleY, RapidTextLine *line)
+{
+    const Moments m = regionMoments(region, labels, label, width);
+    if (std::abs(m.angle) > kMaxTiltDegrees * kPi / 180.0)
+        return false;
+    const double c = std::cos(m.angle);
+    const double s = std::sin(m.angle);
+    double uMin = std::numeric_limits<double>::max(), uMax = -uMin, vMin = uMin, vMax = -uMin;
+    for (int y = region.minY; y <= region.maxY; ++y) {
+        const int *row = labels.data() + qsizetype(y) * width;
+        for (int x = region.minX; x <= region.maxX; ++x) {
+            if (row[x] != label)
+                continue;
+            const double u = (x - m.meanX) * c + (y - m.meanY) * s;
+            const double v = -(x - m.meanX) * s + (y - m.meanY) * c;
+            uMin = std::min(uMin, u);
+            uMax = std::max(uMax, u);
+            vMin = std::min(vMin, v);
+            vMax = std::max(vMax, v);
+        }
+    }
+    const double length = uMax - uMin + 1.0;
+    const double thickness = vMax - vMin + 1.0;
+    if (length < kMinElongation * thickness || length * std::abs(s) < kMaxLevelDrift * thickness)
+        return false;
+
+    const double d = length * thickness * kUnclipRatio / (2.0 * (length + thickness));
+    const double uMid = (uMin + uMax) / 2.0;
+    const double vMid = (vMin + vMax) / 2.0;
+    const double mapX = m.meanX + 0.5 + uMid * c - vMid * s;
+    const double mapY = m.meanY + 0.5 + uMid * s + vMid * c;
+    line->center = QPointF(mapX * scaleX, mapY * scaleY);
+    line->size = QSizeF((length + 2.0 * d) * std::hypot(c * scaleX, s * scaleY),
+                        (thickness + 2.0 * d) * std::hypot(s * scaleX, c * scaleY));
+    line->angle = std::atan2(s * scaleY, c * scaleX) * 180.0 / kPi;
+    return true;
+}
+
+double thickness(const RapidTextLine &line)
+{
+    return line.size.height();
+}
+
+double area(const RapidTextLine &line)
+{
+    return line.size.width() * line.size.height();
+}
+
+} // namespace
+
+QPolygonF rapidTextLinePolygon(const RapidTextLine &line)
+{
+    const QRectF upright(-line.size.width() / 2.0, -line.size.height() / 2.0, line.size.width(), line.size.height());
+    return QTransform().translate(line.center.x(), line.center.y()).rotate(line.angle).map(QPolygonF(upright));
+}
+
+bool rapidTextLineContains(const RapidTextLine &line, const QPointF &point)
+{
+    const QPointF local = QTransform().rotate(-line.angle).map(point - line.center);
+    return std::abs(local.x()) <= line.size.width() / 2.0 && std::abs(local.y()) <= line.size.height() / 2.0;
+}
+
+QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, double scaleY, const QSize &pageSize)
+{
+    std::vector<int> labels;
+    const QList<RapidDetRegion> regions = extractRapidDetRegions(map.values.constData(), map.width, map.height, &labels);
+    const QRect page(QPoint(0, 0), pageSize);
+    QList<RapidTextLine> lines;
+    for (int label = 0; label < regions.size(); ++label) {
+        RapidTextLine line;
+        if (!rapidDetRegionBox(regions[label], scaleX, scaleY, pageSize, &line.box))
+            continue;
+        if (tiltedLine(regions[label], labels, label, map.width, scaleX, scaleY, &line)) {
+            line.box = rapidTextLinePolygon(line).boundingRect().toAlignedRect().intersected(page);
+        } else {
+            line.center = QRectF(line.box).center();
+            line.size = QSizeF(line.box.size());
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+namespace {
+
+// A tile line that overlaps a kept whole-page line on the same text line
+// (its centre within the line's height) is ink at the line's end that the
+// reduced page left out: a level line is widened to take it in, a turned one
+// keeps its own extent. The tile line is dropped either way, so that its ink
+// is never read a second time as a token of its own.
+bool overSameLine(const RapidTextLine &line, const RapidTextLine &piece)
+{
+    const double cy = piece.box.center().y();
+    return piece.box.intersects(line.box) && cy >= line.box.top() && cy <= line.box.bottom();
+}
+
+void widen(RapidTextLine *line, const RapidTextLine &piece)
+{
+    line->box = line->box.united(piece.box);
+    line->center = QRectF(line->box).center();
+    line->size = QSizeF(line->box.size());
+}
+
+RapidTextLine takeInPieces(RapidTextLine whole, const QList<RapidTextLine> &tileLines, std::vector<bool> *replaced)
+{
+    for (qsizetype i = 0; i < tileLines.size(); ++i) {
+        const RapidTextLine &tile = tileLines.at(i);
+        if ((*replaced)[size_t(i)] || !overSameLine(whole, tile))
+            continue;
+        (*replaced)[size_t(i)] = true;
+        if (whole.angle == 0.0)
+            widen(&whole, tile);
+    }
+    return whole;
+}
+
+bool similarHeight(const RapidTextLine &a, const RapidTextLine &b)
+{
+    const int lower = std::min(a.box.height(), b.box.height());
+    const int higher = std::max(a.box.height(), b.box.height());
+    return lower > kMinSeamHeightShare * higher;
+}
+
+// Text taller than a tile's context comes out of the tiles in pieces whose
+// boxes overlap at the seam ("Ann" and "nua" of "Annual"); level pieces of
+// one text line that overlap, of about the same height, become one line.
+void joinOverlappingPieces(QList<RapidTextLine> *lines)
+{
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        for (qsizetype j = i + 1; j < lines->size();) {
+            RapidTextLine &line = (*lines)[i];
+            const RapidTextLine &piece = lines->at(j);
+            if (line.angle == 0.0 && piece.angle == 0.0 && similarHeight(line, piece) && overSameLine(line, piece)
+                && overSameLine(piece, line)) {
+                widen(&line, piece);
+                lines->removeAt(j);
+                j = i + 1;
+            } else {
+                ++j;
+            }
+        }
+    }
+}
+
+} // namespace
+
+QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
+                                         const QList<RapidTextLine> &wholeLines, double largeThickness)
+{
+    QList<RapidTextLine> merged;
+    std::vector<bool> replaced(size_t(tileLines.size()), false);
+    for (const RapidTextLine &whole : wholeLines) {
+        bool meets = false;
+        double coveredArea = 0.0;
+        QList<qsizetype> covered;
+        for (qsizetype i = 0; i < tileLines.size(); ++i) {
+            const RapidTextLine &tile = tileLines.at(i);
+            meets = meets || tile.box.intersects(whole.box);
+            if (rapidTextLineContains(whole, tile.center)) {
+                covered.append(i);
+                coveredArea += area(tile);
+            }
+        }
+        const bool large = thickness(whole) >= largeThickness && coveredArea < kMaxCoveredShare * area(whole);
+        if (meets && !large)
+            continue;
+        for (const qsizetype i : std::as_const(covered))
+            replaced[size_t(i)] = true;
+        merged.append(takeInPieces(whole, tileLines, &replaced));
+    }
+    for (qsizetype i = 0; i < tileLines.size(); ++i) {
+        if (!replaced[size_t(i)])
+            merged.append(tileLines.at(i));
+    }
+    joinOverlappingPieces(&merged);
+    return merged;
+}
+
+} // namespace kelopane::ocr_rapid

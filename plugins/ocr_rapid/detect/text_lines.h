@@ -1,0 +1,49 @@
+#pragma once
+
+#include "detect/det_model.h"
+
+#include <QList>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRect>
+#include <QSizeF>
+
+namespace kelopane::ocr_rapid {
+
+// A detected line of text: a rectangle of size (along the line, across it)
+// turned by angle degrees about its centre, clockwise on screen, and box, the
+// axis-aligned rectangle that encloses it. Level lines have angle 0 and the
+// box detection gives them.
+struct RapidTextLine
+{
+    QPointF center;
+    QSizeF size;
+    double angle = 0.0;
+    QRect box;
+};
+
+// The four corners of the line's rectangle.
+QPolygonF rapidTextLinePolygon(const RapidTextLine &line);
+
+// True when point lies inside the line's rectangle.
+bool rapidTextLineContains(const RapidTextLine &line, const QPointF &point);
+
+// The lines of a probability map, scaled by scaleX and scaleY into a page of
+// pageSize. Regions are filtered and expanded as detection does; a region
+// whose principal axis leans so far that its box would take in more than half
+// a line height of its neighbours becomes a turned rectangle.
+QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, double scaleY, const QSize &pageSize);
+
+// One list from the lines of the full-resolution tiles and those of the whole
+// page at reduced resolution. Tiles see small text better, so a whole-page
+// line gives way to any tile line it meets, unless it is at least
+// largeThickness across: then it is text too large for a tile and replaces the
+// tile lines whose centres it covers, unless they fill half of it or more
+// (they are then the same line seen well by the tiles, or the lines of a
+// paragraph that the reduced page blurred into one). A tile line that a kept
+// whole-page line overlaps on the same text line is taken into it, never
+// kept beside it.
+QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
+                                         const QList<RapidTextLine> &wholeLines, double largeThickness);
+
+} // namespace kelopane::ocr_rapid

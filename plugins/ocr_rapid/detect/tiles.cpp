@@ -1,0 +1,139 @@
+#include "detect/tiles.h"
+
+#include "detect/margin.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+struct Span
+{
+    int start = 0;
+    int length = 0;
+    int ownedStart = 0;
+    int ownedEnd = 0;
+};
+
+constexpr int kCell = 16;
+constexpr double kNeighbourShare = 0.2;
+
+int roundUpTo32(int side)
+{
+    return (side + 31) / 32 * 32;
+}
+
+// Spans of equal length along one side, the first at 0 and the last ending at
+// the side's end, spread evenly in between.
+QList<Span> spans(int side, int maxSide, int overlap)
+{
+    const int count = side <= maxSide ? 1 : (side - overlap + (maxSide - overlap) - 1) / (maxSide - overlap);
+    const int length = count == 1 ? side : std::min(maxSide, roundUpTo32((side + (count - 1) * overlap + count - 1) / count));
+    QList<Span> result;
+    for (int i = 0; i < count; ++i) {
+        Span span;
+        span.start = count == 1 ? 0 : int(qint64(i) * (side - length) / (count - 1));
+        span.length = length;
+        result.append(span);
+    }
+    for (int i = 0; i < count; ++i) {
+        result[i].ownedStart = i == 0 ? 0 : result[i - 1].ownedEnd;
+        result[i].ownedEnd = i == count - 1 ? side : (result[i + 1].start + result[i].start + length) / 2;
+    }
+    return result;
+}
+
+} // namespace
+
+QList<RapidDetTile> rapidDetTiles(const QSize &pageSize, int maxSide, int overlap)
+{
+    QList<RapidDetTile> tiles;
+    if (pageSize.isEmpty())
+        return tiles;
+    const QList<Span> columns = spans(pageSize.width(), maxSide, overlap);
+    for (const Span &row : spans(pageSize.height(), maxSide, overlap)) {
+        for (const Span &column : columns) {
+            RapidDetTile tile;
+            tile.rect = QRect(column.start, row.start, column.length, row.length);
+            tile.owned = QRect(QPoint(column.ownedStart, row.ownedStart), QPoint(column.ownedEnd - 1, row.ownedEnd - 1));
+            tiles.append(tile);
+        }
+    }
+    return tiles;
+}
+
+QList<bool> rapidTilesWithInk(const QImage &argb32, QRgb background, const QList<RapidDetTile> &tiles,
+                                    const QList<QRect> &readBoxes)
+{
+    const int w = argb32.width();
+    const int h = argb32.height();
+    std::vector<unsigned char> read(size_t(w) * size_t(h), 0);
+    for (const QRect &box : readBoxes) {
+        const QRect r = box.intersected(QRect(0, 0, w, h));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(read.begin() + qsizetype(y) * w + r.left(), r.width(), 1);
+    }
+    const int cellsX = (w + kCell - 1) / kCell;
+    std::vector<unsigned char> unread(size_t(cellsX) * size_t((h + kCell - 1) / kCell), 0);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        const unsigned char *readRow = read.data() + qsizetype(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (!readRow[x] && rapidIsInk(row[x], background))
+                unread[size_t(y / kCell) * cellsX + x / kCell] = 1;
+        }
+    }
+    QList<bool> result;
+    for (const RapidDetTile &tile : tiles) {
+        bool found = false;
+        for (int cy = tile.rect.top() / kCell; !found && cy <= tile.rect.bottom() / kCell; ++cy) {
+            for (int cx = tile.rect.left() / kCell; !found && cx <= tile.rect.right() / kCell; ++cx)
+                found = unread[size_t(cy) * cellsX + cx];
+        }
+        result.append(found);
+    }
+    return result;
+}
+
+int rapidLineInkHeight(const QImage &argb32, QRgb background, const QRect &box)
+{
+    const QRect r = box.intersected(argb32.rect());
+    QList<bool> inkRows;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
+        inkRows.append(std::any_of(row + r.left(), row + r.right() + 1,
+                                   [background](QRgb pixel) { return rapidIsInk(pixel, background); }));
+    }
+    int bandStart = 0, bandLength = 0;
+    for (int y = 0; y < inkRows.size();) {
+        int end = y;
+        while (end < inkRows.size() && inkRows[end])
+            ++end;
+        if (end - y > bandLength) {
+            bandStart = y;
+            bandLength = end - y;
+        }
+        y = end + 1;
+    }
+    const int edge = int(inkRows.size() * kNeighbourShare);
+    for (int y = edge; y < inkRows.size() - edge; ++y) {
+        if (inkRows[y] && (y < bandStart || y >= bandStart + bandLength))
+            return 0;
+    }
+    return bandLength;
+}
+
+void stitchRapidDetTile(const RapidDetMap &tileMap, const RapidDetTile &tile, RapidDetMap *pageMap)
+{
+    const QRect owned = tile.owned.intersected(QRect(0, 0, pageMap->width, pageMap->height));
+    const int dx = owned.left() - tile.rect.left();
+    for (int y = owned.top(); y <= owned.bottom(); ++y) {
+        const float *from = tileMap.values.constData() + qsizetype(y - tile.rect.top()) * tileMap.width + dx;
+        float *to = pageMap->values.data() + qsizetype(y) * pageMap->width + owned.left();
+        std::copy(from, from + owned.width(), to);
+    }
+}
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,250 @@
+#include "engine/onnx_session.h"
+
+#include "engine/large_blocks.h"
+#include "engine/model_cache.h"
+#include "engine/model_paths.h"
+#include "error_message.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <onnxruntime_cxx_api.h>
+#include <onnxruntime_session_options_config_keys.h>
+
+#include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+QString exceptionText(const Ort::Exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// One environment, and with it one intra-op pool, for every session of the
+// process; it lives while a session holds it, so its threads end with the
+// last session.
+std::shared_ptr<Ort::Env> sharedEnv()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<Ort::Env> current;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<Ort::Env> env = current.lock();
+    if (!env) {
+        Ort::ThreadingOptions threading;
+        threading.SetGlobalIntraOpNumThreads(rapidIntraOpThreads(std::thread::hardware_concurrency()));
+        threading.SetGlobalInterOpNumThreads(1);
+        env = std::make_shared<Ort::Env>(threading, ORT_LOGGING_LEVEL_ERROR, "kelo-pane-ocr-rapid");
+        // Without it the sessions use ONNX Runtime's own allocator, as before.
+        if (OrtStatus *status = Ort::GetApi().RegisterAllocator(*env, rapidLargeBlockAllocator()))
+            Ort::GetApi().ReleaseStatus(status);
+        current = env;
+    }
+    return env;
+}
+
+Ort::SessionOptions sessionOptions(const RapidSessionSettings &settings)
+{
+    Ort::SessionOptions options;
+    if (settings.intraOpThreads > 0)
+        options.SetIntraOpNumThreads(settings.intraOpThreads);
+    else
+        options.DisablePerSessionThreads();
+    // Without the arena, each run's buffers go back to the heap when it ends,
+    // rather than every concurrent run growing a pool that is kept for good;
+    // memory patterns would keep one more block for each input shape seen.
+    options.DisableCpuMemArena();
+    options.DisableMemPattern();
+    // Tensors come from the environment's allocator, whose large blocks all threads share.
+    options.AddConfigEntry(kOrtSessionOptionsConfigUseEnvAllocators, "1");
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    return options;
+}
+
+// The processor's instruction set extensions, as the kernel lists them.
+QByteArray cpuFlags()
+{
+    QFile cpuinfo(u"/proc/cpuinfo"_s);
+    if (!cpuinfo.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QByteArray();
+    for (QByteArray line = cpuinfo.readLine(); !line.isEmpty(); line = cpuinfo.readLine()) {
+        if (line.startsWith("flags"))
+            return line.trimmed();
+    }
+    return QByteArray();
+}
+
+// The fully optimised graph holds layouts chosen for this processor's vector
+// width, so a cache shared between machines keeps one entry per processor kind.
+QByteArray cacheVariant()
+{
+    static const QByteArray variant =
+        QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, " + cpuFlags();
+    return variant;
+}
+
+// The session reads its graph and weights from *model in place, without a
+// copy of its own, so *model must outlive it.
+std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
+                                               const RapidSessionSettings &settings, QByteArray *model)
+{
+    if (!readRapidModelCache(cachePath, model))
+        return nullptr;
+    try {
+        Ort::SessionOptions options = sessionOptions(settings);
+        // The graph was optimised fully before it was stored: running the
+        // optimisers again would only look for what they have done.
+        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_DISABLE_ALL);
+        options.AddConfigEntry(kOrtSessionOptionsConfigLoadModelFormat, "ORT");
+        options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesDirectly, "1");
+        options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesForInitializers, "1");
+        return std::make_unique<Ort::Session>(env, model->constData(), size_t(model->size()), options);
+    } catch (const Ort::Exception &) {
+        QFile::remove(cachePath);
+        model->clear();
+        return nullptr;
+    }
+}
+
+// Creates the session from the model file and, when a cache path is given,
+// has ONNX Runtime write the optimised graph for the next load.
+std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &modelPath, const QString &cachePath,
+                                               const RapidSessionSettings &settings)
+{
+    Ort::SessionOptions options = sessionOptions(settings);
+    std::unique_ptr<QTemporaryFile> optimised;
+    if (!cachePath.isEmpty() && QDir().mkpath(QFileInfo(cachePath).absolutePath())) {
+        optimised = std::make_unique<QTemporaryFile>(cachePath + u".XXXXXX"_s);
+        if (optimised->open()) {
+            optimised->close();
+            options.SetOptimizedModelFilePath(optimised->fileName().toLocal8Bit().constData());
+            options.AddConfigEntry(kOrtSessionOptionsConfigSaveModelFormat, "ORT");
+        } else {
+            optimised.reset();
+        }
+    }
+    const QByteArray path = modelPath.toLocal8Bit();
+    if (!optimised)
+        return std::make_unique<Ort::Session>(env, path.constData(), options);
+    std::unique_ptr<Ort::Session> session;
+    try {
+        session = std::make_unique<Ort::Session>(env, path.constData(), options);
+    } catch (const Ort::Exception &) {
+        // Perhaps only the optimised copy could not be written.
+        return std::make_unique<Ort::Session>(env, path.constData(), sessionOptions(settings));
+    }
+    if (optimised->open())
+        writeRapidModelCache(cachePath, optimised->readAll());
+    return session;
+}
+
+} // namespace
+
+struct RapidOnnxSession::Impl
+{
+    std::shared_ptr<Ort::Env> env = sharedEnv();
+    QByteArray modelBytes;
+    std::unique_ptr<Ort::Session> session;
+    std::string inputName;
+    std::string outputName;
+};
+
+int rapidIntraOpThreads(unsigned hardwareThreads)
+{
+    const int half = static_cast<int>(hardwareThreads / 2);
+    return half > 0 ? half : 1;
+}
+
+RapidOnnxSession::RapidOnnxSession()
+    : d(std::make_unique<Impl>())
+{
+}
+
+RapidOnnxSession::~RapidOnnxSession() = default;
+
+bool RapidOnnxSession::load(const QString &modelPath, QString *error)
+{
+    return load(modelPath, RapidSessionSettings(), error);
+}
+
+bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings &settings, QString *error)
+{
+    setError(error, QString());
+    if (!QFile::exists(modelPath))
+        return fail(error, u"model file does not exist: %1"_s.arg(modelPath));
+    if (!isRapidRegularFile(modelPath))
+        return fail(error, u"model file is not a regular file: %1"_s.arg(modelPath));
+    try {
+        const QString cachePath = settings.cacheDir.isEmpty()
+                                      ? QString()
+                                      : rapidModelCachePath(settings.cacheDir, modelPath, cacheVariant());
+        d->session.reset();
+        d->modelBytes.clear();
+        if (!cachePath.isEmpty())
+            d->session = sessionFromCache(*d->env, cachePath, settings, &d->modelBytes);
+        if (!d->session)
+            d->session = sessionFromModel(*d->env, modelPath, cachePath, settings);
+        Ort::AllocatorWithDefaultOptions allocator;
+        d->inputName = d->session->GetInputNameAllocated(0, allocator).get();
+        d->outputName = d->session->GetOutputNameAllocated(0, allocator).get();
+        return true;
+    } catch (const Ort::Exception &e) {
+        d->session.reset();
+        return fail(error, u"failed to load onnx model: %1"_s.arg(exceptionText(e)));
+    }
+}
+
+bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputShape,
+                           QList<float> *output, TensorShape *outputShape, QString *error)
+{
+    return run(
+        input, inputShape,
+        [output, outputShape](const float *values, qint64 count, const TensorShape &shape) {
+            *outputShape = shape;
+            output->assign(values, values + count);
+            return true;
+        },
+        error);
+}
+
+bool RapidOnnxSession::run(const QList<float> &input, const TensorShape &inputShape, const RapidOutputReader &read,
+                           QString *error)
+{
+    setError(error, QString());
+    if (!d->session)
+        return fail(error, u"onnx session is not loaded"_s);
+    try {
+        const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+        // constData() keeps a shared list shared; ONNX Runtime only reads its inputs.
+        float *data = const_cast<float *>(input.constData());
+        const Ort::Value tensor = Ort::Value::CreateTensor<float>(
+            memory, data, static_cast<size_t>(input.size()), inputShape.dims.data(), inputShape.dims.size());
+        const char *inputName = d->inputName.c_str();
+        const char *outputName = d->outputName.c_str();
+        std::vector<Ort::Value> outputs =
+            d->session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, &outputName, 1);
+        if (outputs.empty() || !outputs.front().IsTensor())
+            return fail(error, u"onnx inference returned no tensor"_s);
+        const Ort::TensorTypeAndShapeInfo info = outputs.front().GetTensorTypeAndShapeInfo();
+        // Narrower element types would be read past the end of their buffer.
+        if (info.GetElementType() != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) {
+            return fail(error, u"onnx inference failed: %1"_s
+                              .arg(u"output is not a float tensor"_s));
+        }
+        const TensorShape shape{info.GetShape()};
+        int64_t count = 1;
+        for (const int64_t dim : shape.dims)
+            count *= dim;
+        return read(outputs.front().GetTensorData<float>(), count, shape);
+    } catch (const Ort::Exception &e) {
+        return fail(error, u"onnx inference failed: %1"_s.arg(exceptionText(e)));
+    }
+}
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,517 @@
+#include "layout/blocks.h"
+
+#include "layout/rows.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+constexpr double kMinGutterShare = 0.5;
+constexpr int kMinGutterRows = 3;
+constexpr int kMinSideRows = 2;
+// Height, in lines, over which text must stand on both sides of a gutter.
+constexpr int kSideBySideLines = 3;
+// Rows a table fills on both sides, as a share of the rows each side fills.
+constexpr double kAlignedShare = 0.75;
+// A line of prose is at least this many times as wide as it is high.
+constexpr double kLongLineShare = 8.0;
+// A box less than this share of a line high and of a line wide is a speck of
+// a scan, a bullet or a piece of a rule: it closes no gutter.
+constexpr double kSpeckShare = 0.8;
+// Share of a line height by which a box may reach into a gutter without
+// closing it, as a drop cap or a wide last letter of a justified line does,
+// or a line's box that took in a mark standing in the gutter beside it.
+constexpr double kEdgeSlack = 1.0;
+// Lines a box must be high to be a drop cap.
+constexpr int kDropCapLines = 2;
+// Text lines a table cell holds at most when its row is read as one line.
+constexpr int kCellLines = 2;
+// Rows of a caption or a pull quote that a gutter runs through, the island
+// standing in it with a clear gap to the text of both columns.
+constexpr int kIslandRows = 4;
+
+// Columns [start, end) that no box of rows first..last enters.
+struct Gutter
+{
+    int start = 0;
+    int end = 0;
+    qsizetype first = 0;
+    qsizetype last = -1;
+    // Boxes that stand in the gutter between the text of both sides: a
+    // caption under a picture that both columns narrow around.
+    QSet<QRect> island;
+    qsizetype rows() const { return last - first + 1; }
+};
+
+using Rows = QList<QList<QRect>>;
+
+QList<QRect> sortedByLeft(QList<QRect> boxes)
+{
+    std::sort(boxes.begin(), boxes.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    return boxes;
+}
+
+int medianHeight(const QList<QRect> &boxes)
+{
+    QList<int> heights;
+    for (const QRect &box : boxes)
+        heights << box.height();
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights.at(heights.size() / 2);
+}
+
+double medianWidth(QList<int> widths)
+{
+    if (widths.isEmpty())
+        return 0.0;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    return widths.at(widths.size() / 2);
+}
+
+// What the split of a page's boxes into blocks goes by.
+struct Page
+{
+    int lineHeight = 0;
+    QList<QRect> dividers;
+    QSet<QRect> specks;
+
+    bool isSpeck(const QRect &box) const
+    {
+        return specks.contains(box)
+            || (box.height() < kSpeckShare * lineHeight && box.width() < kSpeckShare * lineHeight);
+    }
+};
+
+// The columns of a box that close a gutter: none for a speck, and for other
+// boxes all but a slack at each end.
+bool gutterCore(const QRect &box, const Page &page, int *left, int *right)
+{
+    if (page.isSpeck(box))
+        return false;
+    // Only a line of prose reaches over its column's edge; a word or a cell
+    // that stands in a gap closes it.
+    const int slack = box.width() >= kLongLineShare * page.lineHeight ? int(kEdgeSlack * page.lineHeight) : 0;
+    *left = box.left() + slack;
+    *right = box.right() - slack;
+    return true;
+}
+
+int centerX(const QRect &box)
+{
+    return (box.left() + box.right()) / 2;
+}
+
+// Narrows [*start, *end) to its widest part that no box of the row enters;
+// false when that part is narrower than minWidth.
+bool narrowToRow(const QList<QRect> &row, int minWidth, const Page &page, int *start, int *end)
+{
+    int bestStart = 0;
+    int bestEnd = 0;
+    int from = *start;
+    for (const QRect &box : row) {
+        int left = 0;
+        int right = 0;
+        if (!gutterCore(box, page, &left, &right))
+            continue;
+        const int stop = std::min(left, *end);
+        if (stop - from > bestEnd - bestStart) {
+            bestStart = from;
+            bestEnd = stop;
+        }
+        from = std::max(from, right + 1);
+    }
+    if (*end - from > bestEnd - bestStart) {
+        bestStart = from;
+        bestEnd = *end;
+    }
+    if (bestEnd - bestStart < minWidth)
+        return false;
+    *start = bestStart;
+    *end = bestEnd;
+    return true;
+}
+
+// The boxes of the row that close [start, end) when they stand apart, with a
+// gap of at least minWidth, from text on both sides of them; empty otherwise.
+QList<QRect> islandOf(const QList<QRect> &row, int start, int end, int minWidth, const Page &page)
+{
+    QList<QRect> island;
+    QRect extent;
+    for (const QRect &box : row) {
+        int left = 0;
+        int right = 0;
+        if (gutterCore(box, page, &left, &right) && left < end && right >= start) {
+            island.append(box);
+            extent |= box;
+        }
+    }
+    if (island.isEmpty())
+        return {};
+    bool textLeft = false;
+    bool textRight = false;
+    for (const QRect &box : row) {
+        if (page.isSpeck(box) || island.contains(box))
+            continue;
+        if (box.right() + minWidth < extent.left())
+            textLeft = true;
+        else if (box.left() > extent.right() + minWidth)
+            textRight = true;
+        else
+            return {};
+    }
+    return textLeft && textRight ? island : QList<QRect>();
+}
+
+// Grows the gutter by a row in direction step (+1 down, -1 up): a row it runs
+// through, or a few rows of an island followed by one it runs through.
+bool growByRow(const Rows &rows, int step, int minWidth, const Page &page, Gutter *g)
+{
+    const qsizetype next = step > 0 ? g->last + 1 : g->first - 1;
+    QList<QRect> island;
+    for (qsizetype r = next; r >= 0 && r < rows.size() && std::abs(r - next) <= kIslandRows; r += step) {
+        int start = g->start;
+        int end = g->end;
+        if (narrowToRow(rows.at(r), minWidth, page, &start, &end)) {
+            g->start = start;
+            g->end = end;
+            (step > 0 ? g->last : g->first) = r;
+            for (const QRect &box : std::as_const(island))
+                g->island.insert(box);
+            return true;
+        }
+        const QList<QRect> boxes = islandOf(rows.at(r), g->start, g->end, minWidth, page);
+        if (boxes.isEmpty() || std::abs(r - next) == kIslandRows)
+            return false;
+        island.append(boxes);
+    }
+    return false;
+}
+
+// The gutter seeded by a gap of row seed, grown over the rows above and below.
+Gutter growGutter(const Rows &rows, qsizetype seed, int start, int end, int minWidth, const Page &page)
+{
+    Gutter g{start, end, seed, seed, {}};
+    while (growByRow(rows, +1, minWidth, page, &g)) {
+    }
+    while (growByRow(rows, -1, minWidth, page, &g)) {
+    }
+    return g;
+}
+
+bool leftOf(const QRect &box, const Gutter &g)
+{
+    return 2 * centerX(box) < g.start + g.end;
+}
+
+bool crossesDivider(const Gutter &g, const Rows &rows, const QList<QRect> &dividers)
+{
+    int top = rows.at(g.first).first().top();
+    int bottom = top;
+    for (qsizetype r = g.first; r <= g.last; ++r) {
+        for (const QRect &box : rows.at(r)) {
+            top = std::min(top, box.top());
+            bottom = std::max(bottom, box.bottom());
+        }
+    }
+    return std::any_of(dividers.cbegin(), dividers.cend(), [&](const QRect &d) {
+        return d.left() >= g.start && d.right() < g.end && d.top() <= bottom && d.bottom() >= top;
+    });
+}
+
+using Spans = QList<std::pair<int, int>>;
+
+// The union of [first, second) spans, as disjoint spans top to bottom.
+Spans mergedSpans(Spans spans)
+{
+    std::sort(spans.begin(), spans.end());
+    Spans merged;
+    for (const auto &span : std::as_const(spans)) {
+        if (!merged.isEmpty() && span.first <= merged.last().second)
+            merged.last().second = std::max(merged.last().second, span.second);
+        else
+            merged.append(span);
+    }
+    return merged;
+}
+
+int overlapLength(const Spans &a, const Spans &b)
+{
+    int length = 0;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        length += std::max(0, std::min(a[i].second, b[j].second) - std::max(a[i].first, b[j].first));
+        if (a[i].second < b[j].second)
+            ++i;
+        else
+            ++j;
+    }
+    return length;
+}
+
+// True when the gutter divides the rows into blocks rather than cells.
+bool separatesBlocks(const Gutter &g, const Rows &rows, const Page &page)
+{
+    int leftRows = 0;
+    int rightRows = 0;
+    int bothRows = 0;
+    QList<int> leftWidths;
+    QList<int> rightWidths;
+    // Lines of one side closer than a line height make one stretch of text.
+    Spans leftSpans;
+    Spans rightSpans;
+    const int reach = page.lineHeight / 2;
+    for (qsizetype r = g.first; r <= g.last; ++r) {
+        // A line that detection split at wide spaces, as justified text has, is as long as its words.
+        int leftWidth = 0;
+        int rightWidth = 0;
+        for (const QRect &box : rows.at(r)) {
+            if (page.isSpeck(box) || g.island.contains(box))
+                continue;
+            const bool isLeft = leftOf(box, g);
+            (isLeft ? leftWidth : rightWidth) += box.width();
+            (isLeft ? leftSpans : rightSpans) << std::pair(box.top() - reach, box.bottom() + 1 + reach);
+        }
+        if (leftWidth > 0)
+            leftWidths << leftWidth;
+        if (rightWidth > 0)
+            rightWidths << rightWidth;
+        leftRows += leftWidth > 0;
+        rightRows += rightWidth > 0;
+        bothRows += leftWidth > 0 && rightWidth > 0;
+    }
+    const bool divided = crossesDivider(g, rows, page.dividers);
+    const int minSideRows = divided ? 1 : kMinSideRows;
+    if (leftRows < minSideRows || rightRows < minSideRows || (!divided && g.rows() < kMinGutterRows))
+        return false;
+    // Text that takes turns on the two sides, like the messages of a chat, reads down the page.
+    if (!divided && overlapLength(mergedSpans(leftSpans), mergedSpans(rightSpans)) < kSideBySideLines * page.lineHeight)
+        return false;
+    const bool aligned = bothRows >= kAlignedShare * leftRows && bothRows >= kAlignedShare * rightRows;
+    const double longLine = kLongLineShare * page.lineHeight;
+    const bool shortSide = medianWidth(leftWidths) < longLine || medianWidth(rightWidths) < longLine;
+    return !(aligned && shortSide);
+}
+
+bool findGutter(const Rows &rows, const Page &page, Gutter *best)
+{
+    const int minWidth = std::max(2, int(kMinGutterShare * page.lineHeight));
+    bool found = false;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QList<QRect> &row = rows.at(r);
+        // A gutter starts at a gap that is clear in full, and only then lets
+        // lines of the rows above and below reach into it.
+        bool seen = false;
+        int reached = 0;
+        int inked = 0;
+        for (const QRect &box : row) {
+            int left = 0;
+            int right = 0;
+            if (!gutterCore(box, page, &left, &right))
+                continue;
+            const int start = reached + 1;
+            const int end = left;
+            const bool gap = seen && end - start >= minWidth && box.left() - inked - 1 >= minWidth;
+            reached = seen ? std::max(reached, right) : right;
+            inked = seen ? std::max(inked, box.right()) : box.right();
+            seen = true;
+            if (!gap)
+                continue;
+            const Gutter g = growGutter(rows, r, start, end, minWidth, page);
+            if (found && (g.rows() < best->rows() || (g.rows() == best->rows() && g.start >= best->start)))
+                continue;
+            if (separatesBlocks(g, rows, page)) {
+                *best = g;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+void appendRows(const Rows &rows, qsizetype first, qsizetype end, QList<QRect> *boxes)
+{
+    for (qsizetype r = first; r < end; ++r)
+        boxes->append(rows.at(r));
+}
+
+void splitBlocks(const QList<QRect> &boxes, const Page &page, Rows *blocks)
+{
+    if (boxes.isEmpty())
+        return;
+    Rows rows = groupRapidBoxRows(boxes);
+    for (QList<QRect> &row : rows)
+        row = sortedByLeft(row);
+
+    Gutter g;
+    if (boxes.size() < 2 || !findGutter(rows, page, &g)) {
+        blocks->append(boxes);
+        return;
+    }
+    QList<QRect> above;
+    QList<QRect> left;
+    QList<QRect> island;
+    QList<QRect> right;
+    QList<QRect> below;
+    appendRows(rows, 0, g.first, &above);
+    for (qsizetype r = g.first; r <= g.last; ++r) {
+        for (const QRect &box : rows.at(r))
+            (g.island.contains(box) ? island : leftOf(box, g) ? left : right).append(box);
+    }
+    appendRows(rows, g.last + 1, rows.size(), &below);
+    for (const QList<QRect> *part : {&above, &left, &island, &right, &below})
+        splitBlocks(*part, page, blocks);
+}
+
+// The grid whose rectangle holds the centre of the box, or -1.
+qsizetype gridOf(const QRect &box, const QList<RapidTableGrid> &grids)
+{
+    for (qsizetype g = 0; g < grids.size(); ++g) {
+        if (grids.at(g).rect.contains(box.center()))
+            return g;
+    }
+    return -1;
+}
+
+// How many of the positions lie before p.
+qsizetype countBefore(const QList<int> &positions, int p)
+{
+    return std::lower_bound(positions.cbegin(), positions.cend(), p) - positions.cbegin();
+}
+
+// The lines of a ruled table, row by row between its horizontal rules. A row
+// of one or two text lines is one line read cell by cell, so that a cell of
+// two lines is read whole in its place; a taller row between rules far apart
+// is read line by line across.
+Rows tableLines(const RapidTableGrid &grid, const QList<QRect> &boxes)
+{
+    QMap<qsizetype, QList<QRect>> bands;
+    for (const QRect &box : boxes)
+        bands[countBefore(grid.rows, rapidBoxCenterY(box))].append(box);
+    Rows lines;
+    for (const QList<QRect> &band : std::as_const(bands)) {
+        const Rows rows = groupRapidBoxRows(band);
+        if (rows.size() > kCellLines) {
+            for (const QList<QRect> &row : rows)
+                lines.append(sortedByLeft(row));
+            continue;
+        }
+        QMap<qsizetype, QList<QRect>> cells;
+        for (const QRect &box : band)
+            cells[countBefore(grid.columns, centerX(box))].append(box);
+        QList<QRect> line;
+        for (const QList<QRect> &cell : std::as_const(cells))
+            line.append(orderRapidBoxes(cell));
+        lines.append(line);
+    }
+    return lines;
+}
+
+int meanCenterY(const QList<QRect> &row)
+{
+    qint64 sum = 0;
+    for (const QRect &box : row)
+        sum += rapidBoxCenterY(box);
+    return int(sum / row.size());
+}
+
+// The rows of a block, each left to right. A box several lines high is left
+// out of the rows, whose grouping it would pull together, and then opens the
+// first row that stands to its right within its height, as a drop cap opens
+// its paragraph; with no such row it is a row of its own.
+Rows blockRows(const QList<QRect> &block)
+{
+    const int lineHeight = medianHeight(block);
+    QList<QRect> tall;
+    QList<QRect> rest;
+    for (const QRect &box : block)
+        (box.height() >= kDropCapLines * lineHeight ? tall : rest).append(box);
+    Rows rows;
+    for (const QList<QRect> &row : groupRapidBoxRows(rest))
+        rows.append(sortedByLeft(row));
+    for (const QRect &cap : std::as_const(tall)) {
+        const auto beside = std::find_if(rows.begin(), rows.end(), [&](const QList<QRect> &row) {
+            const int center = meanCenterY(row);
+            return center > cap.top() && center < cap.bottom() && row.first().left() > cap.right() - lineHeight;
+        });
+        if (beside != rows.end()) {
+            beside->prepend(cap);
+            continue;
+        }
+        const auto below = std::find_if(rows.begin(), rows.end(), [&](const QList<QRect> &row) {
+            return meanCenterY(row) > rapidBoxCenterY(cap);
+        });
+        rows.insert(below, QList<QRect>{cap});
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers,
+                                     const QList<QRect> &specks)
+{
+    Rows blocks;
+    if (!boxes.isEmpty())
+        splitBlocks(boxes, Page{medianHeight(boxes), dividers, QSet<QRect>(specks.cbegin(), specks.cend())}, &blocks);
+    return blocks;
+}
+
+QList<QList<QRect>> orderRapidLines(const QList<QRect> &boxes, const QList<QRect> &dividers,
+                                    const QList<RapidTableGrid> &grids, const QList<QRect> &specks)
+{
+    // A table stands among the blocks as one box the size of its grid, and
+    // is read where that box stands.
+    QList<QList<QRect>> inGrid(grids.size());
+    QList<QRect> outside;
+    for (const QRect &box : boxes) {
+        const qsizetype g = gridOf(box, grids);
+        (g < 0 ? outside : inGrid[g]).append(box);
+    }
+    QHash<QRect, qsizetype> standIns;
+    for (qsizetype g = 0; g < grids.size(); ++g) {
+        if (!inGrid.at(g).isEmpty() && !standIns.contains(grids.at(g).rect)) {
+            standIns.insert(grids.at(g).rect, g);
+            outside.append(grids.at(g).rect);
+        }
+    }
+    Rows lines;
+    for (const QList<QRect> &block : groupRapidBlocks(outside, dividers, specks)) {
+        for (const QList<QRect> &row : blockRows(block)) {
+            QList<QRect> line;
+            for (const QRect &box : sortedByLeft(row)) {
+                const qsizetype g = standIns.value(box, -1);
+                if (g < 0) {
+                    line.append(box);
+                    continue;
+                }
+                if (!line.isEmpty())
+                    lines.append(std::exchange(line, {}));
+                lines.append(tableLines(grids.at(g), inGrid.at(g)));
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+        }
+    }
+    return lines;
+}
+
+QList<QRect> orderRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers)
+{
+    QList<QRect> order;
+    order.reserve(boxes.size());
+    for (const QList<QRect> &line : orderRapidLines(boxes, dividers))
+        order.append(line);
+    return order;
+}
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,168 @@
+#include "layout/drop_caps.h"
+
+#include "detect/detect.h"
+#include "layout/reading_frame.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+// Line heights a box must be high to hold a drop cap beside its line.
+constexpr int kMergedLines = 2;
+// A cap's ink is at least this many line heights high; text ink is well below one.
+constexpr double kCapLines = 1.5;
+// A cap is at most this many times as wide as it is high, as a letter is.
+constexpr double kCapAspect = 1.5;
+// Lines a page needs before its median line height tells a cap from text.
+constexpr int kMinPageLines = 3;
+// The cap's first line starts within this share of a line height of the cap's top.
+constexpr double kTopAlignShare = 1.0;
+
+// A span of rows or columns [first, last], inclusive.
+struct Span
+{
+    int first = 0;
+    int last = -1;
+    int length() const { return last - first + 1; }
+};
+
+int medianLevelHeight(const QList<RapidTextLine> &lines)
+{
+    QList<int> heights;
+    for (const RapidTextLine &line : lines) {
+        if (line.angle == 0.0)
+            heights.append(line.box.height());
+    }
+    if (heights.size() < kMinPageLines)
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights.at(heights.size() / 2);
+}
+
+// Which rows (byRow) or columns of area hold ink.
+QList<bool> inkProfile(const QImage &page, QRgb background, const QRect &area, bool byRow)
+{
+    QList<bool> inked(byRow ? area.height() : area.width(), false);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (rapidIsInk(row[x], background))
+                inked[byRow ? y - area.top() : x - area.left()] = true;
+        }
+    }
+    return inked;
+}
+
+// The runs of true values, offset by origin.
+QList<Span> runs(const QList<bool> &inked, int origin)
+{
+    QList<Span> spans;
+    for (qsizetype i = 0; i < inked.size(); ++i) {
+        if (!inked.at(i))
+            continue;
+        if (!spans.isEmpty() && spans.last().last == origin + i - 1)
+            spans.last().last = origin + int(i);
+        else
+            spans.append({origin + int(i), origin + int(i)});
+    }
+    return spans;
+}
+
+// The longest run of rows of area that hold ink: a letter's rows, where
+// letters of lines stacked in the same columns leave a blank row between them.
+Span inkRows(const QImage &page, QRgb background, const QRect &area)
+{
+    const QList<Span> rows = runs(inkProfile(page, background, area, true), area.top());
+    const auto longest = std::max_element(rows.cbegin(), rows.cend(),
+                                          [](const Span &a, const Span &b) { return a.length() < b.length(); });
+    return longest == rows.cend() ? Span{} : *longest;
+}
+
+bool readByAnother(const QList<RapidTextLine> &lines, qsizetype self, const QPoint &point)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i != self && lines.at(i).angle == 0.0 && lines.at(i).box.contains(point))
+            return true;
+    }
+    return false;
+}
+
+// The cap's rectangle and the box of its first line, over the cap, when line
+// index is a merged one.
+bool splitMerged(const RapidPageLayout &layout, qsizetype index, int lineHeight, QRect *cap, QRect *first)
+{
+    const QRect box = layout.lines.at(index).box.intersected(layout.page.rect());
+    if (box.height() < kMergedLines * lineHeight)
+        return false;
+    const QList<Span> columns = runs(inkProfile(layout.page, layout.background, box, false), box.left());
+    if (columns.size() < 2)
+        return false;
+    const QRect capColumns(columns.first().first, box.top(), columns.first().length(), box.height());
+    const Span capInk = inkRows(layout.page, layout.background, capColumns);
+    if (capInk.length() < kCapLines * lineHeight || capColumns.width() > kCapAspect * capInk.length())
+        return false;
+    const QRect textArea(QPoint(columns.at(1).first, box.top()), box.bottomRight());
+    const QList<Span> bands = runs(inkProfile(layout.page, layout.background, textArea, true), box.top());
+    const Span &line = bands.first();
+    if (line.length() > lineHeight || line.first > capInk.first + kTopAlignShare * lineHeight)
+        return false;
+    for (qsizetype b = 1; b < bands.size(); ++b) {
+        const int middle = (bands.at(b).first + bands.at(b).last) / 2;
+        if (!readByAnother(layout.lines, index, QPoint((textArea.left() + textArea.right()) / 2, middle)))
+            return false;
+    }
+    // The line keeps a margin around its ink like detection's: half of what
+    // a line's box holds beyond its ink, on each side.
+    const int pad = std::max(0, (lineHeight - line.length()) / 2);
+    *cap = QRect(QPoint(capColumns.left(), capInk.first), QPoint(capColumns.right(), capInk.last));
+    *first = QRect(QPoint(box.left(), line.first - pad), QPoint(box.right(), line.last + pad)).intersected(box);
+    return true;
+}
+
+} // namespace
+
+void joinRapidDropCaps(RapidPageLayout *layout)
+{
+    const int lineHeight = medianLevelHeight(layout->lines);
+    if (lineHeight <= 0)
+        return;
+    bool joined = false;
+    for (qsizetype i = 0; i < layout->lines.size(); ++i) {
+        QRect cap;
+        QRect first;
+        if (layout->lines.at(i).angle != 0.0 || !splitMerged(*layout, i, lineHeight, &cap, &first))
+            continue;
+        layout->lines[i] = RapidTextLine{QRectF(first).center(), QSizeF(first.size()), 0.0, first};
+        layout->dropCaps.insert(first, cap);
+        joined = true;
+    }
+    if (joined)
+        setRapidReadingBoxes(layout);
+}
+
+QImage rapidCappedLine(const QImage &page, QRgb background, const QRect &lineBox, const QRect &cap)
+{
+    QImage crop = page.copy(lineBox);
+    const QRect capColumns(cap.left() - lineBox.left(), 0, cap.width(), lineBox.height());
+    const QRect rest(capColumns.right() + 1, 0, lineBox.right() - cap.right(), lineBox.height());
+    const QList<Span> glyphs = runs(inkProfile(crop, background, rest, false), rest.left());
+    if (glyphs.isEmpty())
+        return crop;
+    // The cap takes the height of the first letter, and the gap that parts
+    // it from that letter shrinks with it.
+    const Span letter = inkRows(crop, background, QRect(glyphs.first().first, 0, glyphs.first().length(), crop.height()));
+    const double scale = double(letter.length()) / cap.height();
+    const int gap = std::max(1, int((glyphs.first().first - capColumns.right() - 1) * scale));
+    const int width = std::max(1, int(cap.width() * scale));
+    QPainter painter(&crop);
+    painter.fillRect(capColumns, QColor::fromRgb(background));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(glyphs.first().first - gap - width, letter.first, width, letter.length()), page, cap);
+    return crop;
+}
+
+} // namespace kelopane::ocr_rapid

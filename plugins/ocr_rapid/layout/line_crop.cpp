@@ -1,0 +1,40 @@
+#include "layout/line_crop.h"
+
+#include "layout/drop_caps.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace kelopane::ocr_rapid {
+
+QImage rapidUprightLine(const QImage &page, QRgb background, const RapidTextLine &line)
+{
+    if (line.angle == 0.0)
+        return page.copy(line.box);
+    const QSize size(std::max(1, qRound(line.size.width())), std::max(1, qRound(line.size.height())));
+    QImage crop(size, QImage::Format_ARGB32);
+    crop.fill(background);
+    QPainter painter(&crop);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.rotate(-line.angle);
+    painter.translate(-line.center);
+    painter.drawImage(line.box.topLeft(), page, line.box);
+    painter.end();
+    return crop;
+}
+
+QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox)
+{
+    const qsizetype index = layout.readingBoxes.indexOf(readingBox);
+    if (index < 0)
+        return QImage();
+    const RapidTextLine &line = layout.lines.at(index);
+    const auto cap = layout.dropCaps.constFind(line.box);
+    if (cap != layout.dropCaps.cend())
+        return rapidCappedLine(layout.page, layout.background, line.box, *cap);
+    return rapidUprightLine(layout.page, layout.background, line);
+}
+
+} // namespace kelopane::ocr_rapid

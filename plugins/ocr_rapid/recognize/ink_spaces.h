@@ -1,0 +1,19 @@
+#pragma once
+
+#include "recognize/rec_result.h"
+
+#include <QImage>
+#include <QList>
+
+namespace kelopane::ocr_rapid {
+
+// Adds the word spaces the recogniser left out of a line: between two letters
+// or digits it read without a blank, a space goes in where the crop's ink
+// leaves a gap clearly wider than the letter gaps of the same line. Spaces
+// never go between characters of scripts written without them.
+void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRecResult *rec);
+
+// The same for a line crop, its ink measured as the line pieces measure it.
+void insertRapidInkSpaces(const QImage &crop, RapidRecResult *rec);
+
+} // namespace kelopane::ocr_rapid

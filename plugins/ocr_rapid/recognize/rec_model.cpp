@@ -1,0 +1,162 @@
+#include "recognize/rec_model.h"
+
+#include "engine/engine.h"
+#include "error_message.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+constexpr int kInputHeight = 48;
+constexpr int kMinInputWidth = 16;
+constexpr int kMaxInputWidth = 1280;
+
+// Appends one character per run of equal best classes that is not the blank.
+void appendRun(int cls, int start, int end, const QList<float> &best, const QStringList &dictionary,
+               RapidRecResult *result)
+{
+    if (cls == 0)
+        return;
+    double sum = 0.0;
+    for (int t = start; t <= end; ++t)
+        sum += best[t];
+    RapidRecChar c;
+    c.text = cls <= dictionary.size() ? dictionary[cls - 1] : u" "_s;
+    c.startStep = start;
+    c.endStep = end;
+    c.confidence = sum / (end - start + 1);
+    result->chars.append(c);
+}
+
+} // namespace
+
+int rapidRecInputWidth(const QSize &imageSize)
+{
+    const double width = std::round(double(imageSize.width()) / imageSize.height() * kInputHeight);
+    return static_cast<int>(std::clamp(width, double(kMinInputWidth), double(kMaxInputWidth)));
+}
+
+QList<float> rapidRecInputTensor(const QImage &argb32)
+{
+    static const RapidChannelTable scaled = rapidChannelTable(0.5f, 0.5f);
+    return rapidPlanarTensor(argb32, scaled, scaled, scaled);
+}
+
+void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStringList &dictionary,
+                         RapidRecResult *result)
+{
+    result->chars.clear();
+    QList<int> bestClass(steps);
+    QList<float> bestScore(steps);
+    for (int t = 0; t < steps; ++t) {
+        const float *row = scores + qsizetype(t) * classes;
+        int best = 0;
+        float bestValue = row[0];
+        for (int k = 1; k < classes; ++k) {
+            if (row[k] > bestValue) {
+                best = k;
+                bestValue = row[k];
+            }
+        }
+        bestClass[t] = best;
+        bestScore[t] = bestValue;
+    }
+
+    result->timeSteps = steps;
+    for (int t = 0; t < steps;) {
+        int u = t + 1;
+        while (u < steps && bestClass[u] == bestClass[t])
+            ++u;
+        appendRun(bestClass[t], t, u - 1, bestScore, dictionary, result);
+        t = u;
+    }
+
+    QString text;
+    double sum = 0.0;
+    for (const RapidRecChar &c : std::as_const(result->chars)) {
+        text += c.text;
+        sum += c.confidence;
+    }
+    result->text = text.trimmed();
+    result->confidence = result->chars.isEmpty() ? 0.0 : sum / result->chars.size();
+}
+
+bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error)
+{
+    if (QFileInfo::exists(path) && !isRapidRegularFile(path))
+        return fail(error, u"recognition dictionary is not a regular file: %1"_s.arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fail(error, u"cannot open recognition dictionary: %1"_s.arg(path));
+    entries->clear();
+    QTextStream stream(&file);
+    while (!stream.atEnd()) {
+        QString line = stream.readLine();
+        while (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        entries->append(line);
+    }
+    if (entries->isEmpty())
+        return fail(error, u"recognition dictionary is empty: %1"_s.arg(path));
+    return true;
+}
+
+bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, QString *error)
+{
+    return load(modelPath, dictPath, QString(), error);
+}
+
+bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, const QString &cacheDir, QString *error)
+{
+    return load(modelPath, dictPath, RapidSessionSettings{1, cacheDir}, error);
+}
+
+bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
+                         QString *error)
+{
+    if (!session.load(modelPath, settings, error))
+        return false;
+    return readRapidRecDictionary(dictPath, &dictionary, error);
+}
+
+bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error)
+{
+    *result = RapidRecResult();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return fail(error, u"recognition input image is empty"_s);
+    const int width = rapidRecInputWidth(image.size());
+    const QList<float> input = rapidRecInputTensor(rapidScaledArgb32(image, QSize(width, kInputHeight)));
+    const TensorShape inputShape{{1, 3, kInputHeight, width}};
+
+    // Decoded where ONNX Runtime left the scores: a long line's are megabytes.
+    QString shapeError;
+    const auto decode = [&](const float *scores, qint64 count, const TensorShape &outputShape) {
+        if (outputShape.dims.size() != 3) {
+            shapeError = u"unexpected recognition output shape"_s;
+            return false;
+        }
+        const int steps = static_cast<int>(outputShape.dims[1]);
+        const int classes = static_cast<int>(outputShape.dims[2]);
+        if (steps <= 0 || classes < 2 || count < qint64(steps) * classes) {
+            shapeError = u"recognition output size mismatch"_s;
+            return false;
+        }
+        decodeRapidRecSteps(scores, steps, classes, dictionary, result);
+        return true;
+    };
+    if (session.run(input, inputShape, decode, error))
+        return true;
+    *result = RapidRecResult();
+    return shapeError.isEmpty() ? false : fail(error, shapeError);
+}
+
+} // namespace kelopane::ocr_rapid

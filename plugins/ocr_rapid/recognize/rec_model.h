@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/engine.h"
+#include "recognize/rec_result.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace kelopane::ocr_rapid {
+
+// Network input width of a line image scaled to height 48, within 16 to 1280.
+int rapidRecInputWidth(const QSize &imageSize);
+
+// Planar blue, green, red tensor data of an ARGB32 image, scaled to -1 .. 1.
+QList<float> rapidRecInputTensor(const QImage &argb32);
+
+// Greedy CTC decoding of steps rows of classes scores; class 0 is the blank
+// and class k reads dictionary[k - 1], or a space beyond the dictionary.
+void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStringList &dictionary,
+                         RapidRecResult *result);
+
+// One entry per line, nothing trimmed but the line end; entries stays as it
+// was when the file cannot be opened.
+bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error);
+
+// recognize may be called from several threads at once; each call runs its
+// inference on its own thread only, so that lines are read in parallel
+// rather than each line spread thinly over many threads.
+class RapidRecModel
+{
+public:
+    bool load(const QString &modelPath, const QString &dictPath, QString *error);
+    // cacheDir as in RapidSessionSettings.
+    bool load(const QString &modelPath, const QString &dictPath, const QString &cacheDir, QString *error);
+    // Other thread settings, for comparisons.
+    bool load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
+              QString *error);
+    // Takes an image of any format; an ARGB32 one is read without a conversion.
+    bool recognize(const QImage &image, RapidRecResult *result, QString *error);
+
+private:
+    RapidOnnxSession session;
+    QStringList dictionary;
+};
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,11 @@
+#pragma once
+
+// Recognition: the text of a line crop, read whole or in pieces, its word spaces
+// from the ink, and the direction classifier.
+
+#include "recognize/cls_model.h"
+#include "recognize/half_width.h"
+#include "recognize/ink_spaces.h"
+#include "recognize/line_pieces.h"
+#include "recognize/rec_model.h"
+#include "recognize/rec_result.h"

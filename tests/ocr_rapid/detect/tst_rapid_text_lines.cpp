@@ -1,0 +1,163 @@
+#include "detect/text_lines.h"
+
+#include <QPainter>
+#include <QtMath>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+using namespace kelopane::ocr_rapid;
+
+namespace {
+
+// A probability map with the given rectangles at 0.9, each turned by its
+// angle about its centre.
+struct MapBand
+{
+    QPointF center;
+    QSizeF size;
+    double angle;
+};
+
+RapidDetMap bandMap(const QSize &size, const QList<MapBand> &bands)
+{
+    QImage image(size, QImage::Format_Grayscale8);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(230, 230, 230));
+    for (const MapBand &band : bands) {
+        painter.save();
+        painter.translate(band.center);
+        painter.rotate(band.angle);
+        painter.drawRect(QRectF(-band.size.width() / 2, -band.size.height() / 2, band.size.width(), band.size.height()));
+        painter.restore();
+    }
+    painter.end();
+    RapidDetMap map;
+    map.width = size.width();
+    map.height = size.height();
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            map.values.append(row[x] / 255.0f);
+    }
+    return map;
+}
+
+RapidTextLine level(const QRect &box)
+{
+    return {QRectF(box).center(), QSizeF(box.size()), 0.0, box};
+}
+
+} // namespace
+
+class TestRapidTextLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineOrientation_data();
+    void lineOrientation();
+    void merge_data();
+    void merge();
+};
+
+void TestRapidTextLines::lineOrientation_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<bool>("turned");
+
+    QTest::newRow("level") << 0.0 << false;
+    QTest::newRow("a quarter of a degree stays level") << 0.25 << false;
+    QTest::newRow("1.5 degrees") << 1.5 << true;
+    QTest::newRow("-3 degrees") << -3.0 << true;
+    QTest::newRow("6 degrees") << 6.0 << true;
+    QTest::newRow("-10 degrees") << -10.0 << true;
+}
+
+void TestRapidTextLines::lineOrientation()
+{
+    QFETCH(double, angle);
+    QFETCH(bool, turned);
+
+    // A 600 by 10 core at half scale: the line in the page is 1200 by 20 plus its expansion.
+    const QPointF center(400, 200);
+    const RapidDetMap map = bandMap(QSize(800, 400), {{center, QSizeF(600, 10), angle}});
+    const QList<RapidTextLine> lines = rapidTextLines(map, 2.0, 2.0, QSize(1600, 800));
+    QCOMPARE(lines.size(), 1);
+    const RapidTextLine &line = lines.first();
+    QCOMPARE(line.angle != 0.0, turned);
+    if (!turned)
+        return;
+    QVERIFY2(std::abs(line.angle - angle) < 0.2, qPrintable(QString::number(line.angle)));
+    QVERIFY(std::abs(line.center.x() - 800) < 2 && std::abs(line.center.y() - 400) < 2);
+    // d = 600 * 10 * 1.6 / (2 * 610), about 7.9 map pixels on each side;
+    // the drawn band's edge pixels add about one more.
+    QVERIFY2(std::abs(line.size.width() - 2 * (600 + 2 * 7.87)) < 8, qPrintable(QString::number(line.size.width())));
+    QVERIFY2(std::abs(line.size.height() - 2 * (10 + 2 * 7.87)) < 6, qPrintable(QString::number(line.size.height())));
+    QVERIFY(line.box.contains(rapidTextLinePolygon(line).boundingRect().toRect().adjusted(1, 1, -1, -1)));
+}
+
+void TestRapidTextLines::merge_data()
+{
+    QTest::addColumn<QList<RapidTextLine>>("tileLines");
+    QTest::addColumn<QList<RapidTextLine>>("wholeLines");
+    QTest::addColumn<QList<RapidTextLine>>("expected");
+
+    const RapidTextLine tileLine = level(QRect(100, 100, 800, 20));
+    const RapidTextLine blurred = level(QRect(96, 96, 810, 28));
+    QTest::newRow("small text is the tiles'") << QList{tileLine} << QList{blurred} << QList{tileLine};
+
+    const RapidTextLine headline = level(QRect(100, 300, 1400, 200));
+    const RapidTextLine fragment = level(QRect(500, 380, 120, 40));
+    QTest::newRow("headline replaces its fragments") << QList{tileLine, fragment} << QList{headline}
+                                                     << QList{headline, tileLine};
+
+    // The tile pass sees the end of the headline that the reduced page left out.
+    const RapidTextLine lastLetter = level(QRect(1480, 340, 60, 120));
+    QTest::newRow("ink at a line's end widens it") << QList{lastLetter} << QList{headline}
+                                                   << QList{level(QRect(100, 300, 1440, 200))};
+    const RapidTextLine lineBelow = level(QRect(100, 490, 800, 30));
+    QTest::newRow("the line below stays its own") << QList{lineBelow} << QList{headline} << QList{headline, lineBelow};
+
+    const RapidTextLine firstPiece = level(QRect(158, 123, 611, 443));
+    const RapidTextLine secondPiece = level(QRect(724, 213, 543, 329));
+    QTest::newRow("pieces of a headline over a seam are one line")
+        << QList{firstPiece, secondPiece} << QList{level(QRect(150, 110, 1130, 470))}
+        << QList{level(QRect(158, 123, 1109, 443))};
+
+    // A hyphen at the end of a column's line, as the tiles box it: joined, the
+    // line would reach into the gutter beside it.
+    const RapidTextLine columnLine = level(QRect(41, 1021, 612, 26));
+    const RapidTextLine hyphen = level(QRect(652, 1028, 19, 13));
+    QTest::newRow("a mark beside a line's end stays its own")
+        << QList{columnLine, hyphen} << QList<RapidTextLine>{} << QList{columnLine, hyphen};
+
+    QList<RapidTextLine> paragraph;
+    for (int i = 0; i < 6; ++i)
+        paragraph << level(QRect(100, 300 + 34 * i, 1400, 30));
+    QTest::newRow("a blurred paragraph gives way to its lines") << paragraph << QList{headline} << paragraph;
+
+    const RapidTextLine alone = level(QRect(1200, 40, 300, 24));
+    QTest::newRow("a line no tile found is kept") << QList{tileLine} << QList{alone} << QList{alone, tileLine};
+}
+
+void TestRapidTextLines::merge()
+{
+    QFETCH(QList<RapidTextLine>, tileLines);
+    QFETCH(QList<RapidTextLine>, wholeLines);
+    QFETCH(QList<RapidTextLine>, expected);
+    const QList<RapidTextLine> merged = mergeRapidTextLines(tileLines, wholeLines, 96.0);
+    QList<QRect> boxes, expectedBoxes;
+    for (const RapidTextLine &line : merged)
+        boxes << line.box;
+    for (const RapidTextLine &line : expected)
+        expectedBoxes << line.box;
+    QCOMPARE(boxes, expectedBoxes);
+}
+
+QTEST_MAIN(TestRapidTextLines)
+#include "tst_rapid_text_lines.moc"

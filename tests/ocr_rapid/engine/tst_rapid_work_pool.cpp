@@ -1,0 +1,97 @@
+#include "engine/work_pool.h"
+
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <vector>
+
+using kelopane::ocr_rapid::forEachRapidIndex;
+using kelopane::ocr_rapid::rapidWorkThreads;
+using kelopane::ocr_rapid::RapidWorkPool;
+
+class TestRapidWorkPool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void workThreads_data();
+    void workThreads();
+    void everyIndexOnce_data();
+    void everyIndexOnce();
+    void busyPoolLeavesTheWorkToTheCaller();
+    void exceptionAfterTheOthersFinish();
+};
+
+void TestRapidWorkPool::workThreads_data()
+{
+    QTest::addColumn<unsigned>("hardware");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("unknown") << 0u << 1;
+    QTest::newRow("one") << 1u << 1;
+    QTest::newRow("two") << 2u << 1;
+    QTest::newRow("fifteen") << 15u << 8;
+    QTest::newRow("sixteen") << 16u << 8;
+}
+
+void TestRapidWorkPool::workThreads()
+{
+    QFETCH(unsigned, hardware);
+    QFETCH(int, threads);
+    QCOMPARE(rapidWorkThreads(hardware), threads);
+}
+
+void TestRapidWorkPool::everyIndexOnce_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("nothing") << 0 << 3;
+    QTest::newRow("one, no pool") << 1 << 0;
+    QTest::newRow("many, no pool") << 50 << 0;
+    QTest::newRow("fewer than workers") << 2 << 3;
+    QTest::newRow("many") << 500 << 3;
+}
+
+void TestRapidWorkPool::everyIndexOnce()
+{
+    QFETCH(int, count);
+    QFETCH(int, workers);
+    RapidWorkPool pool(workers);
+    std::vector<std::atomic<int>> calls(count);
+    forEachRapidIndex(count, [&](qsizetype i) { ++calls[i]; }, workers > 0 ? &pool : nullptr);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(calls[i].load(), 1);
+}
+
+void TestRapidWorkPool::busyPoolLeavesTheWorkToTheCaller()
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        RapidWorkPool pool(1);
+        pool.post([released] { released.wait(); });
+        std::atomic<int> done = 0;
+        forEachRapidIndex(5, [&](qsizetype) { ++done; }, &pool);
+        release.set_value();
+        QCOMPARE(done.load(), 5);
+    }
+}
+
+void TestRapidWorkPool::exceptionAfterTheOthersFinish()
+{
+    RapidWorkPool pool(3);
+    std::atomic<int> finished = 0;
+    const auto task = [&](qsizetype i) {
+        if (i == 3)
+            throw std::runtime_error("box 3");
+        QThread::usleep(500);
+        ++finished;
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, forEachRapidIndex(20, task, &pool));
+    QCOMPARE(finished.load(), 19);
+}
+
+QTEST_APPLESS_MAIN(TestRapidWorkPool)
+#include "tst_rapid_work_pool.moc"

@@ -1,0 +1,363 @@
+#include "layout/blocks.h"
+#include "rendered_page.h"
+
+#include <QPainter>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+using namespace kelopane::ocr_rapid;
+using kelopane::testing::drawTexts;
+using kelopane::testing::onBaseline;
+using kelopane::testing::pixelFont;
+
+Q_DECLARE_METATYPE(kelopane::ocr_rapid::RapidTableGrid)
+
+namespace {
+
+// A column of equally spaced boxes named by a letter and their index.
+struct BoxColumn
+{
+    QChar name;
+    int left = 0;
+    int top = 0;
+    int pitch = 0;
+    int count = 0;
+    int width = 0;
+    int height = 22;
+};
+
+using Layout = QList<BoxColumn>;
+
+QList<QRect> boxesOf(const Layout &layout, QHash<QRect, QString> *names)
+{
+    QList<QRect> boxes;
+    for (const BoxColumn &c : layout) {
+        for (int i = 0; i < c.count; ++i) {
+            const QRect box(c.left, c.top + i * c.pitch, c.width, c.height);
+            boxes << box;
+            names->insert(box, QString(c.name) + QString::number(i));
+        }
+    }
+    return boxes;
+}
+
+// Box names in reading order, blocks separated by "|".
+QString readBlocks(const Layout &layout, const QList<QRect> &dividers)
+{
+    QHash<QRect, QString> names;
+    const QList<QRect> boxes = boxesOf(layout, &names);
+    const QList<QList<QRect>> blocks = groupRapidBlocks(boxes, dividers);
+    const QList<QRect> order = orderRapidBlocks(boxes, dividers);
+    QStringList out;
+    qsizetype next = 0;
+    for (const QList<QRect> &block : blocks) {
+        QStringList part;
+        for (qsizetype i = 0; i < block.size(); ++i)
+            part << names.value(order.value(next++));
+        out << part.join(u' ');
+    }
+    if (next != boxes.size())
+        return u"order has %1 of %2 boxes"_s.arg(next).arg(boxes.size());
+    return out.join(u" | "_s);
+}
+
+QString names(QChar name, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << QString(name) + QString::number(i);
+    return out.join(u' ');
+}
+
+// Names row by row across the columns, as a table is read.
+QString byRows(const QString &columns, int rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows; ++r) {
+        for (QChar c : columns)
+            out << QString(c) + QString::number(r);
+    }
+    return out.join(u' ');
+}
+
+} // namespace
+
+class TestRapidBlockOrder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blocks_data();
+    void blocks();
+    void emptyPage();
+    void linesOfBlocks();
+    void tables_data();
+    void tables();
+    void dropCap();
+    void rules();
+    void ruleBoxes();
+    void specks();
+    void dividers();
+};
+
+void TestRapidBlockOrder::blocks_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QList<QRect>>("dividers");
+    QTest::addColumn<QString>("expected");
+
+    const QList<QRect> none;
+    QTest::newRow("two prose columns with aligned rows")
+        << Layout{{u'a', 30, 20, 20, 10, 330}, {u'b', 392, 20, 20, 10, 330}} << none
+        << names(u'a', 10) + u" | "_s + names(u'b', 10);
+    QTest::newRow("columns of unequal length")
+        << Layout{{u'a', 30, 20, 20, 10, 330}, {u'b', 392, 20, 20, 7, 330}} << none
+        << names(u'a', 10) + u" | "_s + names(u'b', 7);
+    QTest::newRow("headline above three columns")
+        << Layout{{u'h', 30, 10, 0, 1, 700, 34}, {u'a', 30, 60, 20, 8, 230}, {u'b', 290, 60, 20, 8, 230},
+                  {u'c', 550, 60, 20, 6, 230}}
+        << none << u"h0 | "_s + names(u'a', 8) + u" | "_s + names(u'b', 8) + u" | "_s + names(u'c', 6);
+    QTest::newRow("full-width paragraph below columns")
+        << Layout{{u'a', 30, 20, 20, 6, 330}, {u'b', 392, 20, 20, 6, 330}, {u'p', 30, 150, 20, 3, 692}} << none
+        << names(u'a', 6) + u" | "_s + names(u'b', 6) + u" | "_s + names(u'p', 3);
+    QTest::newRow("sidebar with fewer rows than the content")
+        << Layout{{u'n', 24, 30, 34, 7, 110}, {u'c', 220, 24, 21, 14, 520}} << none
+        << names(u'n', 7) + u" | "_s + names(u'c', 14);
+    QTest::newRow("table of short cells") << Layout{{u'a', 30, 20, 28, 6, 90}, {u'b', 260, 20, 28, 6, 60},
+                                                   {u'c', 420, 20, 28, 6, 40}}
+                                           << none << byRows(u"abc"_s, 6);
+    QTest::newRow("form with long values") << Layout{{u'l', 30, 20, 30, 5, 70}, {u'v', 160, 20, 30, 5, 300}}
+                                            << none << byRows(u"lv"_s, 5);
+    QTest::newRow("menu bar of one row")
+        << Layout{{u'a', 10, 4, 0, 1, 40}, {u'b', 80, 4, 0, 1, 40}, {u'c', 150, 4, 0, 1, 60}} << none << "a0 b0 c0";
+    QTest::newRow("gutter over two rows only")
+        << Layout{{u'a', 30, 20, 20, 2, 330}, {u'b', 392, 20, 20, 2, 330}} << none << byRows(u"ab"_s, 2);
+    QTest::newRow("chat messages taking turns")
+        << Layout{{u'a', 20, 20, 22, 2, 300}, {u'b', 500, 42, 22, 3, 300}, {u'c', 20, 130, 22, 2, 300},
+                  {u'd', 500, 190, 22, 2, 300}}
+        << none << "a0 a1 b0 b1 b2 c0 c1 d0 d1";
+    QTest::newRow("one row beside a pane, no divider")
+        << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << none << u"l0 "_s + names(u'r', 6);
+    QTest::newRow("one row beside a pane, divided")
+        << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(250, 0, 1, 300)}
+        << u"l0 | "_s + names(u'r', 6);
+    QTest::newRow("ruled table still by rows")
+        << Layout{{u'a', 30, 20, 28, 6, 90}, {u'b', 260, 20, 28, 6, 60}}
+        << QList<QRect>{QRect(200, 10, 1, 180)} << byRows(u"ab"_s, 6);
+    // Specks of a scan lie in the gutter every other row; they are read
+    // with the column whose side of the gutter they stand on.
+    QTest::newRow("specks in the gutter")
+        << Layout{{u'a', 30, 20, 20, 6, 330}, {u's', 368, 26, 40, 3, 16, 8}, {u'b', 392, 20, 20, 6, 330}} << none
+        << u"a0 s0 a1 a2 s1 a3 a4 s2 a5 | "_s + names(u'b', 6);
+    QTest::newRow("a wide line end reaching into the gutter")
+        << Layout{{u'a', 30, 20, 20, 2, 330}, {u'd', 30, 60, 0, 1, 352}, {u'e', 30, 80, 20, 5, 330},
+                  {u'b', 392, 20, 20, 8, 330}}
+        << none << u"a0 a1 d0 "_s + names(u'e', 5) + u" | "_s + names(u'b', 8);
+    QTest::newRow("a line across the gutter ends the columns")
+        << Layout{{u'a', 30, 20, 20, 4, 330}, {u'b', 392, 20, 20, 4, 330}, {u'h', 30, 100, 0, 1, 692},
+                  {u'c', 30, 140, 20, 4, 330}, {u'd', 392, 140, 20, 4, 330}}
+        << none
+        << names(u'a', 4) + u" | "_s + names(u'b', 4) + u" | h0 | "_s + names(u'c', 4) + u" | "_s + names(u'd', 4);
+    QTest::newRow("two pages of a spread, a headline across the right one")
+        << Layout{{u'a', 30, 20, 20, 12, 300}, {u'b', 362, 20, 20, 12, 300}, {u'h', 800, 20, 0, 1, 600, 40},
+                  {u'c', 800, 80, 20, 9, 300}, {u'd', 1132, 80, 20, 9, 300}}
+        << none
+        << names(u'a', 12) + u" | "_s + names(u'b', 12) + u" | h0 | "_s + names(u'c', 9) + u" | "_s + names(u'd', 9);
+    // Both columns narrow around a picture over the gutter; its caption
+    // stands between them, clear of both, and is read after the left one.
+    QTest::newRow("caption between columns narrowed around a picture")
+        << Layout{{u'a', 30, 20, 20, 4, 330}, {u'b', 392, 20, 20, 4, 330}, {u'l', 30, 100, 20, 6, 150},
+                  {u'r', 580, 100, 20, 6, 142}, {u'c', 230, 180, 20, 2, 300}, {u'e', 30, 220, 20, 4, 330},
+                  {u'f', 392, 220, 20, 4, 330}}
+        << none
+        << names(u'a', 4) + u" "_s + names(u'l', 6) + u" "_s + names(u'e', 4) + u" | c0 c1 | "_s + names(u'b', 4)
+               + u" "_s + names(u'r', 6) + u" "_s + names(u'f', 4);
+    // More rows in the gutter than a caption has are text across the columns.
+    QTest::newRow("a block across the gutter taller than a caption")
+        << Layout{{u'a', 30, 20, 20, 4, 330}, {u'b', 392, 20, 20, 4, 330}, {u'l', 30, 100, 20, 6, 200},
+                  {u'r', 490, 100, 20, 6, 232}, {u'c', 260, 100, 20, 6, 200}, {u'e', 30, 220, 20, 4, 330},
+                  {u'f', 392, 220, 20, 4, 330}}
+        << none
+        << names(u'a', 4) + u" | "_s + names(u'b', 4) + u" | "_s + names(u'l', 6) + u" | "_s + names(u'c', 6)
+               + u" | "_s + names(u'r', 6) + u" | "_s + names(u'e', 4) + u" | "_s + names(u'f', 4);
+    QTest::newRow("divider outside the gutter ignored")
+        << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(500, 0, 1, 300)}
+        << u"l0 "_s + names(u'r', 6);
+}
+
+void TestRapidBlockOrder::blocks()
+{
+    QFETCH(Layout, layout);
+    QFETCH(QList<QRect>, dividers);
+    QFETCH(QString, expected);
+
+    QCOMPARE(readBlocks(layout, dividers), expected);
+}
+
+void TestRapidBlockOrder::emptyPage()
+{
+    QVERIFY(groupRapidBlocks({}).isEmpty());
+    QVERIFY(orderRapidBlocks({}).isEmpty());
+    QCOMPARE(orderRapidBlocks({QRect(5, 5, 10, 10)}), QList<QRect>{QRect(5, 5, 10, 10)});
+}
+
+// Rows of two columns at the same heights make a line each, never one line
+// across both.
+void TestRapidBlockOrder::linesOfBlocks()
+{
+    QHash<QRect, QString> names;
+    const QList<QRect> boxes = boxesOf({{u'a', 30, 20, 20, 5, 330}, {u'b', 392, 20, 20, 5, 330}}, &names);
+    const QList<QList<QRect>> lines = orderRapidLines(boxes);
+    QCOMPARE(lines.size(), 10);
+    for (const QList<QRect> &line : lines)
+        QCOMPARE(line.size(), 1);
+    QCOMPARE(names.value(lines.at(4).first()), u"a4"_s);
+    QCOMPARE(names.value(lines.at(5).first()), u"b0"_s);
+}
+
+// Lines named by their boxes, " / " between lines.
+QString readLines(const QList<QList<QRect>> &lines, const QHash<QRect, QString> &names)
+{
+    QStringList out;
+    for (const QList<QRect> &line : lines) {
+        QStringList part;
+        for (const QRect &box : line)
+            part << names.value(box, u"?"_s);
+        out << part.join(u' ');
+    }
+    return out.join(u" / "_s);
+}
+
+void TestRapidBlockOrder::tables_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QList<RapidTableGrid>>("grids");
+    QTest::addColumn<QString>("expected");
+
+    // Two columns of cells 40 pixels apart, ruled every 40 pixels from y 10,
+    // with a vertical rule between them at x 200.
+    const RapidTableGrid grid{QRect(20, 10, 400, 241), {10, 50, 90, 130, 170, 210, 250}, {20, 200, 420}};
+    const Layout sparse{{u'a', 30, 20, 40, 6, 120}, {u'b', 230, 20, 80, 3, 150}};
+    QTest::newRow("rows across, empty cells and all")
+        << sparse << QList<RapidTableGrid>{grid} << "a0 b0 / a1 / a2 b1 / a3 / a4 b2 / a5";
+    QTest::newRow("without the grid the sparse column is a block")
+        << sparse << QList<RapidTableGrid>{} << u"a0 / a1 / a2 / a3 / a4 / a5 / b0 / b1 / b2"_s;
+    // A header cell of two lines in a row twice as high as the others.
+    const RapidTableGrid header{QRect(20, 10, 400, 201), {10, 70, 110, 150, 210}, {20, 200, 420}};
+    QTest::newRow("two-line cell in its row")
+        << Layout{{u'h', 30, 28, 0, 1, 120}, {u'c', 230, 14, 26, 2, 90}, {u'a', 30, 80, 40, 3, 120},
+                  {u'b', 230, 80, 40, 3, 100}}
+        << QList<RapidTableGrid>{header} << "h0 c0 c1 / a0 b0 / a1 b1 / a2 b2";
+    QTest::newRow("table between paragraphs")
+        << Layout{{u'p', 30, -60, 24, 2, 390}, {u'a', 30, 20, 40, 3, 120}, {u'b', 230, 20, 40, 3, 100},
+                  {u'q', 30, 300, 24, 1, 390}}
+        << QList<RapidTableGrid>{{QRect(20, 10, 400, 121), {10, 50, 90, 130}, {20, 200, 420}}}
+        << "p0 / p1 / a0 b0 / a1 b1 / a2 b2 / q0";
+}
+
+void TestRapidBlockOrder::tables()
+{
+    QFETCH(Layout, layout);
+    QFETCH(QList<RapidTableGrid>, grids);
+    QFETCH(QString, expected);
+
+    QHash<QRect, QString> names;
+    const QList<QRect> boxes = boxesOf(layout, &names);
+    QCOMPARE(readLines(orderRapidLines(boxes, {}, grids), names), expected);
+}
+
+// A cap three lines high is read at the start of the first line beside it.
+void TestRapidBlockOrder::dropCap()
+{
+    QHash<QRect, QString> names;
+    const QList<QRect> boxes = boxesOf({{u'T', 30, 18, 0, 1, 50, 64}, {u'a', 90, 20, 22, 3, 270},
+                                        {u'b', 30, 86, 22, 4, 330}},
+                                       &names);
+    QCOMPARE(readLines(orderRapidLines(boxes), names), u"T0 a0 / a1 / a2 / b0 / b1 / b2 / b3"_s);
+}
+
+// A grid's vertical rules are no dividers; a lone vertical line is one.
+void TestRapidBlockOrder::rules()
+{
+    QImage page(600, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setPen(QColor(0x60, 0x60, 0x60));
+    for (int x : {20, 200, 380})
+        painter.drawLine(x, 20, x, 300);
+    for (int y : {20, 100, 180, 300})
+        painter.drawLine(20, y, 380, y);
+    painter.drawLine(500, 20, 500, 380);
+    painter.end();
+
+    const RapidPageRules rules = findRapidRules(page);
+    QCOMPARE(rules.dividers, QList<QRect>{QRect(500, 20, 1, 362)});
+    QCOMPARE(rules.grids.size(), 1);
+    QCOMPARE(rules.grids.first().rect, QRect(20, 20, 361, 281));
+    QCOMPARE(rules.grids.first().rows, (QList<int>{20, 100, 180, 300}));
+    QCOMPARE(rules.grids.first().columns, (QList<int>{20, 200, 380}));
+    QCOMPARE(findRapidDividers(page), rules.dividers);
+}
+
+// A box over a rule alone yields nothing; one with a word beside the rule stays.
+void TestRapidBlockOrder::ruleBoxes()
+{
+    QImage page(400, 200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setPen(Qt::black);
+    painter.drawLine(200, 10, 200, 190);
+    painter.end();
+    const QFont font = pixelFont(u"DejaVu Sans"_s, 20);
+    drawTexts(&page, {onBaseline(u"Total"_s, QPoint(206, 120), font)}, font, Qt::black);
+
+    const QRect ruleOnly(190, 30, 20, 30);
+    const QRect word(190, 96, 80, 30);
+    const QRect away(20, 30, 60, 30);
+    QList<QRect> boxes{ruleOnly, word, away};
+    const QList<QRect> rules = findRapidRules(page).lines;
+    QCOMPARE(rules.size(), 1);
+    dropRapidRuleBoxes(page, rules, &boxes);
+    QCOMPARE(boxes, (QList<QRect>{word, away}));
+}
+
+// A box round a dot is a speck; boxes round a letter or a word are not.
+void TestRapidBlockOrder::specks()
+{
+    QImage page(400, 100, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.fillRect(40, 40, 4, 4, Qt::black);
+    painter.end();
+    const QFont font = pixelFont(u"DejaVu Sans"_s, 24);
+    drawTexts(&page, {onBaseline(u"I"_s, QPoint(120, 60), font), onBaseline(u"word"_s, QPoint(220, 60), font)}, font,
+              Qt::black);
+
+    const QRect dot(28, 28, 28, 28);
+    const QRect letter(110, 28, 28, 40);
+    const QRect text(210, 28, 80, 40);
+    QCOMPARE(findRapidSpecks(page, qRgb(255, 255, 255), {dot, letter, text}), QList<QRect>{dot});
+}
+
+// A long thin line is found; text, a short line and the edge of a shaded
+// area are not.
+void TestRapidBlockOrder::dividers()
+{
+    QImage page(400, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.fillRect(320, 0, 80, 300, QColor(0xd8, 0xd8, 0xe0));
+    painter.setPen(QColor(0xa0, 0xa0, 0xa8));
+    painter.drawLine(200, 20, 200, 279);
+    painter.drawLine(100, 200, 100, 240);
+    painter.end();
+    const QFont font = pixelFont(u"DejaVu Sans"_s, 40);
+    drawTexts(&page, {onBaseline(u"Hill"_s, QPoint(20, 80), font)}, font, Qt::black);
+
+    QCOMPARE(findRapidDividers(page), QList<QRect>{QRect(200, 20, 1, 260)});
+    QVERIFY(findRapidDividers(QImage()).isEmpty());
+}
+
+QTEST_MAIN(TestRapidBlockOrder)
+#include "tst_rapid_blocks.moc"
