@@ -1,4 +1,4 @@
-#include "fresh_plugin.h"
+#include "built_plugin.h"
 #include "plugin/provider_interfaces.h"
 #include "rendered_page.h"
 #include "token_texts.h"
@@ -22,6 +22,7 @@ using namespace Qt::StringLiterals;
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
 using kelopane::testing::FreshPlugin;
+using kelopane::testing::isolateModelSearch;
 using kelopane::testing::ocrPluginLoader;
 using kelopane::testing::PageText;
 using kelopane::testing::pixelFont;
@@ -34,8 +35,6 @@ namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 const QStringList kModelFiles = {u"ch_PP-OCRv4_det_infer.onnx"_s, u"ch_PP-OCRv4_rec_infer.onnx"_s, u"ppocr_keys_v1.txt"_s};
-const char *const kModelVariables[] = {"KELO_PANE_OCR_MODEL_DIR", "KELO_PANE_RAPID_DET_MODEL",
-                                       "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"};
 
 // Model folder states the load tests move between.
 enum class ModelSet { Complete, Missing, CorruptDetection, EmptyDictionary };
@@ -152,13 +151,10 @@ void TestRapidOcrPlugin::initTestCase()
 
 void TestRapidOcrPlugin::init()
 {
-    // An empty data home keeps models installed for the user out of the search.
     dataHome = std::make_unique<QTemporaryDir>();
     modelDir = std::make_unique<QTemporaryDir>();
     QVERIFY(dataHome->isValid() && modelDir->isValid());
-    qputenv("XDG_DATA_HOME", dataHome->path().toLocal8Bit());
-    for (const char *name : kModelVariables)
-        qunsetenv(name);
+    isolateModelSearch(dataHome->path());
 }
 
 void TestRapidOcrPlugin::useModelDir(const QString &dir)

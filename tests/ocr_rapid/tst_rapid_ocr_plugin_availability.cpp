@@ -1,4 +1,4 @@
-#include "fresh_plugin.h"
+#include "built_plugin.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +10,12 @@
 using namespace Qt::StringLiterals;
 
 using kelopane::testing::FreshPlugin;
+using kelopane::testing::isolateModelSearch;
 
 namespace {
 
 const QStringList kModelFiles = {u"ch_PP-OCRv4_det_infer.onnx"_s, u"ch_PP-OCRv4_rec_infer.onnx"_s, u"ppocr_keys_v1.txt"_s};
 const QString kClsModel = u"ch_ppocr_mobile_v2.0_cls_infer.onnx"_s;
-const char *const kModelVariables[] = {"KELO_PANE_OCR_MODEL_DIR", "KELO_PANE_RAPID_DET_MODEL",
-                                       "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"};
 
 // Finding the models looks only at names and file types, never at what a file holds.
 bool writeStandIn(const QString &path)
@@ -47,13 +46,10 @@ private:
 
 void TestRapidOcrPluginAvailability::init()
 {
-    // An empty data home keeps models installed for the user out of the search.
     dataHome = std::make_unique<QTemporaryDir>();
     modelDir = std::make_unique<QTemporaryDir>();
     QVERIFY(dataHome->isValid() && modelDir->isValid());
-    qputenv("XDG_DATA_HOME", dataHome->path().toLocal8Bit());
-    for (const char *name : kModelVariables)
-        qunsetenv(name);
+    isolateModelSearch(dataHome->path());
 }
 
 void TestRapidOcrPluginAvailability::identity()

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QMetaType>
 #include <QPluginLoader>
+#include <QString>
+#include <QtEnvironmentVariables>
 
 // The built OCR plugin, for the tests that load it the way the host does.
 namespace kelopane::testing {
@@ -42,5 +44,16 @@ public:
     QObject *object = nullptr;
     plugin::OcrProviderPlugin *ocr = nullptr;
 };
+
+// Points the data home at an empty folder, so that models installed for the
+// user stay out of the plugin's search, and clears the variables that name
+// models, so that the search sees only what a test sets.
+inline void isolateModelSearch(const QString &emptyDataHome)
+{
+    qputenv("XDG_DATA_HOME", emptyDataHome.toLocal8Bit());
+    for (const char *name : {"KELO_PANE_OCR_MODEL_DIR", "KELO_PANE_RAPID_DET_MODEL", "KELO_PANE_RAPID_REC_MODEL",
+                             "KELO_PANE_RAPID_REC_DICT"})
+        qunsetenv(name);
+}
 
 } // namespace kelopane::testing
