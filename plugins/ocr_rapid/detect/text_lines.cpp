@@ -17,9 +17,6 @@ namespace {
 // read from its upright box: it is a turned line, not a tilted one. Pinned by
 // tst_rapid_text_lines lineOrientation "-10 degrees".
 constexpr double kMaxTiltDegrees = 45.0;
-// A region at least this many times as long as thick has an axis to turn by;
-// a rounder one reads from its upright box.
-constexpr double kMinElongation = 2.0;
 // A region stays level unless its tilt lifts one end over the other by this
 // share of its thickness. Pinned by tst_rapid_text_lines lineOrientation "a
 // quarter of a degree stays level" and "1.5 degrees".
@@ -98,7 +95,7 @@ bool tiltedLine(const RapidDetRegion &region, const std::vector<int> &labels, in
     }
     const double length = uMax - uMin + 1.0;
     const double thickness = vMax - vMin + 1.0;
-    if (length < kMinElongation * thickness || length * std::abs(s) < kMaxLevelDrift * thickness)
+    if (length < kRapidMinTiltElongation * thickness || length * std::abs(s) < kMaxLevelDrift * thickness)
         return false;
 
     const double d = rapidUnclipDistance(length, thickness);
