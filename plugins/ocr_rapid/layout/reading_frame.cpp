@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace kelopane::ocr_rapid {
 
