@@ -93,8 +93,8 @@ int rapidPageMargin(const QSize &imageSize)
 
 QImage rapidPaddedPage(const QImage &argb32, int margin, QRgb background)
 {
-    QImage padded(rapidRoundedUpToDetStride(argb32.width() + 2 * margin), rapidRoundedUpToDetStride(argb32.height() + 2 * margin),
-                  QImage::Format_ARGB32);
+    QImage padded(rapidRoundedUpToDetStride(argb32.width() + 2 * margin),
+                  rapidRoundedUpToDetStride(argb32.height() + 2 * margin), QImage::Format_ARGB32);
     padded.fill(background);
     const size_t rowBytes = size_t(argb32.width()) * sizeof(QRgb);
     for (int y = 0; y < argb32.height(); ++y)

@@ -32,7 +32,9 @@ constexpr double kNeighbourShare = 0.2;
 QList<Span> spans(int side, int maxSide, int overlap)
 {
     const int count = side <= maxSide ? 1 : (side - overlap + (maxSide - overlap) - 1) / (maxSide - overlap);
-    const int length = count == 1 ? side : std::min(maxSide, rapidRoundedUpToDetStride((side + (count - 1) * overlap + count - 1) / count));
+    const int length = count == 1
+        ? side
+        : std::min(maxSide, rapidRoundedUpToDetStride((side + (count - 1) * overlap + count - 1) / count));
     QList<Span> result;
     for (int i = 0; i < count; ++i) {
         Span span;

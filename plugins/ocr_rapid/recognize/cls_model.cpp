@@ -17,8 +17,9 @@ namespace {
 // large batch on ONNX Runtime's own pool took about four times as long.
 constexpr int kBatchSize = 4;
 
-// Writes the crop's planes into the left of one batch item of kRapidClsInputWidth
-// columns; the columns right of it keep 0, the grey that the scaling maps to 0.
+// Writes the crop's planes into the left of one batch item of
+// kRapidClsInputWidth columns; the columns right of it keep 0, the grey that
+// the scaling maps to 0.
 void writeItem(const QImage &scaled, const RapidChannelTable &table, float *item)
 {
     const qsizetype plane = qsizetype(kRapidClsInputHeight) * kRapidClsInputWidth;
@@ -79,7 +80,8 @@ bool RapidClsModel::classifyBatch(const QList<QImage> &crops, qsizetype first, q
     }
     QList<float> output;
     TensorShape outputShape;
-    if (!session.run(input, TensorShape{{count, 3, kRapidClsInputHeight, kRapidClsInputWidth}}, &output, &outputShape, error))
+    const TensorShape shape{{count, 3, kRapidClsInputHeight, kRapidClsInputWidth}};
+    if (!session.run(input, shape, &output, &outputShape, error))
         return false;
     if (outputShape.dims.size() != 2 || outputShape.dims[0] != count || outputShape.dims[1] != 2
         || output.size() < 2 * count)
