@@ -21,8 +21,6 @@ namespace {
 constexpr double kMinGutterShare = 0.5;
 // Rows a gutter runs through at least where no divider marks it, and rows of
 // text it has on each side; a divider makes one row on each side enough.
-// Pinned by tst_rapid_blocks "gutter over two rows only" and "one row beside
-// a pane, no divider" / "one row beside a pane, divided".
 constexpr int kMinGutterRows = 3;
 constexpr int kMinSideRows = 2;
 // Height, in lines, over which text must stand on both sides of a gutter.
