@@ -7,5 +7,6 @@
 #include "recognize/half_width.h"
 #include "recognize/ink_spaces.h"
 #include "recognize/line_pieces.h"
+#include "recognize/letter_zeros.h"
 #include "recognize/rec_model.h"
 #include "recognize/rec_result.h"
