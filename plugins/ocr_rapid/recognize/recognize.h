@@ -5,6 +5,7 @@
 
 #include "recognize/cls_model.h"
 #include "recognize/half_width.h"
+#include "recognize/ink_boxes.h"
 #include "recognize/ink_spaces.h"
 #include "recognize/line_pieces.h"
 #include "recognize/letter_zeros.h"
