@@ -92,13 +92,34 @@ double ocrCharacterWidth(const QList<plugin::OcrToken> &tokens)
 
 namespace {
 
+double gapBetween(const plugin::OcrToken &left, const plugin::OcrToken &right)
+{
+    return right.boundingBox.left() - left.boundingBox.right();
+}
+
+// A straight quote (" or ') opens or closes as it stands: at a line's start
+// it opens, at its end it closes, and elsewhere it belongs to the nearer of
+// its neighbours.
+Kind quoteKind(const QList<plugin::OcrToken> &tokens, qsizetype i)
+{
+    if (i == 0)
+        return Kind::Opening;
+    if (i + 1 == tokens.size())
+        return Kind::Closing;
+    return gapBetween(tokens.at(i - 1), tokens.at(i)) < gapBetween(tokens.at(i), tokens.at(i + 1)) ? Kind::Closing
+                                                                                                  : Kind::Opening;
+}
+
+bool isStraightQuote(const QString &text)
+{
+    return text == u"\""_s || text == u"'"_s;
+}
+
 // Two words always take a space and two CJK characters never; nothing goes
 // before a closing bracket, a stop or a comma, nor after an opening bracket or
 // a sign that leads a word. Elsewhere the gap decides.
-bool spaceBetween(const plugin::OcrToken &left, const plugin::OcrToken &right, double charWidth)
+bool spaceBetween(Kind before, Kind after, double gap, double charWidth)
 {
-    const Kind before = lastKind(left.text);
-    const Kind after = firstKind(right.text);
     if (before == Kind::Word && after == Kind::Word)
         return true;
     if (after == Kind::Closing || after == Kind::Stop || after == Kind::Pause || before == Kind::Opening
@@ -106,7 +127,7 @@ bool spaceBetween(const plugin::OcrToken &left, const plugin::OcrToken &right, d
         return false;
     if (before == Kind::Cjk && after == Kind::Cjk)
         return false;
-    return right.boundingBox.left() - left.boundingBox.right() >= kSpaceGap * charWidth;
+    return gap >= kSpaceGap * charWidth;
 }
 
 // A line of a turned page or a turned label runs down, up or right to left in
@@ -183,9 +204,19 @@ QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
 {
     const QList<plugin::OcrToken> tokens = ocrLevelLine(line);
     const double charWidth = ocrCharacterWidth(tokens);
+    QList<Kind> firstKinds;
+    QList<Kind> lastKinds;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString &t = tokens.at(i).text;
+        const bool quote = isStraightQuote(t);
+        firstKinds.append(quote ? quoteKind(tokens, i) : firstKind(t));
+        lastKinds.append(quote ? firstKinds.last() : lastKind(t));
+    }
     QString text;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (i > 0 && spaceBetween(tokens.at(i - 1), tokens.at(i), charWidth))
+        if (i > 0
+            && spaceBetween(lastKinds.at(i - 1), firstKinds.at(i), gapBetween(tokens.at(i - 1), tokens.at(i)),
+                            charWidth))
             text += u' ';
         text += tokens.at(i).text;
     }

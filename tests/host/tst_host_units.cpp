@@ -110,6 +110,10 @@ private slots:
         row("hyphen inside a word", {u"kelo@0+32"_s, u"-@34+4"_s, u"pane@40+32"_s}, u"kelo-pane"_s);
         row("apostrophe", {u"China@0+40"_s, u"'@43+2"_s, u"s@48+7"_s, u"Quest@66+40"_s}, u"China's Quest"_s);
         row("quotes", {u"“@0+4"_s, u"Hi@8+16"_s, u"”@26+4"_s, u"she@40+24"_s}, u"“Hi” she"_s);
+        row("straight quote opening a line", {u"\"@0+4"_s, u"The@9+24"_s, u"best@41+32"_s}, u"\"The best"_s);
+        row("straight quotes around a word", {u"say@0+24"_s, u"\"@30+4"_s, u"hi@38+16"_s, u"\"@56+4"_s, u"now@68+24"_s},
+            u"say \"hi\" now"_s);
+        row("straight apostrophe", {u"it@0+10"_s, u"'@11+2"_s, u"s@14+7"_s, u"fine@29+32"_s}, u"it's fine"_s);
         row("CJK characters", {u"你@0+16"_s, u"好@16+16"_s, u"，@32+16"_s, u"世@48+16"_s}, u"你好，世"_s);
         row("CJK beside a number", {u"顾@0+16"_s, u"城@16+16"_s, u"1990@40+32"_s, u"年@72+16"_s, u"12@88+16"_s},
             u"顾城 1990年12"_s);
