@@ -165,6 +165,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     const RapidLineInk ink = rapidLineInk(crop);
     insertRapidInkSpaces(ink.columns, ink.height, rec);
     fitRapidCharsToInk(ink.columns, ink.height, rec);
+    readRapidCommasFromInk(ink, rec);
     return true;
 }
 

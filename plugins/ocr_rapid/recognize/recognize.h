@@ -11,3 +11,4 @@
 #include "recognize/letter_zeros.h"
 #include "recognize/rec_model.h"
 #include "recognize/rec_result.h"
+#include "recognize/stop_shapes.h"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "recognize/line_pieces.h"
+#include "recognize/rec_result.h"
+
+namespace kelopane::ocr_rapid {
+
+// The recogniser reads a comma of large type now and then as a full stop
+// ("Friday." for "Friday,"). A full stop sits on the baseline; a comma's tail
+// reaches clearly below it. The line's baseline is the row most of its ink
+// columns end on. Needs the characters on crop columns (fitRapidCharsToInk).
+void readRapidCommasFromInk(const RapidLineInk &ink, RapidRecResult *rec);
+
+} // namespace kelopane::ocr_rapid
