@@ -4,6 +4,7 @@
 // from the ink, and the direction classifier.
 
 #include "recognize/cls_model.h"
+#include "recognize/curly_quotes.h"
 #include "recognize/half_width.h"
 #include "recognize/ink_boxes.h"
 #include "recognize/ink_spaces.h"

@@ -13,24 +13,32 @@ namespace {
 constexpr double kCommaTailShare = 0.12;
 // ...and at least these pixels, so that the edge pixels of small type decide nothing.
 constexpr int kMinCommaTail = 3;
-// The baseline is read off the columns within this many ink heights of the stop.
-constexpr int kBaselineReach = 2;
 
-// The median of the last ink rows of the columns within reach of the column:
-// descenders end lower, but on few columns, and a tilted line's baseline
-// changes little over the reach.
-int baselineNear(const RapidLineInk &ink, int column, int reach)
+// The median of the columns' last ink rows: descenders end lower, but on few columns.
+int baselineRow(const RapidLineInk &ink)
 {
     QList<int> bottoms;
-    const int last = std::min(int(ink.bottoms.size()) - 1, column + reach);
-    for (int x = std::max(0, column - reach); x <= last; ++x) {
-        if (ink.bottoms.at(x) >= 0)
-            bottoms.append(ink.bottoms.at(x));
+    for (const int b : ink.bottoms) {
+        if (b >= 0)
+            bottoms.append(b);
     }
     if (bottoms.isEmpty())
         return -1;
     std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
     return bottoms.at(bottoms.size() / 2);
+}
+
+bool isDigit(const RapidRecChar &c)
+{
+    return c.text.size() == 1 && c.text.at(0).isDigit();
+}
+
+// A decimal point: on a tilted line the baseline the stop is measured against
+// lies higher or lower than the line at the stop, and a decimal comma read as
+// a point costs less than a point turned comma.
+bool betweenDigits(const QList<RapidRecChar> &chars, qsizetype i)
+{
+    return i > 0 && i + 1 < chars.size() && isDigit(chars.at(i - 1)) && isDigit(chars.at(i + 1));
 }
 
 } // namespace
@@ -40,16 +48,20 @@ void readRapidCommasFromInk(const RapidLineInk &ink, RapidRecResult *rec)
     const int columns = int(ink.columns.size());
     if (columns == 0 || rec->timeSteps != columns || ink.bottoms.size() != columns)
         return;
+    const int baseline = baselineRow(ink);
     const int tail = std::max(kMinCommaTail, int(kCommaTailShare * ink.height));
+    if (baseline < 0)
+        return;
     bool changed = false;
-    for (RapidRecChar &c : rec->chars) {
-        if (c.text != u"."_s)
+    QList<RapidRecChar> &chars = rec->chars;
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        RapidRecChar &c = chars[i];
+        if (c.text != u"."_s || betweenDigits(chars, i))
             continue;
         int bottom = -1;
         for (int x = std::max(0, c.startStep); x <= std::min(c.endStep, columns - 1); ++x)
             bottom = std::max(bottom, ink.bottoms.at(x));
-        const int baseline = baselineNear(ink, (c.startStep + c.endStep) / 2, ink.height * kBaselineReach);
-        if (bottom >= 0 && baseline >= 0 && bottom >= baseline + tail) {
+        if (bottom >= baseline + tail) {
             c.text = u","_s;
             changed = true;
         }

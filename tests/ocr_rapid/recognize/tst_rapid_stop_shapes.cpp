@@ -70,6 +70,19 @@ private slots:
         QCOMPARE(drawn.rec.chars.last().text, expected.right(1));
     }
 
+    // A point between digits is a decimal point, however low its ink.
+    void decimalPointStays()
+    {
+        DrawnStop drawn = drawWordAndStop(4, 48, 10);
+        for (qsizetype i = 0; i + 1 < drawn.rec.chars.size(); ++i)
+            drawn.rec.chars[i].text = u"1"_s;
+        const int after = drawn.rec.chars.last().endStep + 2;
+        drawn.rec.chars.append({u"5"_s, after, after + 11, 0.9});
+        drawn.rec.text = u"1111.5"_s;
+        kelopane::ocr_rapid::readRapidCommasFromInk(kelopane::ocr_rapid::rapidLineInk(drawn.crop), &drawn.rec);
+        QCOMPARE(drawn.rec.text, u"1111.5"_s);
+    }
+
     // Time steps the characters were not yet moved onto crop columns from say nothing of their ink.
     void stepsOffTheColumnsLeaveItAlone()
     {

@@ -1,3 +1,4 @@
+#include "recognize/curly_quotes.h"
 #include "recognize/letter_zeros.h"
 
 #include <QTest>
@@ -22,7 +23,7 @@ RapidRecResult readAs(const QString &text)
 
 } // namespace
 
-class TestRapidLetterZeros : public QObject
+class TestRapidMisreads : public QObject
 {
     Q_OBJECT
 
@@ -58,7 +59,27 @@ private slots:
         QCOMPARE(fromChars, expected);
         QCOMPARE(rec.chars.size(), read.size());
     }
+
+    void quotes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("straight quote closing a curly one") << u"as “5G signalling\"),"_s << u"as “5G signalling”),"_s;
+        QTest::newRow("two quotations") << u"“a\" and “b\""_s << u"“a” and “b”"_s;
+        QTest::newRow("curly pair stays") << u"“a” \"b\""_s << u"“a” \"b\""_s;
+        QTest::newRow("straight quotes alone stay") << u"say \"hi\" now"_s << u"say \"hi\" now"_s;
+        QTest::newRow("quotation opened on a line before stays") << u"end\" of it"_s << u"end\" of it"_s;
+    }
+
+    void quotes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        RapidRecResult rec = readAs(read);
+        kelopane::ocr_rapid::closeRapidCurlyQuotes(&rec);
+        QCOMPARE(rec.text, expected);
+    }
 };
 
-QTEST_MAIN(TestRapidLetterZeros)
-#include "tst_rapid_letter_zeros.moc"
+QTEST_MAIN(TestRapidMisreads)
+#include "tst_rapid_misreads.moc"
