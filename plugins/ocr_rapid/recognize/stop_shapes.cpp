@@ -41,6 +41,15 @@ bool betweenDigits(const QList<RapidRecChar> &chars, qsizetype i)
     return i > 0 && i + 1 < chars.size() && isDigit(chars.at(i - 1)) && isDigit(chars.at(i + 1));
 }
 
+// The descender of g, j, p or q reaches under a stop beside it ("e.g.").
+bool besideLoopedDescender(const QList<RapidRecChar> &chars, qsizetype i)
+{
+    const auto looped = [&chars](qsizetype k) {
+        return k >= 0 && k < chars.size() && chars.at(k).text.size() == 1 && u"gjpq"_s.contains(chars.at(k).text);
+    };
+    return looped(i - 1) || looped(i + 1);
+}
+
 } // namespace
 
 void readRapidCommasFromInk(const RapidLineInk &ink, RapidRecResult *rec)
@@ -56,7 +65,7 @@ void readRapidCommasFromInk(const RapidLineInk &ink, RapidRecResult *rec)
     QList<RapidRecChar> &chars = rec->chars;
     for (qsizetype i = 0; i < chars.size(); ++i) {
         RapidRecChar &c = chars[i];
-        if (c.text != u"."_s || betweenDigits(chars, i))
+        if (c.text != u"."_s || betweenDigits(chars, i) || besideLoopedDescender(chars, i))
             continue;
         int bottom = -1;
         for (int x = std::max(0, c.startStep); x <= std::min(c.endStep, columns - 1); ++x)

@@ -83,6 +83,16 @@ private slots:
         QCOMPARE(drawn.rec.text, u"1111.5"_s);
     }
 
+    // The ink under a stop beside a g may be the g's descender ("e.g.").
+    void stopBesideGStays()
+    {
+        DrawnStop drawn = drawWordAndStop(4, 48, 10);
+        drawn.rec.chars[3].text = u"g"_s;
+        drawn.rec.text = u"aaag."_s;
+        kelopane::ocr_rapid::readRapidCommasFromInk(kelopane::ocr_rapid::rapidLineInk(drawn.crop), &drawn.rec);
+        QCOMPARE(drawn.rec.text, u"aaag."_s);
+    }
+
     // Time steps the characters were not yet moved onto crop columns from say nothing of their ink.
     void stepsOffTheColumnsLeaveItAlone()
     {
