@@ -1,7 +1,8 @@
 #pragma once
 
 // Recognition: the text of a line crop, read whole or in pieces, its word spaces
-// from the ink, and the direction classifier.
+// and character columns from the ink, the misreads the ink or the word around
+// them settle, and the direction classifier.
 
 #include "recognize/cls_model.h"
 #include "recognize/curly_quotes.h"
