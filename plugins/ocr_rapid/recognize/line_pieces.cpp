@@ -117,12 +117,14 @@ RapidLineInk rapidLineInk(const QImage &crop)
 {
     RapidLineInk ink;
     ink.columns = QList<bool>(std::max(crop.width(), 0), false);
+    ink.bottoms = QList<int>(ink.columns.size(), -1);
     if (crop.isNull())
         return ink;
     int top = std::numeric_limits<int>::max();
     int bottom = -1;
     forEachInkPixel(crop, [&](int x, int y) {
         ink.columns[x] = true;
+        ink.bottoms[x] = y;
         top = std::min(top, y);
         bottom = std::max(bottom, y);
     });

@@ -29,6 +29,7 @@ struct RapidLineInk
 {
     QList<bool> columns;   // true for each column of the crop that holds ink
     int height = 0;        // of the rows that hold ink, 0 for a crop without ink
+    QList<int> bottoms;    // last row with ink in each column, -1 where it has none
 };
 RapidLineInk rapidLineInk(const QImage &crop);
 
