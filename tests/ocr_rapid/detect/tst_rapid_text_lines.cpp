@@ -1,3 +1,4 @@
+#include "band_map.h"
 #include "detect/text_lines.h"
 
 #include <QPainter>
@@ -9,43 +10,10 @@
 using namespace Qt::StringLiterals;
 
 using namespace kelopane::ocr_rapid;
+using kelopane::testing::bandMap;
+using kelopane::testing::MapBand;
 
 namespace {
-
-// A probability map with the given rectangles at 0.9, each turned by its
-// angle about its centre.
-struct MapBand
-{
-    QPointF center;
-    QSizeF size;
-    double angle;
-};
-
-RapidDetMap bandMap(const QSize &size, const QList<MapBand> &bands)
-{
-    QImage image(size, QImage::Format_Grayscale8);
-    image.fill(0);
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(230, 230, 230));
-    for (const MapBand &band : bands) {
-        painter.save();
-        painter.translate(band.center);
-        painter.rotate(band.angle);
-        painter.drawRect(QRectF(-band.size.width() / 2, -band.size.height() / 2, band.size.width(), band.size.height()));
-        painter.restore();
-    }
-    painter.end();
-    RapidDetMap map;
-    map.width = size.width();
-    map.height = size.height();
-    for (int y = 0; y < size.height(); ++y) {
-        const uchar *row = image.constScanLine(y);
-        for (int x = 0; x < size.width(); ++x)
-            map.values.append(row[x] / 255.0f);
-    }
-    return map;
-}
 
 RapidTextLine level(const QRect &box)
 {

@@ -1,5 +1,6 @@
-#include "tokens/assembly.h"
 #include "engine/work_pool.h"
+#include "row_boxes.h"
+#include "tokens/assembly.h"
 
 #include <QSet>
 #include <QTest>
@@ -15,25 +16,13 @@ using kelopane::ocr_rapid::assembleRapidLineTokens;
 using kelopane::ocr_rapid::RapidRecChar;
 using kelopane::ocr_rapid::RapidRecResult;
 using kelopane::plugin::OcrToken;
+using kelopane::testing::centred;
+using kelopane::testing::edges;
+using kelopane::testing::P;
+using kelopane::testing::Q;
+using kelopane::testing::R;
 
 namespace {
-
-// Boxes are written as inclusive edges, the way detection reports them.
-QRect edges(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-// A box of the given height whose integer centre is cy.
-QRect centred(int left, int cy, int height)
-{
-    const int top = cy - (height - 1) / 2;
-    return QRect(left, top, 40, height);
-}
-
-const QRect P = edges(10, 10, 50, 29);
-const QRect Q = edges(60, 12, 100, 31);
-const QRect R = edges(10, 40, 50, 59);
 
 const QString kFail = u"<fail>"_s;
 
