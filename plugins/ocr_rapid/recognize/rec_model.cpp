@@ -45,6 +45,16 @@ int rapidRecInputWidth(const QSize &imageSize)
     return static_cast<int>(std::clamp(width, double(kMinInputWidth), double(kMaxInputWidth)));
 }
 
+qint64 rapidRecInputColumns(const QList<QRect> &boxes)
+{
+    qint64 columns = 0;
+    for (const QRect &box : boxes) {
+        if (!box.isEmpty())
+            columns += std::max<qint64>(kMinInputWidth, qint64(box.width()) * kInputHeight / box.height());
+    }
+    return columns;
+}
+
 QList<float> rapidRecInputTensor(const QImage &argb32)
 {
     static const RapidChannelTable scaled = rapidChannelTable(0.5f, 0.5f);
