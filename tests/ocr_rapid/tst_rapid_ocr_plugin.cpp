@@ -1,3 +1,4 @@
+#include "built_plugin.h"
 #include "plugin/provider_interfaces.h"
 #include "rendered_page.h"
 #include "token_texts.h"
@@ -7,8 +8,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
-#include <QMetaType>
-#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -22,6 +21,9 @@ using namespace Qt::StringLiterals;
 
 using kelopane::plugin::OcrProviderPlugin;
 using kelopane::plugin::OcrToken;
+using kelopane::testing::FreshPlugin;
+using kelopane::testing::isolateModelSearch;
+using kelopane::testing::ocrPluginLoader;
 using kelopane::testing::PageText;
 using kelopane::testing::pixelFont;
 using kelopane::testing::stackedLines;
@@ -33,42 +35,6 @@ namespace {
 
 const QString kModelDir = QStringLiteral(KELO_PANE_TEST_MODEL_DIR);
 const QStringList kModelFiles = {u"ch_PP-OCRv4_det_infer.onnx"_s, u"ch_PP-OCRv4_rec_infer.onnx"_s, u"ppocr_keys_v1.txt"_s};
-const QString kClsModel = u"ch_ppocr_mobile_v2.0_cls_infer.onnx"_s;
-const char *const kModelVariables[] = {"KELO_PANE_OCR_MODEL_DIR", "KELO_PANE_RAPID_DET_MODEL",
-                                       "KELO_PANE_RAPID_REC_MODEL", "KELO_PANE_RAPID_REC_DICT"};
-
-QPluginLoader &pluginLoader()
-{
-    static QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
-    return loader;
-}
-
-// A new object of the built plugin's class, made through its meta-type like
-// the instance entry point makes the first one, and destroyed with the
-// holder, so that a test starts from the unloaded state.
-class FreshPlugin
-{
-public:
-    FreshPlugin()
-    {
-        if (QObject *root = pluginLoader().instance()) {
-            type = root->metaObject()->metaType();
-            object = static_cast<QObject *>(type.create());
-        }
-        ocr = qobject_cast<OcrProviderPlugin *>(object);
-    }
-    ~FreshPlugin()
-    {
-        if (object)
-            type.destroy(object);
-    }
-    FreshPlugin(const FreshPlugin &) = delete;
-    FreshPlugin &operator=(const FreshPlugin &) = delete;
-
-    QMetaType type;
-    QObject *object = nullptr;
-    OcrProviderPlugin *ocr = nullptr;
-};
 
 // Model folder states the load tests move between.
 enum class ModelSet { Complete, Missing, CorruptDetection, EmptyDictionary };
@@ -140,9 +106,6 @@ private slots:
     void initTestCase();
     void init();
 
-    void identity();
-    void availability_data();
-    void availability();
     void loadOutcomeIsKept_data();
     void loadOutcomeIsKept();
     void nullTokenList();
@@ -178,8 +141,8 @@ void TestRapidOcrPlugin::initTestCase()
     qputenv("XDG_CACHE_HOME", cacheHome->path().toLocal8Bit());
     for (const QString &name : kModelFiles)
         QVERIFY2(QFile::exists(QDir(kModelDir).filePath(name)), qPrintable(kModelDir + u" lacks "_s + name));
-    loaded = qobject_cast<OcrProviderPlugin *>(pluginLoader().instance());
-    QVERIFY2(loaded, qPrintable(pluginLoader().errorString()));
+    loaded = qobject_cast<OcrProviderPlugin *>(ocrPluginLoader().instance());
+    QVERIFY2(loaded, qPrintable(ocrPluginLoader().errorString()));
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
     QList<OcrToken> tokens;
     QString error;
@@ -188,105 +151,15 @@ void TestRapidOcrPlugin::initTestCase()
 
 void TestRapidOcrPlugin::init()
 {
-    // An empty data home keeps models installed for the user out of the search.
     dataHome = std::make_unique<QTemporaryDir>();
     modelDir = std::make_unique<QTemporaryDir>();
     QVERIFY(dataHome->isValid() && modelDir->isValid());
-    qputenv("XDG_DATA_HOME", dataHome->path().toLocal8Bit());
-    for (const char *name : kModelVariables)
-        qunsetenv(name);
+    isolateModelSearch(dataHome->path());
 }
 
 void TestRapidOcrPlugin::useModelDir(const QString &dir)
 {
     qputenv("KELO_PANE_OCR_MODEL_DIR", dir.toLocal8Bit());
-}
-
-void TestRapidOcrPlugin::identity()
-{
-    FreshPlugin plugin;
-    QCOMPARE(plugin.ocr->providerId(), u"rapid-onnx"_s);
-    QCOMPARE(plugin.ocr->displayName(), u"PP-OCR (ONNX Runtime)"_s);
-}
-
-void TestRapidOcrPlugin::availability_data()
-{
-    QTest::addColumn<QStringList>("present");
-    QTest::addColumn<bool>("dirExists");
-    QTest::addColumn<bool>("dataHomeDirExists");
-    QTest::addColumn<QStringList>("env");
-    QTest::addColumn<QString>("expectedError");
-
-    // "@" stands for the model directory; an empty error means available.
-    const QString needs = u"; needs a detection model (*det*.onnx), a recognition model (*rec*.onnx) "
-                          "and its dictionary (ppocr_keys_v1.txt, or ppocrv5_dict.txt for v5 "
-                          "models); missing: "_s;
-    QTest::newRow("complete") << kModelFiles << true << false << QStringList() << QString();
-    QTest::newRow("complete with the direction classifier")
-        << kModelFiles + QStringList{kClsModel} << true << false << QStringList() << QString();
-    QTest::newRow("no dictionary") << kModelFiles.mid(0, 2) << true << false << QStringList()
-                                   << needs + u"recognition dictionary;"_s;
-    QTest::newRow("no recognition model") << QStringList{kModelFiles.at(0), kModelFiles.at(2)} << true << false
-                                          << QStringList() << needs + u"recognition model;"_s;
-    QTest::newRow("two directories searched") << QStringList() << true << true << QStringList()
-                                              << needs + u"detection model, recognition model, recognition dictionary;"_s;
-    QTest::newRow("no directory") << QStringList() << false << false << QStringList()
-                                  << needs + u"detection model, recognition model, recognition dictionary;"_s;
-    QTest::newRow("named detection model missing")
-        << kModelFiles << true << false << QStringList{u"KELO_PANE_RAPID_DET_MODEL=/nope.onnx"_s}
-        << "detection model named by KELO_PANE_RAPID_DET_MODEL does not exist: /nope.onnx";
-    QTest::newRow("named dictionary missing")
-        << kModelFiles << true << false << QStringList{u"KELO_PANE_RAPID_REC_DICT=@/gone.txt"_s}
-        << "recognition dictionary named by KELO_PANE_RAPID_REC_DICT does not exist: @/gone.txt";
-    QTest::newRow("named model present") << QStringList{kModelFiles.at(1), kModelFiles.at(2)} << true << false
-                                         << QStringList{u"KELO_PANE_RAPID_DET_MODEL=@/named/det.onnx"_s} << QString();
-}
-
-void TestRapidOcrPlugin::availability()
-{
-    QFETCH(QStringList, present);
-    QFETCH(bool, dirExists);
-    QFETCH(bool, dataHomeDirExists);
-    QFETCH(QStringList, env);
-    QFETCH(QString, expectedError);
-
-    const QString dir = dirExists ? QDir(modelDir->path()).canonicalPath() : modelDir->filePath(u"absent"_s);
-    for (const QString &name : present)
-        QVERIFY(QFile::link(QDir(kModelDir).filePath(name), QDir(dir).filePath(name)));
-    // A model in a sub-folder is not searched for, so only a variable can name it.
-    if (dirExists) {
-        QVERIFY(QDir(dir).mkpath(u"named"_s));
-        QVERIFY(QFile::link(QDir(kModelDir).filePath(kModelFiles.at(0)), QDir(dir).filePath(u"named/det.onnx"_s)));
-    }
-    useModelDir(dir);
-    for (const QString &entry : env)
-        qputenv(qPrintable(entry.section(u'=', 0, 0)), entry.section(u'=', 1).replace(u'@', dir).toLocal8Bit());
-    expectedError.replace(u'@', dir);
-    const QString dataHomeDir = QDir(dataHome->path()).filePath(u"kelo-pane/models"_s);
-    if (dataHomeDirExists)
-        QVERIFY(QDir().mkpath(dataHomeDir));
-    const QString missing = u" (does not exist)"_s;
-    const QString venvModels =
-        QDir(dataHome->path()).filePath(u"kelo-pane/ocr-venv/lib/python*/site-packages/rapidocr/models"_s);
-    const QString searched = QStringList{dirExists ? dir : dir + missing,
-                                         dataHomeDirExists ? dataHomeDir : dataHomeDir + missing,
-                                         venvModels + missing}.join(u", "_s);
-
-    FreshPlugin plugin;
-    QString error = u"untouched"_s;
-    QCOMPARE(plugin.ocr->isAvailable(&error), expectedError.isEmpty());
-    QCOMPARE(plugin.ocr->isAvailable(nullptr), expectedError.isEmpty());
-    // Without the direction classifier the plugin reads upright text only, and says so.
-    if (expectedError.isEmpty() && present.contains(kClsModel))
-        QCOMPARE(error, u"untouched"_s);
-    else if (expectedError.isEmpty())
-        QCOMPARE(error, u"no direction classifier (*cls*.onnx) found: text turned 90, 180 or 270 degrees "
-                        "will not be read"_s);
-    else if (expectedError.startsWith("; needs"_L1))
-        QCOMPARE(error, u"PP-OCR models not found in: "_s + searched + expectedError
-                            + u" KELO_PANE_OCR_MODEL_DIR names a folder to search first"_s);
-    else
-        QCOMPARE(error, expectedError);
 }
 
 void TestRapidOcrPlugin::loadOutcomeIsKept_data()

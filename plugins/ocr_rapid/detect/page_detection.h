@@ -14,8 +14,8 @@ namespace kelopane::ocr_rapid {
 // The text lines of one image and what reading them needs. Lines are in
 // pixels of the padded page, where the image starts at (margin, margin).
 // Reading boxes, one per line, are the lines turned back by the page's tilt
-// and enclosed in axis-aligned rectangles of image pixels: row grouping and
-// line counting work on them as on the boxes of a level page. A page without
+// and enclosed in axis-aligned rectangles of image pixels: the layout orders
+// them as it orders the boxes of a level page. A page without
 // tilt has the lines' boxes, clipped to the image, as reading boxes.
 struct RapidPageLayout
 {

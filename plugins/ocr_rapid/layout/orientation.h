@@ -34,8 +34,8 @@ QImage rapidTurnedImage(const QImage &image, int quarterTurns);
 // edges.
 QTransform rapidTurnTransform(const QSize &size, int quarterTurns);
 
-// The better of two readings of one crop: the turned one when it holds at
-// least as many characters and reads with more confidence.
+// The better of two readings of one crop: the turned one when it holds text
+// and the reading as it stands holds none or reads with less confidence.
 bool rapidTurnedReadsBetter(const RapidRecResult &asIs, const RapidRecResult &turned);
 
 // Turns the boxes of tokens read from a turned image (of turnedFrom's size,

@@ -1,7 +1,6 @@
 #include "detect/det_model.h"
 #include "engine/image_tensor.h"
 #include "real_models.h"
-#include "rendered_page.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -10,11 +9,7 @@
 using namespace Qt::StringLiterals;
 
 using namespace kelopane::ocr_rapid;
-using kelopane::testing::InkedLine;
 using kelopane::testing::kRealDetModel;
-using kelopane::testing::pixelFont;
-using kelopane::testing::screenPage;
-using kelopane::testing::ScreenPage;
 
 Q_DECLARE_METATYPE(RapidDetRegion)
 
@@ -62,7 +57,6 @@ private slots:
     void detectFailures();
     void awkwardImages_data();
     void awkwardImages();
-    void realModelFindsEveryLine();
 };
 
 void TestRapidDetModel::inputSize_data()
@@ -323,41 +317,6 @@ void TestRapidDetModel::awkwardImages()
         QVERIFY2(detector.detect(image, &boxes, &error), qPrintable(error));
         for (const QRect &box : boxes)
             QVERIFY(image.rect().contains(box));
-    }
-}
-
-void TestRapidDetModel::realModelFindsEveryLine()
-{
-    if (!QFileInfo::exists(kRealDetModel))
-        QSKIP("PP-OCRv4 detection model not installed");
-    const QStringList lines{
-        u"Hello World 2026"_s,
-        u"kelo-pane 1.0.0 reads the text of a screenshot"_s,
-        u"File  Edit  View  Help"_s,
-        u"The quick brown fox jumps over the lazy dog."_s,
-        u"0123456789 ()[]{} +-*/"_s,
-        u"Settings > Appearance > Fonts"_s,
-    };
-    const ScreenPage page
-        = screenPage(QSize(900, 290), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(40, 30), 36);
-
-    RapidDetModel detector;
-    QString error;
-    QVERIFY2(detector.load(kRealDetModel, &error), qPrintable(error));
-    QList<QRect> boxes;
-    QVERIFY2(detector.detect(page.image, &boxes, &error), qPrintable(error));
-
-    for (const InkedLine &line : page.lines) {
-        const bool contained = std::any_of(boxes.begin(), boxes.end(),
-                                           [&](const QRect &b) { return b.contains(line.ink); });
-        QVERIFY2(contained, qPrintable(line.text));
-    }
-    for (const QRect &box : boxes) {
-        const auto touched = std::count_if(page.lines.begin(), page.lines.end(),
-                                           [&](const InkedLine &l) { return box.intersects(l.ink); });
-        QVERIFY2(touched <= 1, qPrintable(u"box %1,%2 %3x%4 spans %5 lines"_s
-                                              .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
-                                              .arg(touched)));
     }
 }
 

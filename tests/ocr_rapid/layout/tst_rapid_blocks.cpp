@@ -15,17 +15,45 @@ Q_DECLARE_METATYPE(kelopane::ocr_rapid::RapidTableGrid)
 
 namespace {
 
-// A column of equally spaced boxes named by a letter and their index.
+// Boxes one under another, named by a letter and their index: written as
+// lines(u'a', 10).at(30, 20).wide(330), ten lines 330 pixels wide whose first
+// has its top left at (30, 20), one every 20 pixels down.
 struct BoxColumn
 {
     QChar name;
+    int count = 1;
     int left = 0;
     int top = 0;
-    int pitch = 0;
-    int count = 0;
     int width = 0;
     int height = 22;
+    int pitch = 20; // from one box's top to the next one's
+
+    BoxColumn at(int x, int y) const { return with(&BoxColumn::left, x).with(&BoxColumn::top, y); }
+    BoxColumn wide(int pixels) const { return with(&BoxColumn::width, pixels); }
+    BoxColumn high(int pixels) const { return with(&BoxColumn::height, pixels); }
+    BoxColumn every(int pixels) const { return with(&BoxColumn::pitch, pixels); }
+
+private:
+    BoxColumn with(int BoxColumn::*field, int value) const
+    {
+        BoxColumn c = *this;
+        c.*field = value;
+        return c;
+    }
 };
+
+BoxColumn lines(QChar name, int count)
+{
+    BoxColumn c;
+    c.name = name;
+    c.count = count;
+    return c;
+}
+
+BoxColumn box(QChar name)
+{
+    return lines(name, 1);
+}
 
 using Layout = QList<BoxColumn>;
 
@@ -109,81 +137,92 @@ void TestRapidBlockOrder::blocks_data()
 
     const QList<QRect> none;
     QTest::newRow("two prose columns with aligned rows")
-        << Layout{{u'a', 30, 20, 20, 10, 330}, {u'b', 392, 20, 20, 10, 330}} << none
+        << Layout{lines(u'a', 10).at(30, 20).wide(330), lines(u'b', 10).at(392, 20).wide(330)} << none
         << names(u'a', 10) + u" | "_s + names(u'b', 10);
     QTest::newRow("columns of unequal length")
-        << Layout{{u'a', 30, 20, 20, 10, 330}, {u'b', 392, 20, 20, 7, 330}} << none
+        << Layout{lines(u'a', 10).at(30, 20).wide(330), lines(u'b', 7).at(392, 20).wide(330)} << none
         << names(u'a', 10) + u" | "_s + names(u'b', 7);
     QTest::newRow("headline above three columns")
-        << Layout{{u'h', 30, 10, 0, 1, 700, 34}, {u'a', 30, 60, 20, 8, 230}, {u'b', 290, 60, 20, 8, 230},
-                  {u'c', 550, 60, 20, 6, 230}}
+        << Layout{box(u'h').at(30, 10).wide(700).high(34), lines(u'a', 8).at(30, 60).wide(230),
+                  lines(u'b', 8).at(290, 60).wide(230), lines(u'c', 6).at(550, 60).wide(230)}
         << none << u"h0 | "_s + names(u'a', 8) + u" | "_s + names(u'b', 8) + u" | "_s + names(u'c', 6);
     QTest::newRow("full-width paragraph below columns")
-        << Layout{{u'a', 30, 20, 20, 6, 330}, {u'b', 392, 20, 20, 6, 330}, {u'p', 30, 150, 20, 3, 692}} << none
-        << names(u'a', 6) + u" | "_s + names(u'b', 6) + u" | "_s + names(u'p', 3);
+        << Layout{lines(u'a', 6).at(30, 20).wide(330), lines(u'b', 6).at(392, 20).wide(330),
+                  lines(u'p', 3).at(30, 150).wide(692)}
+        << none << names(u'a', 6) + u" | "_s + names(u'b', 6) + u" | "_s + names(u'p', 3);
     QTest::newRow("sidebar with fewer rows than the content")
-        << Layout{{u'n', 24, 30, 34, 7, 110}, {u'c', 220, 24, 21, 14, 520}} << none
-        << names(u'n', 7) + u" | "_s + names(u'c', 14);
-    QTest::newRow("table of short cells") << Layout{{u'a', 30, 20, 28, 6, 90}, {u'b', 260, 20, 28, 6, 60},
-                                                   {u'c', 420, 20, 28, 6, 40}}
-                                           << none << byRows(u"abc"_s, 6);
-    QTest::newRow("form with long values") << Layout{{u'l', 30, 20, 30, 5, 70}, {u'v', 160, 20, 30, 5, 300}}
-                                            << none << byRows(u"lv"_s, 5);
+        << Layout{lines(u'n', 7).at(24, 30).every(34).wide(110), lines(u'c', 14).at(220, 24).every(21).wide(520)}
+        << none << names(u'n', 7) + u" | "_s + names(u'c', 14);
+    QTest::newRow("table of short cells")
+        << Layout{lines(u'a', 6).at(30, 20).every(28).wide(90), lines(u'b', 6).at(260, 20).every(28).wide(60),
+                  lines(u'c', 6).at(420, 20).every(28).wide(40)}
+        << none << byRows(u"abc"_s, 6);
+    QTest::newRow("form with long values")
+        << Layout{lines(u'l', 5).at(30, 20).every(30).wide(70), lines(u'v', 5).at(160, 20).every(30).wide(300)}
+        << none << byRows(u"lv"_s, 5);
     QTest::newRow("menu bar of one row")
-        << Layout{{u'a', 10, 4, 0, 1, 40}, {u'b', 80, 4, 0, 1, 40}, {u'c', 150, 4, 0, 1, 60}} << none << "a0 b0 c0";
+        << Layout{box(u'a').at(10, 4).wide(40), box(u'b').at(80, 4).wide(40), box(u'c').at(150, 4).wide(60)}
+        << none << "a0 b0 c0";
     QTest::newRow("gutter over two rows only")
-        << Layout{{u'a', 30, 20, 20, 2, 330}, {u'b', 392, 20, 20, 2, 330}} << none << byRows(u"ab"_s, 2);
+        << Layout{lines(u'a', 2).at(30, 20).wide(330), lines(u'b', 2).at(392, 20).wide(330)} << none
+        << byRows(u"ab"_s, 2);
     QTest::newRow("chat messages taking turns")
-        << Layout{{u'a', 20, 20, 22, 2, 300}, {u'b', 500, 42, 22, 3, 300}, {u'c', 20, 130, 22, 2, 300},
-                  {u'd', 500, 190, 22, 2, 300}}
+        << Layout{lines(u'a', 2).at(20, 20).every(22).wide(300), lines(u'b', 3).at(500, 42).every(22).wide(300),
+                  lines(u'c', 2).at(20, 130).every(22).wide(300), lines(u'd', 2).at(500, 190).every(22).wide(300)}
         << none << "a0 a1 b0 b1 b2 c0 c1 d0 d1";
     QTest::newRow("one row beside a pane, no divider")
-        << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << none << u"l0 "_s + names(u'r', 6);
+        << Layout{box(u'l').at(20, 20).wide(60), lines(u'r', 6).at(300, 20).every(30).wide(400)} << none
+        << u"l0 "_s + names(u'r', 6);
     QTest::newRow("one row beside a pane, divided")
-        << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(250, 0, 1, 300)}
-        << u"l0 | "_s + names(u'r', 6);
+        << Layout{box(u'l').at(20, 20).wide(60), lines(u'r', 6).at(300, 20).every(30).wide(400)}
+        << QList<QRect>{QRect(250, 0, 1, 300)} << u"l0 | "_s + names(u'r', 6);
     QTest::newRow("ruled table still by rows")
-        << Layout{{u'a', 30, 20, 28, 6, 90}, {u'b', 260, 20, 28, 6, 60}}
+        << Layout{lines(u'a', 6).at(30, 20).every(28).wide(90), lines(u'b', 6).at(260, 20).every(28).wide(60)}
         << QList<QRect>{QRect(200, 10, 1, 180)} << byRows(u"ab"_s, 6);
     // Specks of a scan lie in the gutter every other row; they are read
     // with the column whose side of the gutter they stand on.
     QTest::newRow("specks in the gutter")
-        << Layout{{u'a', 30, 20, 20, 6, 330}, {u's', 368, 26, 40, 3, 16, 8}, {u'b', 392, 20, 20, 6, 330}} << none
-        << u"a0 s0 a1 a2 s1 a3 a4 s2 a5 | "_s + names(u'b', 6);
+        << Layout{lines(u'a', 6).at(30, 20).wide(330), lines(u's', 3).at(368, 26).every(40).wide(16).high(8),
+                  lines(u'b', 6).at(392, 20).wide(330)}
+        << none << u"a0 s0 a1 a2 s1 a3 a4 s2 a5 | "_s + names(u'b', 6);
     QTest::newRow("a wide line end reaching into the gutter")
-        << Layout{{u'a', 30, 20, 20, 2, 330}, {u'd', 30, 60, 0, 1, 352}, {u'e', 30, 80, 20, 5, 330},
-                  {u'b', 392, 20, 20, 8, 330}}
+        << Layout{lines(u'a', 2).at(30, 20).wide(330), box(u'd').at(30, 60).wide(352),
+                  lines(u'e', 5).at(30, 80).wide(330), lines(u'b', 8).at(392, 20).wide(330)}
         << none << u"a0 a1 d0 "_s + names(u'e', 5) + u" | "_s + names(u'b', 8);
     QTest::newRow("a line across the gutter ends the columns")
-        << Layout{{u'a', 30, 20, 20, 4, 330}, {u'b', 392, 20, 20, 4, 330}, {u'h', 30, 100, 0, 1, 692},
-                  {u'c', 30, 140, 20, 4, 330}, {u'd', 392, 140, 20, 4, 330}}
+        << Layout{lines(u'a', 4).at(30, 20).wide(330), lines(u'b', 4).at(392, 20).wide(330),
+                  box(u'h').at(30, 100).wide(692), lines(u'c', 4).at(30, 140).wide(330),
+                  lines(u'd', 4).at(392, 140).wide(330)}
         << none
         << names(u'a', 4) + u" | "_s + names(u'b', 4) + u" | h0 | "_s + names(u'c', 4) + u" | "_s + names(u'd', 4);
     QTest::newRow("two pages of a spread, a headline across the right one")
-        << Layout{{u'a', 30, 20, 20, 12, 300}, {u'b', 362, 20, 20, 12, 300}, {u'h', 800, 20, 0, 1, 600, 40},
-                  {u'c', 800, 80, 20, 9, 300}, {u'd', 1132, 80, 20, 9, 300}}
+        << Layout{lines(u'a', 12).at(30, 20).wide(300), lines(u'b', 12).at(362, 20).wide(300),
+                  box(u'h').at(800, 20).wide(600).high(40), lines(u'c', 9).at(800, 80).wide(300),
+                  lines(u'd', 9).at(1132, 80).wide(300)}
         << none
         << names(u'a', 12) + u" | "_s + names(u'b', 12) + u" | h0 | "_s + names(u'c', 9) + u" | "_s + names(u'd', 9);
     // Both columns narrow around a picture over the gutter; its caption
     // stands between them, clear of both, and is read after the left one.
     QTest::newRow("caption between columns narrowed around a picture")
-        << Layout{{u'a', 30, 20, 20, 4, 330}, {u'b', 392, 20, 20, 4, 330}, {u'l', 30, 100, 20, 6, 150},
-                  {u'r', 580, 100, 20, 6, 142}, {u'c', 230, 180, 20, 2, 300}, {u'e', 30, 220, 20, 4, 330},
-                  {u'f', 392, 220, 20, 4, 330}}
+        << Layout{lines(u'a', 4).at(30, 20).wide(330), lines(u'b', 4).at(392, 20).wide(330),
+                  lines(u'l', 6).at(30, 100).wide(150), lines(u'r', 6).at(580, 100).wide(142),
+                  lines(u'c', 2).at(230, 180).wide(300), lines(u'e', 4).at(30, 220).wide(330),
+                  lines(u'f', 4).at(392, 220).wide(330)}
         << none
         << names(u'a', 4) + u" "_s + names(u'l', 6) + u" "_s + names(u'e', 4) + u" | c0 c1 | "_s + names(u'b', 4)
                + u" "_s + names(u'r', 6) + u" "_s + names(u'f', 4);
     // More rows in the gutter than a caption has are text across the columns.
     QTest::newRow("a block across the gutter taller than a caption")
-        << Layout{{u'a', 30, 20, 20, 4, 330}, {u'b', 392, 20, 20, 4, 330}, {u'l', 30, 100, 20, 6, 200},
-                  {u'r', 490, 100, 20, 6, 232}, {u'c', 260, 100, 20, 6, 200}, {u'e', 30, 220, 20, 4, 330},
-                  {u'f', 392, 220, 20, 4, 330}}
+        << Layout{lines(u'a', 4).at(30, 20).wide(330), lines(u'b', 4).at(392, 20).wide(330),
+                  lines(u'l', 6).at(30, 100).wide(200), lines(u'r', 6).at(490, 100).wide(232),
+                  lines(u'c', 6).at(260, 100).wide(200), lines(u'e', 4).at(30, 220).wide(330),
+                  lines(u'f', 4).at(392, 220).wide(330)}
         << none
         << names(u'a', 4) + u" | "_s + names(u'b', 4) + u" | "_s + names(u'l', 6) + u" | "_s + names(u'c', 6)
                + u" | "_s + names(u'r', 6) + u" | "_s + names(u'e', 4) + u" | "_s + names(u'f', 4);
     QTest::newRow("divider outside the gutter ignored")
-        << Layout{{u'l', 20, 20, 0, 1, 60}, {u'r', 300, 20, 30, 6, 400}} << QList<QRect>{QRect(500, 0, 1, 300)}
-        << u"l0 "_s + names(u'r', 6);
+        << Layout{box(u'l').at(20, 20).wide(60), lines(u'r', 6).at(300, 20).every(30).wide(400)}
+        << QList<QRect>{QRect(500, 0, 1, 300)} << u"l0 "_s + names(u'r', 6);
 }
 
 void TestRapidBlockOrder::blocks()
@@ -207,7 +246,8 @@ void TestRapidBlockOrder::emptyPage()
 void TestRapidBlockOrder::linesOfBlocks()
 {
     QHash<QRect, QString> names;
-    const QList<QRect> boxes = boxesOf({{u'a', 30, 20, 20, 5, 330}, {u'b', 392, 20, 20, 5, 330}}, &names);
+    const QList<QRect> boxes
+        = boxesOf({lines(u'a', 5).at(30, 20).wide(330), lines(u'b', 5).at(392, 20).wide(330)}, &names);
     const QList<QList<QRect>> lines = orderRapidLines(boxes);
     QCOMPARE(lines.size(), 10);
     for (const QList<QRect> &line : lines)
@@ -236,9 +276,11 @@ void TestRapidBlockOrder::tables_data()
     QTest::addColumn<QString>("expected");
 
     // Two columns of cells 40 pixels apart, ruled every 40 pixels from y 10,
-    // with a vertical rule between them at x 200.
+    // with a vertical rule between them at x 200. A grid is its rectangle,
+    // the y of each row's rule and the x of each column's rule.
     const RapidTableGrid grid{QRect(20, 10, 400, 241), {10, 50, 90, 130, 170, 210, 250}, {20, 200, 420}};
-    const Layout sparse{{u'a', 30, 20, 40, 6, 120}, {u'b', 230, 20, 80, 3, 150}};
+    const Layout sparse{lines(u'a', 6).at(30, 20).every(40).wide(120),
+                        lines(u'b', 3).at(230, 20).every(80).wide(150)};
     QTest::newRow("rows across, empty cells and all")
         << sparse << QList<RapidTableGrid>{grid} << "a0 b0 / a1 / a2 b1 / a3 / a4 b2 / a5";
     QTest::newRow("without the grid the sparse column is a block")
@@ -246,12 +288,12 @@ void TestRapidBlockOrder::tables_data()
     // A header cell of two lines in a row twice as high as the others.
     const RapidTableGrid header{QRect(20, 10, 400, 201), {10, 70, 110, 150, 210}, {20, 200, 420}};
     QTest::newRow("two-line cell in its row")
-        << Layout{{u'h', 30, 28, 0, 1, 120}, {u'c', 230, 14, 26, 2, 90}, {u'a', 30, 80, 40, 3, 120},
-                  {u'b', 230, 80, 40, 3, 100}}
+        << Layout{box(u'h').at(30, 28).wide(120), lines(u'c', 2).at(230, 14).every(26).wide(90),
+                  lines(u'a', 3).at(30, 80).every(40).wide(120), lines(u'b', 3).at(230, 80).every(40).wide(100)}
         << QList<RapidTableGrid>{header} << "h0 c0 c1 / a0 b0 / a1 b1 / a2 b2";
     QTest::newRow("table between paragraphs")
-        << Layout{{u'p', 30, -60, 24, 2, 390}, {u'a', 30, 20, 40, 3, 120}, {u'b', 230, 20, 40, 3, 100},
-                  {u'q', 30, 300, 24, 1, 390}}
+        << Layout{lines(u'p', 2).at(30, -60).every(24).wide(390), lines(u'a', 3).at(30, 20).every(40).wide(120),
+                  lines(u'b', 3).at(230, 20).every(40).wide(100), box(u'q').at(30, 300).wide(390)}
         << QList<RapidTableGrid>{{QRect(20, 10, 400, 121), {10, 50, 90, 130}, {20, 200, 420}}}
         << "p0 / p1 / a0 b0 / a1 b1 / a2 b2 / q0";
 }
@@ -271,8 +313,9 @@ void TestRapidBlockOrder::tables()
 void TestRapidBlockOrder::dropCap()
 {
     QHash<QRect, QString> names;
-    const QList<QRect> boxes = boxesOf({{u'T', 30, 18, 0, 1, 50, 64}, {u'a', 90, 20, 22, 3, 270},
-                                        {u'b', 30, 86, 22, 4, 330}},
+    const QList<QRect> boxes = boxesOf({box(u'T').at(30, 18).wide(50).high(64),
+                                        lines(u'a', 3).at(90, 20).every(22).wide(270),
+                                        lines(u'b', 4).at(30, 86).every(22).wide(330)},
                                        &names);
     QCOMPARE(readLines(orderRapidLines(boxes), names), u"T0 a0 / a1 / a2 / b0 / b1 / b2 / b3"_s);
 }

@@ -1,7 +1,5 @@
 #include "recognize/cls_model.h"
 #include "layout/orientation.h"
-#include "real_models.h"
-#include "rendered_page.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -10,9 +8,6 @@ using namespace Qt::StringLiterals;
 
 using namespace kelopane::ocr_rapid;
 using kelopane::plugin::OcrToken;
-using kelopane::testing::pixelFont;
-using kelopane::testing::screenLine;
-using kelopane::testing::turnedPage;
 
 Q_DECLARE_METATYPE(QList<QRect>)
 Q_DECLARE_METATYPE(QList<RapidClsResult>)
@@ -43,7 +38,7 @@ QString lineLayout(const QList<OcrToken> &tokens)
 } // namespace
 
 // How a page's way up is decided and how turned readings are mapped back,
-// without models; then the direction classifier itself on rendered lines.
+// without models.
 class TestRapidOrientation : public QObject
 {
     Q_OBJECT
@@ -64,8 +59,6 @@ private slots:
     void loneLinesStandBetweenLines();
     void classifierInput_data();
     void classifierInput();
-    void classifierTellsTurnedLines_data();
-    void classifierTellsTurnedLines();
 };
 
 void TestRapidOrientation::sideways_data()
@@ -266,31 +259,6 @@ void TestRapidOrientation::classifierInput()
     QFETCH(QRect, window);
     QCOMPARE(rapidClsWindow(crop), window);
     QCOMPARE(rapidClsInputSize(rapidClsWindow(crop).size()), input);
-}
-
-void TestRapidOrientation::classifierTellsTurnedLines_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("family");
-    QTest::newRow("English") << u"Thank you for your order"_s << u"DejaVu Sans"_s;
-    QTest::newRow("a long line") << u"Order number 2026-1187 ships on Monday, the parcel follows by noon"_s
-                                 << u"DejaVu Serif"_s;
-    QTest::newRow("Chinese") << u"感谢您的订购，祝您生活愉快"_s << u"WenQuanYi Micro Hei"_s;
-}
-
-void TestRapidOrientation::classifierTellsTurnedLines()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, family);
-    RapidClsModel classifier;
-    QString error;
-    QVERIFY2(classifier.load(kelopane::testing::kRealClsModel, QString(), &error), qPrintable(error));
-    const QImage line = screenLine(text, pixelFont(family, 28)).convertToFormat(QImage::Format_ARGB32);
-    QList<RapidClsResult> results;
-    QVERIFY2(classifier.classify({line, turnedPage(line, 2)}, &results, &error), qPrintable(error));
-    QCOMPARE(results.size(), 2);
-    QVERIFY2(!rapidLineIsTurned(results.at(0)) && results.at(0).turned < 0.5, qPrintable(QString::number(results.at(0).turned)));
-    QVERIFY2(rapidLineIsTurned(results.at(1)), qPrintable(QString::number(results.at(1).turned)));
 }
 
 QTEST_MAIN(TestRapidOrientation)
