@@ -1,5 +1,7 @@
 #include "ocr_lines.h"
 
+#include "cjk_text.h"
+
 #include <QMap>
 
 #include <algorithm>
@@ -11,30 +13,14 @@ namespace kelopane::host {
 
 namespace {
 
-// Gaps are measured from box to box in character widths of the line. Boxes
-// cover the ink a character was read on, which is narrower than the
-// character's cell, so even touching characters leave a gap.
-// A space after a full stop or a closing bracket, before an opening one, or
-// between a CJK character and a Latin word leaves at least this much; "4.2",
-// "U.S." and "test.com" leave less.
-constexpr double kSpaceAfterStop = 0.5;
-// A comma, colon, semicolon, exclamation or question mark is followed by a
-// space in text; only in code or an address ("a,b", "host:port") does the
-// next character touch it. Small type read at a coarse step leaves the space
-// after it narrow, so only a gap below this share counts as none.
-constexpr double kSpaceAfterPause = 0.2;
-// A hyphen, slash or sign set off by spaces ("a - b", "3 × 4") stands more
-// than a character width from its neighbour; inside a word ("kelo-pane") it
-// stands closer.
-constexpr double kSpaceAroundSign = 1.3;
-// A dash is set close in English text ("Abstract—Fifth") and its box covers
-// only a part of its long glyph, so only a gap of this many characters is a
-// space beside it. An underscore joins the parts of a name (WINDOW_UPDATE).
-constexpr double kSpaceAroundDash = 2.2;
-// A sign that leads a word (@name, #12, $5) follows a space only where the
-// gap before it is clearly a space, as the sign's own box is small; an
-// address (name@host) keeps it attached on both sides.
-constexpr double kSpaceBeforePrefix = 1.5;
+// Gaps are measured from box to box in character widths of the line; boxes
+// lie on the ink of their characters. A space between words, after a full
+// stop or a comma, or around a sign set off from its neighbours ("a - b",
+// "3 × 4", "in #874") leaves at least half a character free of ink even in
+// small type; the side bearings between the letters and signs of "4.2",
+// "U.S.", "test.com", "kelo-pane", "Abstract—Fifth" and "name@host" leave at
+// most 0.4 of one.
+constexpr double kSpaceGap = 0.45;
 // Token centres that drift by less than this sine of an angle along the
 // line (2 pixels in 1000) are taken as level.
 constexpr double kLevelSine = 0.002;
@@ -45,17 +31,11 @@ constexpr double kMaxTiltSine = 0.5;
 // as the line is high (text boxes are the line's height).
 constexpr double kCharWidthPerHeight = 0.5;
 
-enum class Kind { Word, Cjk, Closing, Opening, Stop, Pause, Prefix, Dash, Sign };
-
-bool isCjk(char32_t c)
-{
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
-        || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
-}
+enum class Kind { Word, Cjk, Closing, Opening, Stop, Pause, Prefix, Sign };
 
 Kind kindOf(char32_t c)
 {
-    if (isCjk(c))
+    if (isCjkOrFullWidth(c))
         return Kind::Cjk;
     if (QChar::isLetterOrNumber(c) || QChar::isMark(c))
         return Kind::Word;
@@ -69,8 +49,6 @@ Kind kindOf(char32_t c)
         return Kind::Pause;
     if (u"@#$€£¥"_s.contains(QChar(c)))
         return Kind::Prefix;
-    if (u"—–_"_s.contains(QChar(c)))
-        return Kind::Dash;
     return Kind::Sign;
 }
 
@@ -110,32 +88,34 @@ double ocrCharacterWidth(const QList<plugin::OcrToken> &tokens)
 
 namespace {
 
-bool endsInDigit(const QString &text)
+double gapBetween(const plugin::OcrToken &left, const plugin::OcrToken &right)
 {
-    return !text.isEmpty() && text.back().isDigit();
+    return right.boundingBox.left() - left.boundingBox.right();
 }
 
-bool isSingleLetter(const QString &text)
+// A straight quote (" or ') opens or closes as it stands: at a line's start
+// it opens, at its end it closes, and elsewhere it belongs to the nearer of
+// its neighbours.
+Kind quoteKind(const QList<plugin::OcrToken> &tokens, qsizetype i)
 {
-    return text.size() == 1 && text.at(0).isLetter();
+    if (i == 0)
+        return Kind::Opening;
+    if (i + 1 == tokens.size())
+        return Kind::Closing;
+    return gapBetween(tokens.at(i - 1), tokens.at(i)) < gapBetween(tokens.at(i), tokens.at(i + 1)) ? Kind::Closing
+                                                                                                  : Kind::Opening;
 }
 
-// A stop between digits is a decimal point or a separator ("95.32", "1,000",
-// "12:30"); a space there, as in a list "1, 2", leaves a wide gap. A full
-// stop between single letters is inside an abbreviation ("i.e.", "U.S."); one
-// after a closing bracket ends a sentence ("[2]. The").
-bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const plugin::OcrToken &right,
-                  double charWidth)
+bool isStraightQuote(const QString &text)
 {
-    const Kind before = lastKind(left.text);
-    const Kind after = firstKind(right.text);
-    const double gap = (right.boundingBox.left() - left.boundingBox.right()) / charWidth;
-    const bool betweenDigits
-        = endsInDigit(beforeLeft) && left.text.size() == 1 && !right.text.isEmpty() && right.text.front().isDigit();
-    if ((before == Kind::Stop || before == Kind::Pause) && betweenDigits)
-        return gap >= kSpaceAroundSign;
-    if (before == Kind::Stop && left.text.size() == 1 && isSingleLetter(beforeLeft) && isSingleLetter(right.text))
-        return gap >= kSpaceAroundSign;
+    return text == u"\""_s || text == u"'"_s;
+}
+
+// Two words always take a space and two CJK characters never; nothing goes
+// before a closing bracket, a stop or a comma, nor after an opening bracket or
+// a sign that leads a word. Elsewhere the gap decides.
+bool spaceBetween(Kind before, Kind after, double gap, double charWidth)
+{
     if (before == Kind::Word && after == Kind::Word)
         return true;
     if (after == Kind::Closing || after == Kind::Stop || after == Kind::Pause || before == Kind::Opening
@@ -143,17 +123,7 @@ bool spaceBetween(const QString &beforeLeft, const plugin::OcrToken &left, const
         return false;
     if (before == Kind::Cjk && after == Kind::Cjk)
         return false;
-    if (after == Kind::Prefix)
-        return gap >= kSpaceBeforePrefix;
-    if (before == Kind::Dash || after == Kind::Dash)
-        return gap >= kSpaceAroundDash;
-    if (before == Kind::Sign || after == Kind::Sign)
-        return gap >= kSpaceAroundSign;
-    const bool sentenceEnd = before == Kind::Stop && left.text.size() == 1 && !beforeLeft.isEmpty()
-        && kindOf(beforeLeft.back().unicode()) == Kind::Closing;
-    if (before == Kind::Pause || sentenceEnd)
-        return gap >= kSpaceAfterPause;
-    return gap >= kSpaceAfterStop;
+    return gap >= kSpaceGap * charWidth;
 }
 
 // A line of a turned page or a turned label runs down, up or right to left in
@@ -221,14 +191,28 @@ QList<plugin::OcrToken> levelled(const QList<plugin::OcrToken> &tokens)
 
 } // namespace
 
+QList<plugin::OcrToken> ocrLevelLine(const QList<plugin::OcrToken> &line)
+{
+    return levelled(runningRight(line));
+}
+
 QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
 {
-    const QList<plugin::OcrToken> tokens = levelled(runningRight(line));
+    const QList<plugin::OcrToken> tokens = ocrLevelLine(line);
     const double charWidth = ocrCharacterWidth(tokens);
+    QList<Kind> firstKinds;
+    QList<Kind> lastKinds;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString &t = tokens.at(i).text;
+        const bool quote = isStraightQuote(t);
+        firstKinds.append(quote ? quoteKind(tokens, i) : firstKind(t));
+        lastKinds.append(quote ? firstKinds.last() : lastKind(t));
+    }
     QString text;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QString beforeLeft = i > 1 ? tokens.at(i - 2).text : QString();
-        if (i > 0 && spaceBetween(beforeLeft, tokens.at(i - 1), tokens.at(i), charWidth))
+        if (i > 0
+            && spaceBetween(lastKinds.at(i - 1), firstKinds.at(i), gapBetween(tokens.at(i - 1), tokens.at(i)),
+                            charWidth))
             text += u' ';
         text += tokens.at(i).text;
     }

@@ -12,6 +12,10 @@ namespace kelopane::host {
 // line, decides.
 QString joinOcrLineTokens(const QList<plugin::OcrToken> &tokens);
 
+// The tokens of one line turned, with their boxes, so that the line runs left
+// to right and level: the frame in which the joining measures their gaps.
+QList<plugin::OcrToken> ocrLevelLine(const QList<plugin::OcrToken> &line);
+
 // The median width of one character in the word tokens of one line, wide
 // characters counting as two; half the line's height without a word.
 double ocrCharacterWidth(const QList<plugin::OcrToken> &tokens);

@@ -60,9 +60,8 @@ constexpr int kSpeedRounds = 5;
 constexpr int kClassifierRounds = 11;
 constexpr int kPageRounds = 5;
 // Share of the narrower box two tokens of a line overlap by when the same ink
-// was read into both. Boxes of a tilted line, mapped back into the image,
-// overlap their neighbours by up to their height times the sine of the tilt:
-// a comma's box of a line turned by 10 degrees, by half its width.
+// was read into both, measured with the line turned level, as the boxes of a
+// tilted line come as the upright rectangles around their turned ones.
 constexpr double kReadTwiceShare = 0.6;
 
 struct Score
@@ -190,12 +189,16 @@ struct TokenFaults
     {
         int wide = 0;
         int twice = 0;
-        for (qsizetype i = 0; i < tokens.size(); ++i) {
-            const OcrToken &t = tokens.at(i);
+        QMap<int, QList<OcrToken>> lines;
+        for (const OcrToken &t : tokens) {
             for (const QChar c : t.text)
                 wide += c.unicode() >= 0xFF10 && c.unicode() <= 0xFF5A && c.isLetterOrNumber() ? 1 : 0;
-            if (i > 0 && tokens.at(i - 1).lineIndex == t.lineIndex && readTwice(tokens.at(i - 1), t))
-                ++twice;
+            lines[t.lineIndex].append(t);
+        }
+        for (const QList<OcrToken> &line : std::as_const(lines)) {
+            const QList<OcrToken> level = kelopane::host::ocrLevelLine(line);
+            for (qsizetype i = 1; i < level.size(); ++i)
+                twice += readTwice(level.at(i - 1), level.at(i)) ? 1 : 0;
         }
         fullWidth += wide;
         doubled += twice;

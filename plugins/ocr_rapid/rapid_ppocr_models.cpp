@@ -170,7 +170,10 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     };
     if (!recognizeRapidLine(crop, recognizePiece, rec, 0, rapidWorkPool()))
         return false;
-    insertRapidInkSpaces(crop, rec);
+    const RapidLineInk ink = rapidLineInk(crop);
+    insertRapidInkSpaces(ink.columns, ink.height, rec);
+    fitRapidCharsToInk(ink.columns, ink.height, rec);
+    readRapidCommasFromInk(ink, rec);
     return true;
 }
 

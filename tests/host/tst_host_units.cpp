@@ -29,8 +29,8 @@ private slots:
                                           << QList<int>{0} << QStringList{u"Hello world"_s};
         QTest::newRow("punctuation close to its word") << QList<OcrToken>{{u"kelo"_s, QRectF(0, 0, 35, 26), 0, 0, 1},
                                                                           {u"-"_s, QRectF(39, 0, 4, 26), 0, 1, 1},
-                                                                          {u"pane"_s, QRectF(52, 0, 43, 26), 0, 2, 1},
-                                                                          {u"."_s, QRectF(100, 0, 4, 26), 0, 3, 1},
+                                                                          {u"pane"_s, QRectF(45, 0, 43, 26), 0, 2, 1},
+                                                                          {u"."_s, QRectF(90, 0, 4, 26), 0, 3, 1},
                                                                           {u"Next"_s, QRectF(122, 0, 40, 26), 0, 4, 1}}
                                                        << QList<int>{0} << QStringList{u"kelo-pane. Next"_s};
         QTest::newRow("touching tokens") << QList<OcrToken>{{u"你"_s, QRectF(0, 0, 20, 20), 0, 0, 1},
@@ -44,7 +44,7 @@ private slots:
         // Lines of turned text run down, up or right to left; gaps are measured along them.
         QTest::newRow("line running down") << QList<OcrToken>{{u"kelo"_s, QRectF(0, 0, 26, 35), 0, 0, 1},
                                                               {u"-"_s, QRectF(0, 39, 26, 4), 0, 1, 1},
-                                                              {u"pane"_s, QRectF(0, 52, 26, 43), 0, 2, 1},
+                                                              {u"pane"_s, QRectF(0, 45, 26, 43), 0, 2, 1},
                                                               {u"Next"_s, QRectF(0, 110, 26, 40), 0, 3, 1}}
                                            << QList<int>{0} << QStringList{u"kelo-pane Next"_s};
         QTest::newRow("line running up") << QList<OcrToken>{{u"Hello"_s, QRectF(0, 60, 20, 50), 0, 0, 1},
@@ -81,32 +81,39 @@ private slots:
         };
         row("word space however narrow", {u"Hello@0+40"_s, u"world@42+40"_s}, u"Hello world"_s);
         row("decimal point", {u"4@0+6"_s, u".@8+2"_s, u"2@12+6"_s, u"mm@28+16"_s}, u"4.2 mm"_s);
-        row("decimal point of large type", {u"open@0+64"_s, u"95@72+28"_s, u".@104+4"_s, u"32@118+28"_s},
+        row("decimal point of large type", {u"open@0+64"_s, u"95@72+28"_s, u".@102+4"_s, u"32@109+28"_s},
             u"open 95.32"_s);
         row("list of numbers", {u"pages@0+40"_s, u"1@48+6"_s, u",@56+3"_s, u"2@70+6"_s}, u"pages 1, 2"_s);
-        row("narrow space after a colon", {u"update@0+48"_s, u":@49+2"_s, u"50@54+16"_s, u"table@74+40"_s},
+        row("narrow space after a colon", {u"update@0+48"_s, u":@49+2"_s, u"50@56+16"_s, u"table@76+40"_s},
             u"update: 50 table"_s);
         row("time of day", {u"at@0+16"_s, u"12@24+16"_s, u":@41+2"_s, u"30@45+16"_s}, u"at 12:30"_s);
-        row("that is", {u"(@0+3"_s, u"i@4+3"_s, u".@8+2"_s, u"e@14+6"_s, u".@24+2"_s, u",@27+2"_s, u"APIs@40+32"_s},
+        row("that is", {u"(@0+3"_s, u"i@4+3"_s, u".@8+2"_s, u"e@12+6"_s, u".@19+2"_s, u",@22+2"_s, u"APIs@30+32"_s},
             u"(i.e., APIs"_s);
-        row("sentence after a reference", {u"[@0+3"_s, u"2@6+6"_s, u"]@14+3"_s, u".@19+2"_s, u"5G@23+16"_s},
+        row("sentence after a reference", {u"[@0+3"_s, u"2@6+6"_s, u"]@14+3"_s, u".@19+2"_s, u"5G@26+16"_s},
             u"[2]. 5G"_s);
-        row("dash set close", {u"Abstract@0+64"_s, u"—@68+6"_s, u"Fifth@88+40"_s}, u"Abstract—Fifth"_s);
-        row("name with underscores", {u"WINDOW@0+48"_s, u"_@56+4"_s, u"UPDATE@68+48"_s, u"frame@134+40"_s},
+        row("dash set close", {u"Abstract@0+64"_s, u"—@65+14"_s, u"Fifth@80+40"_s}, u"Abstract—Fifth"_s);
+        row("name with underscores", {u"WINDOW@0+48"_s, u"_@49+7"_s, u"UPDATE@57+48"_s, u"frame@123+40"_s},
             u"WINDOW_UPDATE frame"_s);
         row("abbreviation", {u"U@0+7"_s, u".@9+2"_s, u"S@13+7"_s, u".@22+2"_s, u"army@34+32"_s}, u"U.S. army"_s);
         row("address", {u"peter@0+40"_s, u".@41+2"_s, u"parker@46+48"_s, u"@@96+8"_s, u"test@106+32"_s,
                         u".@139+2"_s, u"com@144+24"_s},
             u"peter.parker@test.com"_s);
         row("handle after a word", {u"by@0+16"_s, u"@@32+6"_s, u"tisfeng@46+56"_s}, u"by @tisfeng"_s);
+        row("number after a word", {u"in@0+16"_s, u"#@22+8"_s, u"874@31+24"_s}, u"in #874"_s);
+        row("slash set off after a bracket",
+            {u"(@0+3"_s, u"TLS@4+24"_s, u")@29+3"_s, u"/@38+4"_s, u"Hypertext@43+72"_s}, u"(TLS) /Hypertext"_s);
         row("brackets", {u"see@0+24"_s, u"(@30+3"_s, u"1@36+6"_s, u")@44+3"_s, u"now@56+24"_s}, u"see (1) now"_s);
         row("sentence", {u"out@0+24"_s, u".@26+2"_s, u"Next@36+32"_s, u",@70+2"_s, u"then@78+32"_s},
             u"out. Next, then"_s);
         row("spaced minus", {u"so@0+16"_s, u"a@26+7"_s, u"-@44+4"_s, u"b@60+7"_s}, u"so a - b"_s);
         row("spaced times", {u"is@0+16"_s, u"3@26+7"_s, u"×@44+6"_s, u"4@62+7"_s}, u"is 3 × 4"_s);
-        row("hyphen inside a word", {u"kelo@0+32"_s, u"-@35+4"_s, u"pane@43+32"_s}, u"kelo-pane"_s);
+        row("hyphen inside a word", {u"kelo@0+32"_s, u"-@34+4"_s, u"pane@40+32"_s}, u"kelo-pane"_s);
         row("apostrophe", {u"China@0+40"_s, u"'@43+2"_s, u"s@48+7"_s, u"Quest@66+40"_s}, u"China's Quest"_s);
         row("quotes", {u"“@0+4"_s, u"Hi@8+16"_s, u"”@26+4"_s, u"she@40+24"_s}, u"“Hi” she"_s);
+        row("straight quote opening a line", {u"\"@0+4"_s, u"The@9+24"_s, u"best@41+32"_s}, u"\"The best"_s);
+        row("straight quotes around a word", {u"say@0+24"_s, u"\"@30+4"_s, u"hi@38+16"_s, u"\"@56+4"_s, u"now@68+24"_s},
+            u"say \"hi\" now"_s);
+        row("straight apostrophe", {u"it@0+10"_s, u"'@11+2"_s, u"s@14+7"_s, u"fine@29+32"_s}, u"it's fine"_s);
         row("CJK characters", {u"你@0+16"_s, u"好@16+16"_s, u"，@32+16"_s, u"世@48+16"_s}, u"你好，世"_s);
         row("CJK beside a number", {u"顾@0+16"_s, u"城@16+16"_s, u"1990@40+32"_s, u"年@72+16"_s, u"12@88+16"_s},
             u"顾城 1990年12"_s);

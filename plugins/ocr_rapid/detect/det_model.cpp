@@ -14,18 +14,6 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-constexpr int kMaxSide = 960;
-constexpr double kBinaryThreshold = 0.3;
-constexpr double kBoxScoreThreshold = 0.5;
-constexpr int kMinRegionSide = 3;
-// The ratio is a single-precision constant widened to double, as the boxes depend on it.
-constexpr double kUnclipRatio = static_cast<double>(1.6f);
-
-int roundToMultipleOf32(double side)
-{
-    return std::max(32, 32 * static_cast<int>(std::round(side * 0.03125)));
-}
-
 // Clips [start, start + length) to [0, limit) while still in double: in a
 // very wide or tall image the scaled box can lie beyond int's range.
 bool clippedSpan(double start, double length, int limit, int *from, int *size)
@@ -43,16 +31,15 @@ bool clippedSpan(double start, double length, int limit, int *from, int *size)
 
 QSize rapidDetInputSize(const QSize &imageSize)
 {
-    const int longer = std::max(imageSize.width(), imageSize.height());
-    const double ratio = longer <= kMaxSide ? 1.0 : double(kMaxSide) / double(longer);
-    return {roundToMultipleOf32(imageSize.width() * ratio), roundToMultipleOf32(imageSize.height() * ratio)};
+    const double ratio = rapidDetScale(std::max(imageSize.width(), imageSize.height()));
+    return {rapidRoundedToDetStride(imageSize.width() * ratio), rapidRoundedToDetStride(imageSize.height() * ratio)};
 }
 
 QList<float> rapidDetInputTensor(const QImage &argb32)
 {
-    static const RapidChannelTable blue = rapidChannelTable(0.485f, 0.229f);
-    static const RapidChannelTable green = rapidChannelTable(0.456f, 0.224f);
-    static const RapidChannelTable red = rapidChannelTable(0.406f, 0.225f);
+    static const RapidChannelTable blue = rapidChannelTable(kRapidDetBlueNorm);
+    static const RapidChannelTable green = rapidChannelTable(kRapidDetGreenNorm);
+    static const RapidChannelTable red = rapidChannelTable(kRapidDetRedNorm);
     return rapidPlanarTensor(argb32, blue, green, red);
 }
 
@@ -73,7 +60,7 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
     std::vector<int> &visited = *labels;
     QList<int> stack;
     stack.reserve(1024);
-    auto accepts = [&](int index) { return visited[index] < 0 && double(map[index]) >= kBinaryThreshold; };
+    auto accepts = [&](int index) { return visited[index] < 0 && double(map[index]) >= kRapidDetBinaryThreshold; };
 
     for (int seed = 0; seed < count; ++seed) {
         if (!accepts(seed))
@@ -113,12 +100,12 @@ bool rapidDetRegionBox(const RapidDetRegion &region, double scaleX, double scale
 {
     const int bw = region.maxX - region.minX + 1;
     const int bh = region.maxY - region.minY + 1;
-    if (bw < kMinRegionSide || bh < kMinRegionSide)
+    if (bw < kRapidDetMinRegionSide || bh < kRapidDetMinRegionSide)
         return false;
-    if (region.pixelCount <= 0 || region.scoreSum / region.pixelCount < kBoxScoreThreshold)
+    if (region.pixelCount <= 0 || region.scoreSum / region.pixelCount < kRapidDetBoxScoreThreshold)
         return false;
 
-    const double d = double(bw) * bh * kUnclipRatio / (2.0 * (bw + bh));
+    const double d = rapidUnclipDistance(bw, bh);
     int x = 0;
     int y = 0;
     int width = 0;

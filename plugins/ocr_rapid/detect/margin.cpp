@@ -1,7 +1,8 @@
 #include "detect/margin.h"
 
+#include "engine/engine.h"
+
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,39 +10,18 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// Border, in pixels, around a page with ink near an edge: half its shorter
+// side, within these. Pinned by tst_rapid_margin margin "tight small line"
+// and "screen".
 constexpr int kMinMargin = 16;
 constexpr int kMaxMargin = 64;
-constexpr int kInkContrast = 48;
 // What lossy compression leaves on a flat colour; the faintest text that
-// detection finds stands out by far more.
+// detection finds stands out by far more; in 8-bit levels of any channel.
+// Pinned by tst_rapid_margin flatPage "compression noise" and "one channel
+// past the noise".
 constexpr int kNoiseContrast = 8;
 
-using Histogram = std::array<qint64, 256>;
-
-int median(const Histogram &histogram, qint64 count)
-{
-    qint64 seen = 0;
-    for (int value = 0; value < 256; ++value) {
-        seen += histogram[value];
-        if (2 * seen > count)
-            return value;
-    }
-    return 255;
-}
-
-int roundUpTo32(int side)
-{
-    return (side + 31) / 32 * 32;
-}
-
 } // namespace
-
-bool rapidIsInk(QRgb pixel, QRgb background)
-{
-    return std::abs(qRed(pixel) - qRed(background)) > kInkContrast
-        || std::abs(qGreen(pixel) - qGreen(background)) > kInkContrast
-        || std::abs(qBlue(pixel) - qBlue(background)) > kInkContrast;
-}
 
 bool rapidPageIsFlat(const QImage &argb32, QRgb background)
 {
@@ -84,7 +64,7 @@ QRgb rapidPageBackground(const QImage &argb32)
     if (w <= 0 || h <= 0)
         return qRgb(255, 255, 255);
 
-    Histogram red{}, green{}, blue{};
+    RapidLevelHistogram red{}, green{}, blue{};
     qint64 count = 0;
     const auto add = [&](int x, int y) {
         const QRgb pixel = reinterpret_cast<const QRgb *>(argb32.constScanLine(y))[x];
@@ -103,7 +83,7 @@ QRgb rapidPageBackground(const QImage &argb32)
         if (w > 1)
             add(w - 1, y);
     }
-    return qRgb(median(red, count), median(green, count), median(blue, count));
+    return qRgb(rapidMedianLevel(red, count), rapidMedianLevel(green, count), rapidMedianLevel(blue, count));
 }
 
 int rapidPageMargin(const QSize &imageSize)
@@ -113,8 +93,8 @@ int rapidPageMargin(const QSize &imageSize)
 
 QImage rapidPaddedPage(const QImage &argb32, int margin, QRgb background)
 {
-    QImage padded(roundUpTo32(argb32.width() + 2 * margin), roundUpTo32(argb32.height() + 2 * margin),
-                  QImage::Format_ARGB32);
+    QImage padded(rapidRoundedUpToDetStride(argb32.width() + 2 * margin),
+                  rapidRoundedUpToDetStride(argb32.height() + 2 * margin), QImage::Format_ARGB32);
     padded.fill(background);
     const size_t rowBytes = size_t(argb32.width()) * sizeof(QRgb);
     for (int y = 0; y < argb32.height(); ++y)

@@ -7,11 +7,9 @@
 namespace kelopane::ocr_rapid {
 
 // The colour around the page's content: per channel, the median of the pixels
-// of its outer rows and columns, opaque.
+// of its outer rows and columns, opaque. Ink is measured against it
+// (rapidIsInk).
 QRgb rapidPageBackground(const QImage &argb32);
-
-// A pixel far enough from the background colour to be part of the content.
-bool rapidIsInk(QRgb pixel, QRgb background);
 
 // True when no pixel differs from the background by more than a trace of
 // noise in any channel: the page holds nothing detection could find.

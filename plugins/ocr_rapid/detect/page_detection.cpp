@@ -2,8 +2,8 @@
 
 #include "detect/margin.h"
 #include "detect/tiles.h"
+#include "engine/engine.h"
 #include "error_message.h"
-
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,6 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-constexpr int kDetectionCap = 960;
 // Wide enough that every pixel a tile keeps has 64 pixels of context.
 constexpr int kTileOverlap = 128;
 // Text at least this many map pixels high reads as well from the whole page
@@ -33,20 +32,15 @@ int longerSide(const QSize &size)
     return std::max(size.width(), size.height());
 }
 
-int roundToMultipleOf32(double side)
-{
-    return std::max(32, 32 * int(std::round(side / 32.0)));
-}
-
 // The whole page at the scale that brings the image itself within the cap,
 // as detection alone would read it, so its margin adds to the input; an image
 // within the cap is read at full resolution.
 bool detectWholePage(RapidDetModel *detector, const RapidPageLayout &layout, QList<RapidTextLine> *lines,
                      double *scale, QString *error)
 {
-    const double ratio = std::min(1.0, double(kDetectionCap) / longerSide(layout.imageSize));
-    const QSize inputSize(roundToMultipleOf32(layout.page.width() * ratio),
-                          roundToMultipleOf32(layout.page.height() * ratio));
+    const double ratio = rapidDetScale(longerSide(layout.imageSize));
+    const QSize inputSize(rapidRoundedToDetStride(layout.page.width() * ratio),
+                          rapidRoundedToDetStride(layout.page.height() * ratio));
     RapidDetMap map;
     if (!detector->probabilityMap(layout.page, inputSize, &map, error))
         return false;
@@ -62,7 +56,7 @@ bool detectWholePage(RapidDetModel *detector, const RapidPageLayout &layout, QLi
 bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, const QList<QRect> &readBoxes,
                       QList<RapidTextLine> *lines, QString *error)
 {
-    const QList<RapidDetTile> tiles = rapidDetTiles(layout.page.size(), kDetectionCap, kTileOverlap);
+    const QList<RapidDetTile> tiles = rapidDetTiles(layout.page.size(), kRapidDetMaxSide, kTileOverlap);
     if (!rapidTilesWithInk(layout.page, layout.background, tiles, readBoxes).contains(true))
         return true;
     const QList<bool> inked = rapidTilesWithInk(layout.page, layout.background, tiles, {});
@@ -105,7 +99,7 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
     if (!detectWholePage(detector, *layout, &wholeLines, &scale, error))
         return false;
     layout->lines = wholeLines;
-    if (longerSide(argb32.size()) > kDetectionCap) {
+    if (longerSide(argb32.size()) > kRapidDetMaxSide) {
         QList<QRect> readBoxes;
         for (const RapidTextLine &line : std::as_const(wholeLines)) {
             if (rapidLineInkHeight(layout->page, layout->background, line.box) >= kReliableTextHeight * scale)

@@ -1,5 +1,7 @@
 #include "detect/text_lines.h"
 
+#include "engine/engine.h"
+
 #include <QTransform>
 
 #include <algorithm>
@@ -11,15 +13,25 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// A region whose principal axis is turned further than this, in degrees, is
+// read from its upright box: it is a turned line, not a tilted one. Pinned by
+// tst_rapid_text_lines lineOrientation "-10 degrees".
 constexpr double kMaxTiltDegrees = 45.0;
-constexpr double kMinElongation = 2.0;
+// A region stays level unless its tilt lifts one end over the other by this
+// share of its thickness. Pinned by tst_rapid_text_lines lineOrientation "a
+// quarter of a degree stays level" and "1.5 degrees".
 constexpr double kMaxLevelDrift = 0.5;
-constexpr double kUnclipRatio = static_cast<double>(1.6f);
+// A large whole-page line gives way to the tile lines inside it only where
+// they cover at least this share of its area: a blurred paragraph, not a
+// headline the tiles found in fragments. Pinned by tst_rapid_text_lines merge
+// "a blurred paragraph gives way to its lines".
 constexpr double kMaxCoveredShare = 0.5;
 // Pieces of one text line cut at a tile seam differ in height at most as
 // letters without ascenders from capitals do (about 0.7 of it, as a share of
 // the taller piece's height); a hyphen or a dash beside a line's end is far
 // lower, and taking its expanded box in would push the line into a gutter.
+// Pinned by tst_rapid_text_lines merge "pieces of a headline over a seam are
+// one line" and "a mark beside a line's end stays its own".
 constexpr double kMinSeamHeightShare = 0.6;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -83,10 +95,10 @@ bool tiltedLine(const RapidDetRegion &region, const std::vector<int> &labels, in
     }
     const double length = uMax - uMin + 1.0;
     const double thickness = vMax - vMin + 1.0;
-    if (length < kMinElongation * thickness || length * std::abs(s) < kMaxLevelDrift * thickness)
+    if (length < kRapidMinTiltElongation * thickness || length * std::abs(s) < kMaxLevelDrift * thickness)
         return false;
 
-    const double d = length * thickness * kUnclipRatio / (2.0 * (length + thickness));
+    const double d = rapidUnclipDistance(length, thickness);
     const double uMid = (uMin + uMax) / 2.0;
     const double vMid = (vMin + vMax) / 2.0;
     const double mapX = m.meanX + 0.5 + uMid * c - vMid * s;

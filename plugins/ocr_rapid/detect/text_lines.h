@@ -10,6 +10,10 @@
 
 namespace kelopane::ocr_rapid {
 
+// A line at least this many times as long as thick has an axis to turn by,
+// and is found tilted when it is; a rounder one reads from its upright box.
+inline constexpr double kRapidMinTiltElongation = 2.0;
+
 // A detected line of text: a rectangle of size (along the line, across it)
 // turned by angle degrees about its centre, clockwise on screen, and box, the
 // axis-aligned rectangle that encloses it. Level lines have angle 0 and the

@@ -1,6 +1,7 @@
 #include "detect/tiles.h"
 
 #include "detect/margin.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,20 +18,23 @@ struct Span
     int ownedEnd = 0;
 };
 
+// Side, in pixels, of the cells in which ink is looked for: a tile with ink
+// in any cell it touches is read.
 constexpr int kCell = 16;
+// Share of a box's rows, at its top and at its bottom, in which ink of the
+// lines above and below (descenders, accents) may stand beside the line's
+// own band. Pinned by tst_rapid_tiles lineInkHeight "descenders of the line
+// above" and "two lines".
 constexpr double kNeighbourShare = 0.2;
-
-int roundUpTo32(int side)
-{
-    return (side + 31) / 32 * 32;
-}
 
 // Spans of equal length along one side, the first at 0 and the last ending at
 // the side's end, spread evenly in between.
 QList<Span> spans(int side, int maxSide, int overlap)
 {
     const int count = side <= maxSide ? 1 : (side - overlap + (maxSide - overlap) - 1) / (maxSide - overlap);
-    const int length = count == 1 ? side : std::min(maxSide, roundUpTo32((side + (count - 1) * overlap + count - 1) / count));
+    const int length = count == 1
+        ? side
+        : std::min(maxSide, rapidRoundedUpToDetStride((side + (count - 1) * overlap + count - 1) / count));
     QList<Span> result;
     for (int i = 0; i < count; ++i) {
         Span span;

@@ -1,11 +1,14 @@
 #pragma once
 
 // The engine under every stage: ONNX Runtime sessions with their model cache, the
-// models' discovery, the work pool, image tensors and the store of large blocks.
+// models' discovery, the work pool, the models' input constants, image tensors,
+// ink and medians, and the store of large blocks.
 
 #include "engine/image_tensor.h"
+#include "engine/ink.h"
 #include "engine/large_blocks.h"
 #include "engine/model_cache.h"
 #include "engine/model_paths.h"
 #include "engine/onnx_session.h"
+#include "engine/ppocr_input.h"
 #include "engine/work_pool.h"

@@ -2,11 +2,11 @@
 
 namespace kelopane::ocr_rapid {
 
-RapidChannelTable rapidChannelTable(float mean, float stddev)
+RapidChannelTable rapidChannelTable(const RapidChannelNorm &norm)
 {
     RapidChannelTable table{};
     for (int v = 0; v < 256; ++v)
-        table[v] = (static_cast<float>(v) / 255.0f - mean) / stddev;
+        table[v] = (static_cast<float>(v) / 255.0f - norm.mean) / norm.stddev;
     return table;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ppocr_input.h"
+
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -11,7 +13,7 @@ namespace kelopane::ocr_rapid {
 // The normalised float of each byte value of one colour channel.
 using RapidChannelTable = std::array<float, 256>;
 
-RapidChannelTable rapidChannelTable(float mean, float stddev);
+RapidChannelTable rapidChannelTable(const RapidChannelNorm &norm);
 
 // The image smoothly scaled to size, in ARGB32. Qt scales an ARGB32 image
 // into ARGB32, not into its premultiplied form, and hands an image of the

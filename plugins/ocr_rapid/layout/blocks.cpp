@@ -1,5 +1,6 @@
 #include "layout/blocks.h"
 
+#include "engine/engine.h"
 #include "layout/rows.h"
 
 #include <QHash>
@@ -15,7 +16,11 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// Minimum gutter width, as a share of the page's median line height (at
+// least 2 pixels): a word space is narrower.
 constexpr double kMinGutterShare = 0.5;
+// Rows a gutter runs through at least where no divider marks it, and rows of
+// text it has on each side; a divider makes one row on each side enough.
 constexpr int kMinGutterRows = 3;
 constexpr int kMinSideRows = 2;
 // Height, in lines, over which text must stand on both sides of a gutter.
@@ -65,16 +70,7 @@ int medianHeight(const QList<QRect> &boxes)
     QList<int> heights;
     for (const QRect &box : boxes)
         heights << box.height();
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights.at(heights.size() / 2);
-}
-
-double medianWidth(QList<int> widths)
-{
-    if (widths.isEmpty())
-        return 0.0;
-    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-    return widths.at(widths.size() / 2);
+    return rapidMedian(heights);
 }
 
 // What the split of a page's boxes into blocks goes by.
@@ -298,7 +294,7 @@ bool separatesBlocks(const Gutter &g, const Rows &rows, const Page &page)
         return false;
     const bool aligned = bothRows >= kAlignedShare * leftRows && bothRows >= kAlignedShare * rightRows;
     const double longLine = kLongLineShare * page.lineHeight;
-    const bool shortSide = medianWidth(leftWidths) < longLine || medianWidth(rightWidths) < longLine;
+    const bool shortSide = rapidMedian(leftWidths) < longLine || rapidMedian(rightWidths) < longLine;
     return !(aligned && shortSide);
 }
 

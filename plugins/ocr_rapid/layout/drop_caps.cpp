@@ -1,6 +1,7 @@
 #include "layout/drop_caps.h"
 
 #include "detect/detect.h"
+#include "engine/engine.h"
 #include "layout/reading_frame.h"
 
 #include <QPainter>
@@ -37,10 +38,7 @@ int medianLevelHeight(const QList<RapidTextLine> &lines)
         if (line.angle == 0.0)
             heights.append(line.box.height());
     }
-    if (heights.size() < kMinPageLines)
-        return 0;
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights.at(heights.size() / 2);
+    return heights.size() < kMinPageLines ? 0 : rapidMedian(heights);
 }
 
 // Which rows (byRow) or columns of area hold ink.

@@ -1,14 +1,12 @@
 #include "layout/reading_frame.h"
 
-#include <algorithm>
+#include "engine/engine.h"
+
+#include <utility>
 
 namespace kelopane::ocr_rapid {
 
 namespace {
-
-// A level line at least this many times as long as high counts as a line of
-// text when the page's tilt is voted on.
-constexpr double kMinElongation = 2.0;
 
 QRect imageRectInPage(const RapidPageLayout &layout)
 {
@@ -35,13 +33,13 @@ double rapidPageTilt(const QList<RapidTextLine> &lines)
     for (const RapidTextLine &line : lines) {
         if (line.angle != 0.0)
             angles.append(line.angle);
-        if (line.angle != 0.0 || line.size.width() >= kMinElongation * line.size.height())
+        // A level line long enough to have been found tilted votes for level.
+        if (line.angle != 0.0 || line.size.width() >= kRapidMinTiltElongation * line.size.height())
             ++candidates;
     }
     if (angles.isEmpty() || 2 * angles.size() < candidates)
         return 0.0;
-    std::sort(angles.begin(), angles.end());
-    return angles.at(angles.size() / 2);
+    return rapidMedian(angles);
 }
 
 void setRapidReadingBoxes(RapidPageLayout *layout)

@@ -7,8 +7,14 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-constexpr double kRowHeightShare = 0.5;
+// A box joins a row when its centre lies within this share of the mean of
+// its height and the row's mean height from the row's mean centre. Pinned by
+// tst_rapid_rows "compared with the row mean", "beyond the row mean" and
+// "tolerance grows with height".
 constexpr double kRowTolerance = 0.65;
+// And always within this many pixels, for small type whose centres a pixel
+// of rounding moves. Pinned by tst_rapid_rows "six pixel floor joins" and
+// "seven pixels apart split".
 constexpr double kRowToleranceFloor = 6.0;
 
 struct BoxRow
@@ -23,7 +29,7 @@ struct BoxRow
         const double avgHeight = heightSum / count;
         const double avgCenter = centerSum / count;
         const double tolerance
-            = std::max(((box.height() + avgHeight) * kRowHeightShare) * kRowTolerance, kRowToleranceFloor);
+            = std::max(((box.height() + avgHeight) / 2.0) * kRowTolerance, kRowToleranceFloor);
         return std::abs(rapidBoxCenterY(box) - avgCenter) <= tolerance;
     }
 

@@ -1,5 +1,7 @@
 #include "layout/rules.h"
 
+#include "engine/engine.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -8,11 +10,23 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// Grey levels, of 255, by which a rule's pixel is darker or lighter than the
+// paper kStrokeOffset pixels to either side of it, across the rule. The same
+// contrast against a box's median grey, or the page's, tells ink in a box
+// that may hold only a rule or a speck: a rule's pixels are measured on grey
+// beside their own paper, not against the page's colour as text ink is
+// (rapidIsInk), as a rule is often a light grey on a white page.
 constexpr int kStrokeContrast = 40;
+// Pixels across a rule to the paper it is compared with, which finds rules
+// up to 3 pixels thick.
 constexpr int kStrokeOffset = 2;
 // Pixels sampled apart along a line, and samples a line may miss before it ends.
 constexpr int kStrokeStep = 2;
 constexpr int kStrokeBreak = 2;
+// Shortest rule, in pixels, longer than the strokes of the letters beside
+// it; a vertical rule is also at least an eighth of the page's height, a
+// horizontal one a sixteenth of its width. Pinned by tst_rapid_blocks
+// dividers and ruleBoxes.
 constexpr int kMinRuleLength = 48;
 // Pixels by which a crossing rule may miss the line it crosses, and within
 // which two rules are one, as the two edges of a 2-pixel rule are.
@@ -229,9 +243,7 @@ void dropRapidRuleBoxes(const QImage &argb32, const QList<QRect> &rules, QList<Q
         }
         if (greys.empty())
             return false;
-        std::vector<uchar> sorted = greys;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        const int paper = sorted[sorted.size() / 2];
+        const int paper = rapidMedian(greys);
         int ink = 0;
         const int limit = int(kRuleBoxInk * area.height());
         size_t i = 0;
@@ -258,8 +270,7 @@ QList<QRect> findRapidSpecks(const QImage &argb32, QRgb background, const QList<
     QList<int> heights;
     for (const QRect &box : boxes)
         heights.append(box.height());
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    const int lineHeight = heights.at(heights.size() / 2);
+    const int lineHeight = rapidMedian(heights);
     const int paper = qGray(background);
     const double limit = kSpeckInk * lineHeight;
     for (const QRect &box : boxes) {

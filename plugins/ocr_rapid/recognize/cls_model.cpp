@@ -12,21 +12,20 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-constexpr int kInputHeight = 48;
-constexpr int kInputWidth = 192;
 // Crops per run. A batch of four takes one thread a few milliseconds, so the
 // batches of a page of lines spread over the work pool and end together; one
 // large batch on ONNX Runtime's own pool took about four times as long.
 constexpr int kBatchSize = 4;
 
-// Writes the crop's planes into the left of one batch item of kInputWidth
-// columns; the columns right of it keep 0, the grey that the scaling maps to 0.
+// Writes the crop's planes into the left of one batch item of
+// kRapidClsInputWidth columns; the columns right of it keep 0, the grey that
+// the scaling maps to 0.
 void writeItem(const QImage &scaled, const RapidChannelTable &table, float *item)
 {
-    const qsizetype plane = qsizetype(kInputHeight) * kInputWidth;
+    const qsizetype plane = qsizetype(kRapidClsInputHeight) * kRapidClsInputWidth;
     for (int y = 0; y < scaled.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(scaled.constScanLine(y));
-        float *b = item + qsizetype(y) * kInputWidth;
+        float *b = item + qsizetype(y) * kRapidClsInputWidth;
         float *g = b + plane;
         float *r = g + plane;
         for (int x = 0; x < scaled.width(); ++x) {
@@ -42,13 +41,13 @@ void writeItem(const QImage &scaled, const RapidChannelTable &table, float *item
 
 QSize rapidClsInputSize(const QSize &cropSize)
 {
-    const double width = std::ceil(double(cropSize.width()) / cropSize.height() * kInputHeight);
-    return QSize(int(std::clamp(width, 1.0, double(kInputWidth))), kInputHeight);
+    const double width = std::ceil(double(cropSize.width()) / cropSize.height() * kRapidClsInputHeight);
+    return QSize(int(std::clamp(width, 1.0, double(kRapidClsInputWidth))), kRapidClsInputHeight);
 }
 
 QRect rapidClsWindow(const QSize &cropSize)
 {
-    const int widest = int(std::floor(double(cropSize.height()) * kInputWidth / kInputHeight));
+    const int widest = int(std::floor(double(cropSize.height()) * kRapidClsInputWidth / kRapidClsInputHeight));
     if (cropSize.width() <= widest)
         return QRect(QPoint(0, 0), cropSize);
     return QRect((cropSize.width() - widest) / 2, 0, std::max(1, widest), cropSize.height());
@@ -68,8 +67,8 @@ bool RapidClsModel::load(const QString &modelPath, const QString &cacheDir, QStr
 bool RapidClsModel::classifyBatch(const QList<QImage> &crops, qsizetype first, qsizetype count,
                                   RapidClsResult *results, QString *error)
 {
-    static const RapidChannelTable table = rapidChannelTable(0.5f, 0.5f);
-    const qsizetype itemSize = qsizetype(3) * kInputHeight * kInputWidth;
+    static const RapidChannelTable table = rapidChannelTable(kRapidRecNorm);
+    const qsizetype itemSize = qsizetype(3) * kRapidClsInputHeight * kRapidClsInputWidth;
     QList<float> input(count * itemSize, 0.0f);
     for (qsizetype i = 0; i < count; ++i) {
         const QImage &crop = crops.at(first + i);
@@ -81,7 +80,8 @@ bool RapidClsModel::classifyBatch(const QList<QImage> &crops, qsizetype first, q
     }
     QList<float> output;
     TensorShape outputShape;
-    if (!session.run(input, TensorShape{{count, 3, kInputHeight, kInputWidth}}, &output, &outputShape, error))
+    const TensorShape shape{{count, 3, kRapidClsInputHeight, kRapidClsInputWidth}};
+    if (!session.run(input, shape, &output, &outputShape, error))
         return false;
     if (outputShape.dims.size() != 2 || outputShape.dims[0] != count || outputShape.dims[1] != 2
         || output.size() < 2 * count)

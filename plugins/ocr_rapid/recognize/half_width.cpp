@@ -1,5 +1,9 @@
 #include "recognize/half_width.h"
 
+#include "cjk_text.h"
+
+#include <algorithm>
+
 namespace kelopane::ocr_rapid {
 
 namespace {
@@ -19,16 +23,11 @@ bool isAscii(const QString &text)
     return text.size() == 1 && text.at(0).unicode() > u' ' && text.at(0).unicode() < 0x7F;
 }
 
-// CJK ideographs, kana, Hangul and their punctuation, the full-width forms
-// left as they are among them included.
+// CJK text, the full-width forms left as they are among it included.
 bool isCjkNeighbour(const QString &text)
 {
-    for (const char32_t c : text.toUcs4()) {
-        if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
-            || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF))
-            return true;
-    }
-    return false;
+    const QList<uint> codePoints = text.toUcs4();
+    return std::any_of(codePoints.cbegin(), codePoints.cend(), [](uint c) { return isCjkOrFullWidth(c); });
 }
 
 QString narrowed(const QString &text)

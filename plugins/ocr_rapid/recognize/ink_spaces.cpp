@@ -1,5 +1,6 @@
 #include "recognize/ink_spaces.h"
 
+#include "engine/engine.h"
 #include "recognize/line_pieces.h"
 
 #include <algorithm>
@@ -10,12 +11,9 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-// A word space leaves at least this share of the line's ink height free of
-// ink (5 px for 16 px ink); gaps between the letters of normally set text
-// are 0 to 2 px there.
-constexpr double kWordGapShare = 0.3;
-// And it is at least this many times the line's median gap between letters,
-// so that widely tracked or monospaced text keeps its words whole.
+// A word space is also at least this many times the line's median gap
+// between letters, so that widely tracked or monospaced text keeps its words
+// whole. Pinned by tst_rapid_ink_spaces "widely tracked word stays whole".
 constexpr double kLetterGapRatio = 2.5;
 
 // Letters and digits of scripts that put spaces between words.
@@ -92,9 +90,8 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
     }
     if (letterGaps.isEmpty())
         return;
-    std::nth_element(letterGaps.begin(), letterGaps.begin() + letterGaps.size() / 2, letterGaps.end());
-    const int typicalLetterGap = std::max(letterGaps.at(letterGaps.size() / 2), 1);
-    const double minGap = std::max(kWordGapShare * inkHeight, kLetterGapRatio * typicalLetterGap);
+    const int typicalLetterGap = std::max(rapidMedian(letterGaps), 1);
+    const double minGap = std::max(kRapidWordGapShare * inkHeight, kLetterGapRatio * typicalLetterGap);
 
     RapidRecResult spaced = *rec;
     spaced.chars.clear();

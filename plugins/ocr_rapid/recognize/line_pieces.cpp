@@ -1,15 +1,14 @@
 #include "recognize/line_pieces.h"
 
 #include "engine/engine.h"
+#include "recognize/scripts.h"
 
 #include <QColor>
 #include <QPainter>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -18,14 +17,6 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-// The height recognition scales a crop to and the widest input it accepts.
-constexpr int kRecInputHeight = 48;
-constexpr int kRecMaxInputWidth = 1280;
-// Anti-aliased edges between glyphs stay below this difference from the background.
-constexpr int kInkContrast = 64;
-// A space between words is wider than this share of the ink height; the gaps
-// between letters of a word are narrower.
-constexpr double kWordGapShare = 0.3;
 // Each piece is read with a blank margin of this share of the crop height on
 // both sides, as a detected box has around its text.
 constexpr double kPieceMarginShare = 0.25;
@@ -39,34 +30,12 @@ struct PlacedChar
     double center() const { return (x0 + x1) / 2.0; }
 };
 
-int medianLevel(const std::array<qint64, 256> &histogram, qint64 count)
-{
-    qint64 seen = 0;
-    for (int level = 0; level < 256; ++level) {
-        seen += histogram[level];
-        if (2 * seen >= count)
-            return level;
-    }
-    return 255;
-}
-
-int medianGrey(const QImage &grey)
-{
-    std::array<qint64, 256> histogram{};
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            ++histogram[row[x]];
-    }
-    return medianLevel(histogram, qint64(grey.width()) * grey.height());
-}
-
 // Per channel median of the crop, its background where text covers less than half.
 QColor backgroundColor(const QImage &argb)
 {
-    std::array<qint64, 256> red{};
-    std::array<qint64, 256> green{};
-    std::array<qint64, 256> blue{};
+    RapidLevelHistogram red{};
+    RapidLevelHistogram green{};
+    RapidLevelHistogram blue{};
     for (int y = 0; y < argb.height(); ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x) {
@@ -76,7 +45,7 @@ QColor backgroundColor(const QImage &argb)
         }
     }
     const qint64 count = qint64(argb.width()) * argb.height();
-    return QColor(medianLevel(red, count), medianLevel(green, count), medianLevel(blue, count));
+    return QColor(rapidMedianLevel(red, count), rapidMedianLevel(green, count), rapidMedianLevel(blue, count));
 }
 
 QImage paddedPiece(const QImage &crop, const RapidLinePiece &piece, int margin, const QColor &background)
@@ -93,23 +62,14 @@ template<typename Visit>
 void forEachInkPixel(const QImage &crop, Visit visit)
 {
     const QImage grey = crop.convertToFormat(QImage::Format_Grayscale8);
-    const int background = medianGrey(grey);
+    const int background = rapidMedianGrey(grey);
     for (int y = 0; y < grey.height(); ++y) {
         const uchar *row = grey.constScanLine(y);
         for (int x = 0; x < grey.width(); ++x) {
-            if (std::abs(int(row[x]) - background) > kInkContrast)
+            if (rapidIsCropInk(row[x], background))
                 visit(x, y);
         }
     }
-}
-
-// Chinese and Japanese put no spaces between their words, however wide the gap.
-bool writesNoSpaces(const RapidRecChar &c)
-{
-    return std::any_of(c.text.cbegin(), c.text.cend(), [](QChar u) {
-        const QChar::Script script = u.script();
-        return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
-    });
 }
 
 bool isBlank(const RapidRecChar &c)
@@ -150,19 +110,21 @@ void appendOnColumns(const PlacedChar &p, int cropWidth, RapidRecResult *line)
 
 int rapidMaxPieceWidth(int cropHeight)
 {
-    return std::max(1, cropHeight * kRecMaxInputWidth / kRecInputHeight);
+    return std::max(1, cropHeight * kRapidRecMaxInputWidth / kRapidRecInputHeight);
 }
 
 RapidLineInk rapidLineInk(const QImage &crop)
 {
     RapidLineInk ink;
     ink.columns = QList<bool>(std::max(crop.width(), 0), false);
+    ink.bottoms = QList<int>(ink.columns.size(), -1);
     if (crop.isNull())
         return ink;
     int top = std::numeric_limits<int>::max();
     int bottom = -1;
     forEachInkPixel(crop, [&](int x, int y) {
         ink.columns[x] = true;
+        ink.bottoms[x] = y;
         top = std::min(top, y);
         bottom = std::max(bottom, y);
     });
@@ -252,7 +214,7 @@ RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QL
         if (placed.isEmpty())
             continue;
         if (spacePending && !line.chars.isEmpty()
-            && !(writesNoSpaces(line.chars.last()) && writesNoSpaces(placed.first().c))) {
+            && !(rapidWritesNoSpaces(line.chars.last().text) && rapidWritesNoSpaces(placed.first().c.text))) {
             const double confidence = std::min(line.chars.last().confidence, placed.first().c.confidence);
             const double x = std::max(double(piece.left), line.chars.last().endStep + 1.0);
             appendOnColumns({{u" "_s, 0, 0, confidence}, x, x + 1.0}, cropWidth, &line);
@@ -282,7 +244,7 @@ bool recognizeRapidLine(const QImage &crop, const RapidPieceRecognizer &recogniz
 
     const int margin = std::max(2, int(std::lround(kPieceMarginShare * crop.height())));
     const RapidLineInk ink = rapidLineInk(crop);
-    const int minWordGap = std::max(2, int(std::ceil(kWordGapShare * ink.height)));
+    const int minWordGap = std::max(2, int(std::ceil(kRapidWordGapShare * ink.height)));
     QList<RapidLinePiece> pieces = planRapidLinePieces(ink.columns, std::max(1, maxWidth - 2 * margin), minWordGap);
     const QColor background = backgroundColor(crop);
     QList<RapidRecResult> results(pieces.size());

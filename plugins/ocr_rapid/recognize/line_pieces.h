@@ -29,8 +29,15 @@ struct RapidLineInk
 {
     QList<bool> columns;   // true for each column of the crop that holds ink
     int height = 0;        // of the rows that hold ink, 0 for a crop without ink
+    QList<int> bottoms;    // last row with ink in each column, -1 where it has none
 };
 RapidLineInk rapidLineInk(const QImage &crop);
+
+// A space between words leaves at least this share of a line's ink height
+// free of ink (5 px for 16 px ink); the gaps between the letters of normally
+// set text are 0 to 2 px there. Pinned by tst_rapid_ink_spaces "gap just
+// under a word space stays".
+inline constexpr double kRapidWordGapShare = 0.3;
 
 // Its columns and its height alone.
 QList<bool> rapidInkColumns(const QImage &crop);

@@ -16,10 +16,6 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-constexpr int kInputHeight = 48;
-constexpr int kMinInputWidth = 16;
-constexpr int kMaxInputWidth = 1280;
-
 // Appends one character per run of equal best classes that is not the blank.
 void appendRun(int cls, int start, int end, const QList<float> &best, const QStringList &dictionary,
                RapidRecResult *result)
@@ -41,8 +37,8 @@ void appendRun(int cls, int start, int end, const QList<float> &best, const QStr
 
 int rapidRecInputWidth(const QSize &imageSize)
 {
-    const double width = std::round(double(imageSize.width()) / imageSize.height() * kInputHeight);
-    return static_cast<int>(std::clamp(width, double(kMinInputWidth), double(kMaxInputWidth)));
+    const double width = std::round(double(imageSize.width()) / imageSize.height() * kRapidRecInputHeight);
+    return static_cast<int>(std::clamp(width, double(kRapidRecMinInputWidth), double(kRapidRecMaxInputWidth)));
 }
 
 qint64 rapidRecInputColumns(const QList<QRect> &boxes)
@@ -57,7 +53,7 @@ qint64 rapidRecInputColumns(const QList<QRect> &boxes)
 
 QList<float> rapidRecInputTensor(const QImage &argb32)
 {
-    static const RapidChannelTable scaled = rapidChannelTable(0.5f, 0.5f);
+    static const RapidChannelTable scaled = rapidChannelTable(kRapidRecNorm);
     return rapidPlanarTensor(argb32, scaled, scaled, scaled);
 }
 
@@ -144,8 +140,8 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return fail(error, u"recognition input image is empty"_s);
     const int width = rapidRecInputWidth(image.size());
-    const QList<float> input = rapidRecInputTensor(rapidScaledArgb32(image, QSize(width, kInputHeight)));
-    const TensorShape inputShape{{1, 3, kInputHeight, width}};
+    const QList<float> input = rapidRecInputTensor(rapidScaledArgb32(image, QSize(width, kRapidRecInputHeight)));
+    const TensorShape inputShape{{1, 3, kRapidRecInputHeight, width}};
 
     // Decoded where ONNX Runtime left the scores: a long line's are megabytes.
     QString shapeError;

@@ -1,11 +1,17 @@
 #pragma once
 
 // Recognition: the text of a line crop, read whole or in pieces, its word spaces
-// from the ink, and the direction classifier.
+// and character columns from the ink, the misreads the ink or the word around
+// them settle, and the direction classifier.
 
 #include "recognize/cls_model.h"
+#include "recognize/curly_quotes.h"
 #include "recognize/half_width.h"
+#include "recognize/ink_boxes.h"
 #include "recognize/ink_spaces.h"
+#include "recognize/letter_zeros.h"
 #include "recognize/line_pieces.h"
 #include "recognize/rec_model.h"
 #include "recognize/rec_result.h"
+#include "recognize/scripts.h"
+#include "recognize/stop_shapes.h"

@@ -12,6 +12,8 @@ void appendRapidBoxTokens(const RapidRecResult &read, const QRect &box, int line
 {
     RapidRecResult rec = read;
     narrowRapidLatinForms(&rec);
+    readRapidZerosAsLetters(&rec);
+    closeRapidCurlyQuotes(&rec);
     const QRectF lineRect(box);
     const QList<RapidOcrWordSegment> segments = buildRapidOcrWordSegments(rec, lineRect);
     if (segments.isEmpty()) {

@@ -8,16 +8,14 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// Narrowest segment box, in image pixels, so that a character read on a
+// single narrow time step still has a box. Pinned by
+// tst_rapid_word_segmentation segments "narrow step gets minimum width".
 constexpr double kMinSegmentWidth = 0.5;
 
-bool isCjkCodePoint(char32_t c)
-{
-    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
-        || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2A6DF)
-        || (c >= 0x2A700 && c <= 0x2CEAF);
-}
-
-// East Asian wide ranges of the Basic Multilingual Plane, as wcwidth knows them.
+// East Asian wide ranges of the Basic Multilingual Plane, as wcwidth knows
+// them: a display width, Hangul included, not the scripts that set no spaces
+// (rapidWritesNoSpaces).
 bool isWideCodeUnit(char16_t u)
 {
     return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2329 && u <= 0x232A)
@@ -29,12 +27,6 @@ bool isWideCodeUnit(char16_t u)
 bool isBlankText(const QString &text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar u) { return u.isSpace(); });
-}
-
-bool hasCjkCodePoint(const QString &text)
-{
-    const QList<uint> codePoints = text.toUcs4();
-    return std::any_of(codePoints.cbegin(), codePoints.cend(), [](uint c) { return isCjkCodePoint(c); });
 }
 
 bool hasPunctuationOrSymbol(const QString &text)
@@ -163,7 +155,7 @@ QList<RapidOcrWordSegment> buildRapidOcrWordSegments(const RapidRecResult &resul
         if (isBlankText(text)) {
             appendRapidOcrWordSegment(result, lineRect, start, i - 1, &segments);
             start = -1;
-        } else if (hasCjkCodePoint(text) || hasPunctuationOrSymbol(text)) {
+        } else if (rapidWritesNoSpaces(text) || hasPunctuationOrSymbol(text)) {
             appendRapidOcrWordSegment(result, lineRect, start, i - 1, &segments);
             appendRapidOcrWordSegment(result, lineRect, i, i, &segments);
             start = -1;

@@ -1,3 +1,4 @@
+#include "recognize/ink_boxes.h"
 #include "recognize/ink_spaces.h"
 
 #include <QPainter>
@@ -5,6 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
+using kelopane::ocr_rapid::fitRapidCharsToInk;
 using kelopane::ocr_rapid::insertRapidInkSpaces;
 using kelopane::ocr_rapid::RapidRecChar;
 using kelopane::ocr_rapid::RapidRecResult;
@@ -85,6 +87,8 @@ private slots:
     void lateRepeatedLetterStaysInItsWord();
     void drawnCropSplitsAtTheWordSpace();
     void degenerateInputIsLeftAlone();
+    void charsFitTheirInk_data();
+    void charsFitTheirInk();
 };
 
 void TestRapidInkSpaces::spacesFromInk_data()
@@ -189,6 +193,61 @@ void TestRapidInkSpaces::degenerateInputIsLeftAlone()
     QCOMPARE(noInk.chars.size(), 2);
     insertRapidInkSpaces(QImage(), &noInk);
     QCOMPARE(noInk.chars.size(), 2);
+}
+
+// A line drawn as a pattern of columns, '#' for ink; each character of the
+// text on the time step given for it, stepWidth columns a step. The expected
+// columns of each character, "first-last", after the fit.
+void TestRapidInkSpaces::charsFitTheirInk_data()
+{
+    QTest::addColumn<QString>("ink");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<int>("stepWidth");
+    QTest::addColumn<int>("inkHeight");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("colon read late in the space takes its own ink")
+        << u"..####.#...####.."_s << u"ab:cd"_s << QList<int>{3, 4, 9, 12, 14} << 1 << 6
+        << QStringList{u"2-3"_s, u"4-5"_s, u"7-7"_s, u"11-12"_s, u"13-14"_s};
+    QTest::newRow("comma read early over its word still ends at the space")
+        << u"..####.#...####.."_s << u"ab,cd"_s << QList<int>{2, 3, 5, 12, 14} << 1 << 6
+        << QStringList{u"2-2"_s, u"3-3"_s, u"4-7"_s, u"11-12"_s, u"13-14"_s};
+    QTest::newRow("coarse steps become crop columns")
+        << u"....########........########...."_s << u"ab cd"_s << QList<int>{1, 2, 4, 5, 6} << 4 << 8
+        << QStringList{u"4-7"_s, u"8-11"_s, u"16-19"_s, u"20-23"_s, u"24-27"_s};
+    QTest::newRow("ends reach no farther than the ink height")
+        << u"#.........####..........#"_s << u"ab"_s << QList<int>{11, 12} << 1 << 3
+        << QStringList{u"10-11"_s, u"12-13"_s};
+    QTest::newRow("a character without ink keeps its steps")
+        << u"..##............##.."_s << u"a.b"_s << QList<int>{2, 9, 17} << 1 << 2
+        << QStringList{u"2-3"_s, u"9-9"_s, u"16-17"_s};
+}
+
+void TestRapidInkSpaces::charsFitTheirInk()
+{
+    QFETCH(QString, ink);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, steps);
+    QFETCH(int, stepWidth);
+    QFETCH(int, inkHeight);
+    QFETCH(QStringList, expected);
+
+    QList<bool> columns;
+    for (const QChar c : std::as_const(ink))
+        columns.append(c == u'#');
+    RapidRecResult rec;
+    rec.timeSteps = int(columns.size()) / stepWidth;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        rec.chars.append({QString(text.at(i)), steps.at(i), steps.at(i), 0.9});
+    rec.text = text;
+    fitRapidCharsToInk(columns, inkHeight, &rec);
+    QCOMPARE(rec.timeSteps, int(columns.size()));
+    QStringList fitted;
+    for (const RapidRecChar &c : std::as_const(rec.chars))
+        fitted.append(u"%1-%2"_s.arg(c.startStep).arg(c.endStep));
+    QCOMPARE(fitted, expected);
+    QCOMPARE(textOf(rec), text);
 }
 
 QTEST_MAIN(TestRapidInkSpaces)

@@ -134,6 +134,9 @@ void TestRapidLinePieces::joinPieces_data()
     QTest::newRow("no space put between Chinese characters")
         << "0+100 ~100+100 ~200+100" << QStringList{u"a@2-3 天@6-7"_s, u"气@1-2"_s, u"b@1-2"_s} << 300 << "a天气 b"
         << "a@20-39 天@60-79 气@110-129 _@200-200 b@210-229";
+    QTest::newRow("space put between Korean words")
+        << "0+100 ~100+100" << QStringList{u"한@2-3 국@6-7"_s, u"어@1-2"_s} << 200 << "한국 어"
+        << "한@20-39 국@60-79 _@100-100 어@110-129";
     QTest::newRow("space inside a piece kept") << "0+40 40+40" << QStringList{u"a@0-0 _@1-1 b@2-2"_s, u"c@3-3"_s}
                                                << 80 << "a bc" << "a@0-3 _@4-7 b@8-11 c@52-55";
 }

@@ -152,11 +152,12 @@ void TestRapidWordSegmentation::segments_data()
         << line(10, {ch(kIdeograph, 0, 1), ch(kCombiningAcute, 5, 6)}) << QRectF(0, 0, 100, 10)
         << QList{seg(kIdeograph, QRectF(0, 0, 100, 10)), seg(kCombiningAcute, QRectF(50, 0, 20, 10))};
 
-    // U+3099 is wide and kana, so it makes the line wide and stands alone, but
-    // as a combining mark it weighs nothing, like U+302A: the line has no weight.
+    // U+3099 is wide, so it makes the line wide, but as a combining mark it
+    // weighs nothing, like U+302A: the line has no weight. Marks of every
+    // script, neither stands alone.
     QTest::newRow("wide line without weight falls back to steps")
         << line(10, {ch(QString(QChar(0x3099)), 0, 1), ch(QString(QChar(0x302A)), 4, 4)}) << QRectF(0, 0, 100, 10)
-        << QList{seg(QString(QChar(0x3099)), QRectF(0, 0, 20, 10)), seg(QString(QChar(0x302A)), QRectF(40, 0, 10, 10))};
+        << QList{seg(QString(QChar(0x3099)) + QChar(0x302A), QRectF(0, 0, 50, 10))};
 
     QTest::newRow("confidence is the plain mean")
         << line(10, {ch(u"a"_s, 0, 0, 0.9), ch(u"b"_s, 1, 6, 0.5), ch(u" "_s, 7, 7, 0.1), ch(u"c"_s, 8, 8, 0.3)})
@@ -182,9 +183,11 @@ void TestRapidWordSegmentation::segments()
         QVERIFY2(sameSegment(actual.at(i), expected.at(i)), qPrintable(message));
 }
 
-// The code points on either side of each edge of the CJK and the wide tables.
-// A code point stands alone when it is CJK, or punctuation or a symbol, which
-// hides whether it is CJK; one outside the Basic Multilingual Plane is never wide.
+// The code points on either side of each edge of the scripts without word
+// spaces (Han, Hiragana, Katakana) and of the wide table. A code point stands
+// alone when it is of such a script, or punctuation or a symbol, which hides
+// whether it is; Hangul is wide but spaced, and an unassigned code point has
+// no script; one outside the Basic Multilingual Plane is never wide.
 void TestRapidWordSegmentation::codePointTables_data()
 {
     QTest::addColumn<uint>("codePoint");
@@ -196,7 +199,7 @@ void TestRapidWordSegmentation::codePointTables_data()
 
     add(0x303E, true, true, "symbol before the gap");
     add(0x303F, true, false, "symbol, the gap in the wide range");
-    add(0x3040, true, true, "first of kana");
+    add(0x3040, false, true, "unassigned before hiragana");
     add(0x3041, true, true, "hiragana");
     add(0x30FF, true, true, "last of kana");
     add(0x3100, false, true, "after kana");
@@ -211,14 +214,15 @@ void TestRapidWordSegmentation::codePointTables_data()
     add(0xA4CF, false, true, "last of the wide range");
     add(0xA4D0, false, false, "lisu letter");
     add(0xABFF, false, false, "before the hangul syllables");
-    add(0xAC00, true, true, "first hangul syllable");
-    add(0xD7A3, true, true, "last hangul syllable");
-    add(0xD7A4, true, false, "after the syllables, still in their block");
-    add(0xD7AF, true, false, "last of the hangul syllables block");
+    add(0xAC00, false, true, "first hangul syllable");
+    add(0xD7A3, false, true, "last hangul syllable");
+    add(0xD7A4, false, false, "after the syllables, still in their block");
+    add(0xD7AF, false, false, "last of the hangul syllables block");
     add(0xD7B0, false, false, "after the hangul syllables block");
     add(0xF8FF, false, false, "private use");
     add(0xF900, true, true, "first compatibility ideograph");
-    add(0xFAFF, true, true, "last compatibility ideograph");
+    add(0xFAD9, true, true, "last compatibility ideograph");
+    add(0xFAFF, false, true, "unassigned end of the compatibility ideographs");
     add(0xFB00, false, false, "latin ligature");
     add(0x1FFFF, false, false, "before extension B");
     add(0x20000, true, false, "first of extension B");
@@ -226,8 +230,9 @@ void TestRapidWordSegmentation::codePointTables_data()
     add(0x2A6E0, false, false, "after extension B");
     add(0x2A6FF, false, false, "before extension C");
     add(0x2A700, true, false, "first of extension C");
-    add(0x2CEAF, true, false, "last of extension E");
-    add(0x2CEB0, false, false, "first of extension F");
+    add(0x2CEA1, true, false, "last of extension E");
+    add(0x2CEAF, false, false, "unassigned after extension E");
+    add(0x2CEB0, true, false, "first of extension F");
 
     add(0x10FF, false, false, "georgian letter");
     add(0x1100, false, true, "first hangul initial");

@@ -1,0 +1,30 @@
+#include "recognize/curly_quotes.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kelopane::ocr_rapid {
+
+void closeRapidCurlyQuotes(RapidRecResult *rec)
+{
+    bool open = false;
+    bool changed = false;
+    for (RapidRecChar &c : rec->chars) {
+        if (c.text == u"“"_s) {
+            open = true;
+        } else if (c.text == u"”"_s) {
+            open = false;
+        } else if (c.text == u"\""_s && open) {
+            c.text = u"”"_s;
+            open = false;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    QString text;
+    for (const RapidRecChar &c : std::as_const(rec->chars))
+        text += c.text;
+    rec->text = text.trimmed();
+}
+
+} // namespace kelopane::ocr_rapid
