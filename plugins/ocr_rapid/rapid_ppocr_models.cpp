@@ -25,7 +25,7 @@ namespace {
 // widest input, lasts seconds on half the hardware threads; it is then read
 // on all of them, in about half the time, for some 11 MiB more a thread in
 // flight. A full-HD page of 30 lines is about 90 000 (columns).
-constexpr qint64 kWideRecognitionColumns = 200 * 1280;
+constexpr qint64 kWideRecognitionColumns = 200 * kRapidRecMaxInputWidth;
 
 // Detection's buffers are freed into the calling thread's heap, which the
 // recognition workers cannot reuse, and the buffers of a page's concurrent

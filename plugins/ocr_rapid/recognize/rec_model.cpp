@@ -46,7 +46,8 @@ qint64 rapidRecInputColumns(const QList<QRect> &boxes)
     qint64 columns = 0;
     for (const QRect &box : boxes) {
         if (!box.isEmpty())
-            columns += std::max<qint64>(kMinInputWidth, qint64(box.width()) * kInputHeight / box.height());
+            columns += std::max<qint64>(kRapidRecMinInputWidth,
+                                        qint64(box.width()) * kRapidRecInputHeight / box.height());
     }
     return columns;
 }
