@@ -21,6 +21,12 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// Recognition of this many network input columns, some 200 pieces of the
+// widest input, lasts seconds on half the hardware threads; it is then read
+// on all of them, in about half the time, for some 11 MiB more a thread in
+// flight. A full-HD page of 30 lines is about 90 000 (columns).
+constexpr qint64 kWideRecognitionColumns = 200 * kRapidRecMaxInputWidth;
+
 // Detection's buffers are freed into the calling thread's heap, which the
 // recognition workers cannot reuse, and the buffers of a page's concurrent
 // runs into as many heap arenas as there were threads: give that memory back
@@ -96,6 +102,8 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     // Joined in place, the lines keep their order and with it their classes.
     if (layout.tilt == 0.0)
         joinRapidDropCaps(&layout);
+    const RapidWideWork wide(rapidRecInputColumns(layout.readingBoxes) >= kWideRecognitionColumns ? rapidWorkPool()
+                                                                                                   : nullptr);
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
     releaseFreedMemory();

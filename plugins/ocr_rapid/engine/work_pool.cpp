@@ -17,37 +17,59 @@ namespace kelopane::ocr_rapid {
 struct RapidWorkPool::Impl
 {
     int workers = 0;
+    int wideWorkers = 0;
+    // RapidWideWork objects alive.
+    int widened = 0;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> queue;
     std::vector<std::thread> threads;
     // Threads started and not busy with a job.
     qsizetype ready = 0;
+    int running = 0;
     bool stopping = false;
+
+    int limit() const { return widened > 0 ? wideWorkers : workers; }
+
+    // Starts a thread for each queued job that no started thread is free for,
+    // within the limit: a call that needs two never pays for the rest, nor do
+    // their heaps. Called with the mutex held.
+    void startThreads()
+    {
+        while (qsizetype(queue.size()) > ready && int(threads.size()) < limit()) {
+            threads.emplace_back([this] { serve(); });
+            ++ready;
+        }
+    }
 
     void serve()
     {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            // Past the limit a job waits for a running one to end; once
+            // stopping, what is left runs regardless.
+            wake.wait(lock, [this] { return stopping || (!queue.empty() && running < limit()); });
             if (queue.empty())
                 return;
             std::function<void()> job = std::move(queue.front());
             queue.pop_front();
             --ready;
+            ++running;
             lock.unlock();
             job();
             job = nullptr;
             lock.lock();
             ++ready;
+            --running;
         }
     }
 };
 
-RapidWorkPool::RapidWorkPool(int workers)
+RapidWorkPool::RapidWorkPool(int workers, int wideWorkers)
     : d(std::make_unique<Impl>())
 {
     d->workers = std::max(workers, 1);
+    d->wideWorkers = std::max(wideWorkers, d->workers);
 }
 
 RapidWorkPool::~RapidWorkPool()
@@ -63,7 +85,19 @@ RapidWorkPool::~RapidWorkPool()
 
 int RapidWorkPool::workers() const
 {
-    return d->workers;
+    const std::lock_guard<std::mutex> lock(d->mutex);
+    return d->limit();
+}
+
+void RapidWorkPool::widen(int change)
+{
+    {
+        const std::lock_guard<std::mutex> lock(d->mutex);
+        d->widened += change;
+        d->startThreads();
+    }
+    // Jobs held back by the narrower limit may start now.
+    d->wake.notify_all();
 }
 
 void RapidWorkPool::post(std::function<void()> job)
@@ -71,14 +105,22 @@ void RapidWorkPool::post(std::function<void()> job)
     {
         const std::lock_guard<std::mutex> lock(d->mutex);
         d->queue.push_back(std::move(job));
-        // A thread is started only for work no started thread is free for:
-        // a call that needs two never pays for the rest, nor do their heaps.
-        if (qsizetype(d->queue.size()) > d->ready && int(d->threads.size()) < d->workers) {
-            d->threads.emplace_back([this] { d->serve(); });
-            ++d->ready;
-        }
+        d->startThreads();
     }
     d->wake.notify_one();
+}
+
+RapidWideWork::RapidWideWork(RapidWorkPool *pool)
+    : pool(pool)
+{
+    if (pool)
+        pool->widen(1);
+}
+
+RapidWideWork::~RapidWideWork()
+{
+    if (pool)
+        pool->widen(-1);
 }
 
 int rapidWorkThreads(unsigned hardwareThreads)
@@ -88,11 +130,12 @@ int rapidWorkThreads(unsigned hardwareThreads)
 
 RapidWorkPool *rapidWorkPool()
 {
-    static const int workers = rapidWorkThreads(std::thread::hardware_concurrency()) - 1;
+    static const unsigned hardware = std::thread::hardware_concurrency();
+    static const int workers = rapidWorkThreads(hardware) - 1;
     if (workers < 1)
         return nullptr;
     // Destroyed when the library is unloaded, after the helpers still queued have run.
-    static RapidWorkPool pool(workers);
+    static RapidWorkPool pool(workers, int(hardware) - 1);
     return &pool;
 }
 

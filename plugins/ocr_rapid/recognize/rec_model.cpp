@@ -41,6 +41,17 @@ int rapidRecInputWidth(const QSize &imageSize)
     return static_cast<int>(std::clamp(width, double(kRapidRecMinInputWidth), double(kRapidRecMaxInputWidth)));
 }
 
+qint64 rapidRecInputColumns(const QList<QRect> &boxes)
+{
+    qint64 columns = 0;
+    for (const QRect &box : boxes) {
+        if (!box.isEmpty())
+            columns += std::max<qint64>(kRapidRecMinInputWidth,
+                                        qint64(box.width()) * kRapidRecInputHeight / box.height());
+    }
+    return columns;
+}
+
 QList<float> rapidRecInputTensor(const QImage &argb32)
 {
     static const RapidChannelTable scaled = rapidChannelTable(kRapidRecNorm);

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,10 @@ namespace kelopane::ocr_rapid {
 
 // Network input width of a line image scaled to height 48, within 16 to 1280.
 int rapidRecInputWidth(const QSize &imageSize);
+
+// Network input columns of reading the given line boxes, long lines in
+// pieces: a measure of the page's recognition work.
+qint64 rapidRecInputColumns(const QList<QRect> &boxes);
 
 // Planar blue, green, red tensor data of an ARGB32 image, scaled to -1 .. 1.
 QList<float> rapidRecInputTensor(const QImage &argb32);

@@ -3,14 +3,33 @@
 #include <QTest>
 #include <QThread>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+
 #include <atomic>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 using kelopane::ocr_rapid::forEachRapidIndex;
 using kelopane::ocr_rapid::rapidWorkThreads;
+using kelopane::ocr_rapid::RapidWideWork;
 using kelopane::ocr_rapid::RapidWorkPool;
+
+namespace {
+
+// Waits up to a few seconds for value to reach wanted; true when it did.
+bool reaches(const std::atomic<int> &value, int wanted)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (value.load() < wanted && timer.elapsed() < 5000)
+        QThread::msleep(1);
+    return value.load() >= wanted;
+}
+
+} // namespace
 
 class TestRapidWorkPool : public QObject
 {
@@ -23,6 +42,8 @@ private slots:
     void everyIndexOnce();
     void busyPoolLeavesTheWorkToTheCaller();
     void exceptionAfterTheOthersFinish();
+    void wideWorkRunsMoreAtOnce_data();
+    void wideWorkRunsMoreAtOnce();
 };
 
 void TestRapidWorkPool::workThreads_data()
@@ -91,6 +112,53 @@ void TestRapidWorkPool::exceptionAfterTheOthersFinish()
     };
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, forEachRapidIndex(20, task, &pool));
     QCOMPARE(finished.load(), 19);
+}
+
+void TestRapidWorkPool::wideWorkRunsMoreAtOnce_data()
+{
+    QTest::addColumn<bool>("wideBefore");
+    QTest::addColumn<bool>("wideWhileQueued");
+    QTest::addColumn<int>("atOnce");
+    QTest::newRow("narrow") << false << false << 1;
+    QTest::newRow("wide from the start") << true << false << 3;
+    QTest::newRow("widened while jobs wait") << false << true << 3;
+}
+
+void TestRapidWorkPool::wideWorkRunsMoreAtOnce()
+{
+    QFETCH(bool, wideBefore);
+    QFETCH(bool, wideWhileQueued);
+    QFETCH(int, atOnce);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> running = 0;
+    std::atomic<int> most = 0;
+    {
+        RapidWorkPool pool(1, 3);
+        // Released before the pool waits for its jobs, also when a check fails.
+        const auto releaseJobs = qScopeGuard([&] { release.set_value(); });
+        std::optional<RapidWideWork> wide;
+        if (wideBefore)
+            wide.emplace(&pool);
+        QCOMPARE(pool.workers(), wideBefore ? 3 : 1);
+        for (int i = 0; i < 4; ++i) {
+            pool.post([&, released] {
+                const int now = ++running;
+                for (int seen = most.load(); seen < now && !most.compare_exchange_weak(seen, now);) {
+                }
+                released.wait();
+                --running;
+            });
+        }
+        QVERIFY(reaches(running, 1));
+        if (wideWhileQueued)
+            wide.emplace(&pool);
+        QVERIFY(reaches(running, atOnce));
+        // Time for a job beyond the limit to start, which must not happen.
+        QThread::msleep(50);
+        QCOMPARE(running.load(), atOnce);
+    }
+    QCOMPARE(most.load(), atOnce);
 }
 
 QTEST_APPLESS_MAIN(TestRapidWorkPool)

@@ -74,6 +74,8 @@ class TestRapidRecModel : public QObject
 private slots:
     void inputWidth_data();
     void inputWidth();
+    void inputColumns_data();
+    void inputColumns();
     void inputTensorPlanes();
     void decode_data();
     void decode();
@@ -105,6 +107,26 @@ void TestRapidRecModel::inputWidth()
     QFETCH(QSize, image);
     QFETCH(int, width);
     QCOMPARE(rapidRecInputWidth(image), width);
+}
+
+void TestRapidRecModel::inputColumns_data()
+{
+    QTest::addColumn<QList<QRect>>("boxes");
+    QTest::addColumn<qint64>("columns");
+    QTest::newRow("no boxes") << QList<QRect>{} << qint64(0);
+    QTest::newRow("a line at the input height") << QList<QRect>{QRect(5, 5, 200, 48)} << qint64(200);
+    QTest::newRow("a long line, read in pieces, not limited")
+        << QList<QRect>{QRect(0, 0, 10000, 10)} << qint64(48000);
+    QTest::newRow("a narrow box raised to the narrowest input") << QList<QRect>{QRect(0, 0, 2, 96)} << qint64(16);
+    QTest::newRow("an empty box adds nothing")
+        << QList<QRect>{QRect(0, 0, 300, 30), QRect(0, 0, 0, 30)} << qint64(480);
+}
+
+void TestRapidRecModel::inputColumns()
+{
+    QFETCH(QList<QRect>, boxes);
+    QFETCH(qint64, columns);
+    QCOMPARE(rapidRecInputColumns(boxes), columns);
 }
 
 void TestRapidRecModel::inputTensorPlanes()
