@@ -280,11 +280,15 @@ void printFamilyRow(const QString &family, const FamilyFigures &f)
     const auto figure = [peer](double value, int decimals) {
         return peer ? QString::number(value, 'f', decimals) : u"n/a"_s;
     };
-    const double ratio = f.tesseract.wordAccuracy() > 0 ? f.plugin.wordAccuracy() / f.tesseract.wordAccuracy() : 0.0;
+    // Where tesseract reads no word the ratio has no value; three decimals
+    // keep 0.997 against 1.000 from showing as 1.00.
+    const bool ratioKnown = peer && f.tesseract.wordAccuracy() > 0;
+    const QString ratio = ratioKnown ? QString::number(f.plugin.wordAccuracy() / f.tesseract.wordAccuracy(), 'f', 3)
+                                     : u"n/a"_s;
     std::printf("%-26s %5d  %10.3f %11.3f %9s  %10.3f %9s %6s  %13.0f %17s\n", qPrintable(family), f.plugin.pages,
                 f.plugin.accuracy(), f.firstBuilt.accuracy(), qPrintable(figure(f.tesseract.accuracy(), 3)),
                 f.plugin.wordAccuracy(), qPrintable(figure(f.tesseract.wordAccuracy(), 3)),
-                qPrintable(figure(ratio, 2)), f.plugin.msPerPage(), qPrintable(figure(f.tesseract.msPerPage(), 0)));
+                qPrintable(ratio), f.plugin.msPerPage(), qPrintable(figure(f.tesseract.msPerPage(), 0)));
 }
 
 // With show, the text each engine read is printed for the pages of families containing it.
