@@ -21,10 +21,7 @@ void closeRapidCurlyQuotes(RapidRecResult *rec)
     }
     if (!changed)
         return;
-    QString text;
-    for (const RapidRecChar &c : std::as_const(rec->chars))
-        text += c.text;
-    rec->text = text.trimmed();
+    rec->text = rapidRecText(rec->chars);
 }
 
 } // namespace kelopane::ocr_rapid

@@ -60,10 +60,7 @@ void narrowRapidLatinForms(RapidRecResult *result)
     }
     if (!changed)
         return;
-    QString text;
-    for (const RapidRecChar &c : std::as_const(chars))
-        text += c.text;
-    result->text = text.trimmed();
+    result->text = rapidRecText(chars);
 }
 
 } // namespace kelopane::ocr_rapid

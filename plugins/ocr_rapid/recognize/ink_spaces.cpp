@@ -95,7 +95,6 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
 
     RapidRecResult spaced = *rec;
     spaced.chars.clear();
-    spaced.text.clear();
     for (qsizetype i = 0; i < count; ++i) {
         const RapidRecChar &c = rec->chars.at(i);
         spaced.chars.append(c);
@@ -106,9 +105,7 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
     }
     if (spaced.chars.size() == count)
         return;
-    for (const RapidRecChar &c : std::as_const(spaced.chars))
-        spaced.text += c.text;
-    spaced.text = spaced.text.trimmed();
+    spaced.text = rapidRecText(spaced.chars);
     *rec = spaced;
 }
 

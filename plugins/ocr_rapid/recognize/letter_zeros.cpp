@@ -79,14 +79,6 @@ void fixWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, bool *c
     }
 }
 
-void rebuildText(RapidRecResult *rec)
-{
-    QString text;
-    for (const RapidRecChar &c : std::as_const(rec->chars))
-        text += c.text;
-    rec->text = text.trimmed();
-}
-
 } // namespace
 
 void readRapidZerosAsLetters(RapidRecResult *rec)
@@ -102,7 +94,7 @@ void readRapidZerosAsLetters(RapidRecResult *rec)
         begin = i + 1;
     }
     if (changed)
-        rebuildText(rec);
+        rec->text = rapidRecText(rec->chars);
 }
 
 } // namespace kelopane::ocr_rapid

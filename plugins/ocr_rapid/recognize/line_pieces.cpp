@@ -225,11 +225,9 @@ RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QL
     }
 
     double sum = 0.0;
-    for (const RapidRecChar &c : std::as_const(line.chars)) {
-        line.text += c.text;
+    for (const RapidRecChar &c : std::as_const(line.chars))
         sum += c.confidence;
-    }
-    line.text = line.text.trimmed();
+    line.text = rapidRecText(line.chars);
     line.confidence = line.chars.isEmpty() ? 0.0 : sum / line.chars.size();
     return line;
 }

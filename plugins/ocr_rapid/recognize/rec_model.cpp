@@ -87,13 +87,10 @@ void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStr
         t = u;
     }
 
-    QString text;
     double sum = 0.0;
-    for (const RapidRecChar &c : std::as_const(result->chars)) {
-        text += c.text;
+    for (const RapidRecChar &c : std::as_const(result->chars))
         sum += c.confidence;
-    }
-    result->text = text.trimmed();
+    result->text = rapidRecText(result->chars);
     result->confidence = result->chars.isEmpty() ? 0.0 : sum / result->chars.size();
 }
 

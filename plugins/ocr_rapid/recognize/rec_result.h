@@ -22,4 +22,13 @@ struct RapidRecResult
     int timeSteps = 0;
 };
 
+// A line's text as its characters spell it, without blanks at its ends.
+inline QString rapidRecText(const QList<RapidRecChar> &chars)
+{
+    QString text;
+    for (const RapidRecChar &c : chars)
+        text += c.text;
+    return text.trimmed();
+}
+
 } // namespace kelopane::ocr_rapid
