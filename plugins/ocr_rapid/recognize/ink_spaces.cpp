@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "recognize/line_pieces.h"
+#include "recognize/scripts.h"
 
 #include <algorithm>
 
@@ -21,9 +22,7 @@ bool isSpacedWordChar(const RapidRecChar &c)
 {
     if (c.text.isEmpty())
         return false;
-    // The recogniser's characters from U+1100 on are CJK, kana, Hangul and full-width forms.
-    return std::all_of(c.text.cbegin(), c.text.cend(),
-                       [](QChar u) { return u.isLetterOrNumber() && u.unicode() < 0x1100; });
+    return std::all_of(c.text.cbegin(), c.text.cend(), rapidIsAlphabetLetterOrDigit);
 }
 
 // Crop column of the middle of a character's time steps.

@@ -1,5 +1,7 @@
 #include "recognize/letter_zeros.h"
 
+#include "recognize/scripts.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -14,7 +16,7 @@ constexpr int kLettersAfterLeadingZero = 3;
 
 bool isLetterChar(const RapidRecChar &c)
 {
-    return c.text.size() == 1 && c.text.at(0).isLetter() && c.text.at(0).unicode() < 0x1100;
+    return c.text.size() == 1 && c.text.at(0).isLetter() && rapidIsAlphabetLetterOrDigit(c.text.at(0));
 }
 
 bool isZero(const RapidRecChar &c)

@@ -19,4 +19,9 @@ bool rapidWritesNoSpaces(const QString &text)
     return std::any_of(codePoints.cbegin(), codePoints.cend(), [](uint c) { return rapidWritesNoSpaces(char32_t(c)); });
 }
 
+bool rapidIsAlphabetLetterOrDigit(QChar c)
+{
+    return c.isLetterOrNumber() && c.unicode() < 0x1100;
+}
+
 } // namespace kelopane::ocr_rapid

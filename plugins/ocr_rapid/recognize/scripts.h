@@ -13,4 +13,10 @@ bool rapidWritesNoSpaces(char32_t c);
 // True when the text holds such a character.
 bool rapidWritesNoSpaces(const QString &text);
 
+// A letter or digit of the alphabets encoded before U+1100 (Latin, Greek,
+// Cyrillic and the like), which set their words letter by letter with spaces
+// between; the recogniser's characters from U+1100 on are CJK, kana, Hangul
+// and full-width forms.
+bool rapidIsAlphabetLetterOrDigit(QChar c);
+
 } // namespace kelopane::ocr_rapid
