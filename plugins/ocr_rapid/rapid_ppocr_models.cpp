@@ -7,6 +7,7 @@
 #include "recognize/recognize.h"
 #include "tokens/tokens.h"
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -39,12 +40,30 @@ void releaseFreedMemory()
 #endif
 }
 
+// Runs load on a worker, or at once where there is none.
+std::future<bool> loadAside(std::function<bool()> load)
+{
+    auto task = std::make_shared<std::packaged_task<bool()>>(std::move(load));
+    std::future<bool> done = task->get_future();
+    if (RapidWorkPool *pool = rapidWorkPool())
+        pool->post([task] { (*task)(); });
+    else
+        (*task)();
+    return done;
+}
+
+void waitFor(const std::future<bool> &load)
+{
+    if (load.valid())
+        load.wait();
+}
+
 } // namespace
 
 RapidPpOcrModels::~RapidPpOcrModels()
 {
-    if (recognizerLoad.valid())
-        recognizerLoad.wait();
+    waitFor(recognizerLoad);
+    waitFor(classifierLoad);
 }
 
 bool RapidPpOcrModels::load(QString *error)
@@ -53,22 +72,21 @@ bool RapidPpOcrModels::load(QString *error)
     if (!paths.isComplete())
         return fail(error, u"PP-OCR models not found"_s);
 
-    // The recognition model and the direction classifier load on a worker
-    // while the detection model loads and the first page is detected;
-    // recognitionReady waits for them. Messages come in the order of the models.
+    // The recognition model and the direction classifier load on workers of
+    // their own while the detection model loads and the first page is
+    // detected; recognitionReady waits for them.
     const QString cacheDir = rapidModelCacheDir();
-    auto loadOthers = std::make_shared<std::packaged_task<bool()>>([this, paths, cacheDir] {
-        return recognizer.load(paths.recModel, paths.recDict, cacheDir, &recognizerError)
-               && (paths.clsModel.isEmpty() || classifier.load(paths.clsModel, cacheDir, &recognizerError));
+    recognizerLoad = loadAside([this, paths, cacheDir] {
+        return recognizer.load(paths.recModel, paths.recDict, cacheDir, &recognizerError);
     });
-    recognizerLoad = loadOthers->get_future();
-    if (RapidWorkPool *pool = rapidWorkPool())
-        pool->post([loadOthers] { (*loadOthers)(); });
-    else
-        (*loadOthers)();
+    if (!paths.clsModel.isEmpty())
+        classifierLoad = loadAside([this, paths, cacheDir] {
+            return classifier.load(paths.clsModel, cacheDir, &classifierError);
+        });
     if (detector.load(paths.detModel, cacheDir, error))
         return true;
-    recognizerLoad.wait();
+    waitFor(recognizerLoad);
+    waitFor(classifierLoad);
     return false;
 }
 
@@ -76,7 +94,12 @@ bool RapidPpOcrModels::recognitionReady(QString *error)
 {
     if (recognizerLoad.valid())
         recognizerLoaded = recognizerLoad.get();
-    return recognizerLoaded || fail(error, recognizerError);
+    if (classifierLoad.valid())
+        classifierLoaded = classifierLoad.get();
+    // Messages come in the order of the models.
+    if (!recognizerLoaded)
+        return fail(error, recognizerError);
+    return classifierLoaded || fail(error, classifierError);
 }
 
 bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error)

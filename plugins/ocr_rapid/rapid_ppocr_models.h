@@ -43,8 +43,12 @@ private:
     RapidRecModel recognizer;
     RapidClsModel classifier;
     std::future<bool> recognizerLoad;
+    std::future<bool> classifierLoad;
     QString recognizerError;
+    QString classifierError;
     bool recognizerLoaded = false;
+    // True also without a classifier to load.
+    bool classifierLoaded = true;
 };
 
 } // namespace kelopane::ocr_rapid

@@ -56,17 +56,31 @@ QString rapidModelCachePath(const QString &cacheDir, const QString &modelPath, c
     return QDir(cacheDir).filePath(name);
 }
 
-bool readRapidModelCache(const QString &path, QByteArray *model)
+bool readRapidModelCacheEntry(const QString &path, RapidModelCacheEntry *entry)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QByteArray stored = file.readAll();
-    const QByteArrayView view(stored);
-    if (stored.size() <= kHeaderSize || view.first(kHeaderSize) != header(view.sliced(kHeaderSize)))
+    if (stored.size() <= kHeaderSize)
         return false;
+    entry->header = stored.first(kHeaderSize);
     // Moved, not copied: the model keeps the header's alignment for its weights.
-    *model = std::move(stored).sliced(kHeaderSize);
+    entry->model = std::move(stored).sliced(kHeaderSize);
+    return true;
+}
+
+bool rapidModelCacheIsIntact(const RapidModelCacheEntry &entry)
+{
+    return entry.header == header(entry.model);
+}
+
+bool readRapidModelCache(const QString &path, QByteArray *model)
+{
+    RapidModelCacheEntry entry;
+    if (!readRapidModelCacheEntry(path, &entry) || !rapidModelCacheIsIntact(entry))
+        return false;
+    *model = std::move(entry.model);
     return true;
 }
 

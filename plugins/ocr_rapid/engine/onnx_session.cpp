@@ -3,6 +3,7 @@
 #include "engine/large_blocks.h"
 #include "engine/model_cache.h"
 #include "engine/model_paths.h"
+#include "engine/work_pool.h"
 #include "error_message.h"
 
 #include <QDir>
@@ -89,13 +90,9 @@ QByteArray cacheVariant()
     return variant;
 }
 
-// The session reads its graph and weights from *model in place, without a
-// copy of its own, so *model must outlive it.
-std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
-                                               const RapidSessionSettings &settings, QByteArray *model)
+std::unique_ptr<Ort::Session> sessionFromBytes(Ort::Env &env, const QByteArray &model,
+                                               const RapidSessionSettings &settings)
 {
-    if (!readRapidModelCache(cachePath, model))
-        return nullptr;
     try {
         Ort::SessionOptions options = sessionOptions(settings);
         // The graph was optimised fully before it was stored: running the
@@ -104,12 +101,40 @@ std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cac
         options.AddConfigEntry(kOrtSessionOptionsConfigLoadModelFormat, "ORT");
         options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesDirectly, "1");
         options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesForInitializers, "1");
-        return std::make_unique<Ort::Session>(env, model->constData(), size_t(model->size()), options);
+        return std::make_unique<Ort::Session>(env, model.constData(), size_t(model.size()), options);
     } catch (const Ort::Exception &) {
-        QFile::remove(cachePath);
-        model->clear();
         return nullptr;
     }
+}
+
+// The session reads its graph and weights from *model in place, without a
+// copy of its own, so *model must outlive it. ONNX Runtime checks the
+// structure of the bytes before it reads them, so the digest, which takes as
+// long as a third of the load, is checked meanwhile; a session built from
+// damaged weights is dropped before any use.
+std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
+                                               const RapidSessionSettings &settings, QByteArray *model)
+{
+    RapidModelCacheEntry entry;
+    if (!readRapidModelCacheEntry(cachePath, &entry))
+        return nullptr;
+    bool intact = false;
+    std::unique_ptr<Ort::Session> session;
+    forEachRapidIndex(
+        2,
+        [&](qsizetype step) {
+            if (step == 0)
+                intact = rapidModelCacheIsIntact(entry);
+            else
+                session = sessionFromBytes(env, entry.model, settings);
+        },
+        rapidWorkPool());
+    if (!intact || !session) {
+        QFile::remove(cachePath);
+        return nullptr;
+    }
+    *model = std::move(entry.model);
+    return session;
 }
 
 // Creates the session from the model file and, when a cache path is given,

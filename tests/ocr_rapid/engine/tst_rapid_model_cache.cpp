@@ -40,7 +40,11 @@ QList<float> runOnce(RapidOnnxSession *session)
 }
 
 // How the cache entry of a model is spoilt before the next load.
-enum class Entry { Absent, Intact, FlippedByte, CutOff, NotAModel };
+enum class Entry { Absent, Intact, FlippedByte, FlippedWeight, CutOff, NotAModel };
+
+// The model's added constant 0.25, 0.5, 0.75 as stored: a byte flipped there
+// leaves a well-formed model that computes another sum.
+const QByteArray kStoredWeights("\x00\x00\x80\x3e\x00\x00\x00\x3f\x00\x00\x40\x3f", 12);
 
 } // namespace
 
@@ -163,6 +167,7 @@ void TestRapidModelCache::sessionUsesOrRebuildsTheEntry_data()
     QTest::newRow("absent") << int(Entry::Absent);
     QTest::newRow("intact") << int(Entry::Intact);
     QTest::newRow("flipped byte") << int(Entry::FlippedByte);
+    QTest::newRow("flipped weight") << int(Entry::FlippedWeight);
     QTest::newRow("cut off") << int(Entry::CutOff);
     QTest::newRow("whole, but not a model") << int(Entry::NotAModel);
 }
@@ -191,6 +196,11 @@ void TestRapidModelCache::sessionUsesOrRebuildsTheEntry()
         QByteArray stored = readAll(path);
         if (Entry(entry) == Entry::FlippedByte)
             stored[stored.size() / 2] ^= 0x01;
+        if (Entry(entry) == Entry::FlippedWeight) {
+            const qsizetype weights = stored.indexOf(kStoredWeights);
+            QVERIFY(weights > 0);
+            stored[weights + 6] ^= 0x40;
+        }
         else if (Entry(entry) == Entry::CutOff)
             stored.chop(10);
         if (Entry(entry) == Entry::NotAModel)
