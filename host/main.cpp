@@ -8,6 +8,9 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 using namespace kelopane::host;
@@ -34,6 +37,30 @@ int runCommand(const HostOptions &options)
     return runTranslate(options, &catalog);
 }
 
+// The sanitizers look for leaks and report as the process ends.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Once a command has printed and written everything, and its plugin objects
+// are deleted, what is left (the application object, the libraries' static
+// objects and threads) the system releases in a fraction of the some 25 ms
+// their destructors take, on every call.
+[[noreturn]] void leave(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -58,5 +85,8 @@ int main(int argc, char **argv)
                                              : u"try 'kelo-pane-host %1 --help'"_s.arg(options.command));
         return ExitUsage;
     }
-    return runCommand(options);
+    const int code = runCommand(options);
+    if (!kSanitized)
+        leave(code);
+    return code;
 }
