@@ -35,10 +35,15 @@ bool RapidPageReader::read(const QImage &image, QList<plugin::OcrToken> *tokens,
     tokens->clear();
 
     const std::lock_guard<std::mutex> lock(mutex);
+    // The only conversion of the page: everything after it reads ARGB32 pixels.
+    const QImage argb32 = image.convertToFormat(QImage::Format_ARGB32);
+    if (!loaded && !loadFailed && models->readsEmptyUnloaded(argb32)) {
+        setError(error, QString());
+        return true;
+    }
     if (!ensureLoaded(error))
         return false;
-    // The only conversion of the page: everything after it reads ARGB32 pixels.
-    return models->read(image.convertToFormat(QImage::Format_ARGB32), tokens, error);
+    return models->read(argb32, tokens, error);
 }
 
 } // namespace kelopane::ocr_rapid

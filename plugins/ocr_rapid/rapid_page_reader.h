@@ -17,12 +17,16 @@ class RapidPageModels
 public:
     virtual ~RapidPageModels() = default;
     virtual bool load(QString *error) = 0;
+    // Whether an ARGB32 page reads as holding no text without the models.
+    virtual bool readsEmptyUnloaded(const QImage &argb32) const = 0;
     // Appends the tokens of an ARGB32 page to an empty list.
     virtual bool read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error) = 0;
 };
 
 // Loads the models on the first read and keeps that outcome, success or
-// failure, for the life of the object. Reads one page at a time: a second
+// failure, for the life of the object. A page without text that comes before
+// them, as an empty selection gives, is read without waiting for a load that
+// it has no use for. Reads one page at a time: a second
 // call waits until the first has finished, so the models load once and a
 // page has the work pool, over which it spreads its lines, to itself.
 class RapidPageReader

@@ -90,6 +90,14 @@ bool RapidPpOcrModels::load(QString *error)
     return false;
 }
 
+bool RapidPpOcrModels::readsEmptyUnloaded(const QImage &argb32) const
+{
+    // Models that are not there fail every page, as the first call's message
+    // tells; an image null or without pixels is detection's to refuse.
+    return !argb32.isNull() && locateRapidModels().isComplete()
+           && rapidPageIsFlat(argb32, rapidPageBackground(argb32));
+}
+
 bool RapidPpOcrModels::recognitionReady(QString *error)
 {
     if (recognizerLoad.valid())

@@ -19,6 +19,8 @@ class RapidPpOcrModels : public RapidPageModels
 public:
     ~RapidPpOcrModels() override;
     bool load(QString *error) override;
+    // A page without ink, when the models are there to load for the next one.
+    bool readsEmptyUnloaded(const QImage &argb32) const override;
     bool read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error) override;
 
 private:

@@ -146,7 +146,9 @@ void TestRapidOcrPlugin::initTestCase()
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
     QList<OcrToken> tokens;
     QString error;
-    QVERIFY2(loaded->recognize(textPage(QSize(64, 64), {}, sans()), &tokens, &error), qPrintable(error));
+    // A page with text, as a blank one would leave the models unloaded.
+    QVERIFY2(loaded->recognize(textPage(QSize(200, 60), {{u"Load"_s, QPoint(20, 15)}}, sans()), &tokens, &error),
+             qPrintable(error));
 }
 
 void TestRapidOcrPlugin::init()
@@ -192,7 +194,18 @@ void TestRapidOcrPlugin::loadOutcomeIsKept()
     const QImage page = textPage(QSize(400, 80), {{u"Hello"_s, QPoint(20, 20)}}, sans());
     QCOMPARE(plugin.ocr->isAvailable(nullptr), ModelSet(before) != ModelSet::Missing);
 
+    // A blank page before the first load does not load the models, so it
+    // fails only where they are missing.
+    QImage blank(200, 60, QImage::Format_RGB32);
+    blank.fill(Qt::white);
     QList<OcrToken> tokens = staleTokens();
+    QString blankError = u"stale"_s;
+    QCOMPARE(plugin.ocr->recognize(blank, &tokens, &blankError), ModelSet(before) != ModelSet::Missing);
+    QVERIFY(tokens.isEmpty());
+    QVERIFY2(ModelSet(before) == ModelSet::Missing ? blankError.startsWith(expectedError) : blankError.isEmpty(),
+             qPrintable(blankError));
+
+    tokens = staleTokens();
     QString firstError;
     const bool firstOk = plugin.ocr->recognize(page, &tokens, &firstError);
     QCOMPARE(firstOk, expectedError.isEmpty());

@@ -46,6 +46,9 @@ private:
     bool open = false;
 };
 
+// Pages of this width hold nothing the models would read.
+constexpr int kEmptyPageWidth = 30;
+
 // Models whose load and read count their callers; the step named by
 // blockIn waits at the gate.
 struct FakeModels : RapidPageModels
@@ -60,6 +63,8 @@ struct FakeModels : RapidPageModels
             *error = loadError;
         return loadError.isEmpty();
     }
+
+    bool readsEmptyUnloaded(const QImage &argb32) const override { return argb32.width() == kEmptyPageWidth; }
 
     bool read(const QImage &argb32, QList<OcrToken> *tokens, QString *) override
     {
@@ -113,6 +118,8 @@ private slots:
     void secondCallWaitsForTheFirst();
     void loadOutcomeIsKept_data();
     void loadOutcomeIsKept();
+    void emptyPageNeedsNoLoad_data();
+    void emptyPageNeedsNoLoad();
     void modelsReadAnArgb32Page_data();
     void modelsReadAnArgb32Page();
 };
@@ -209,6 +216,50 @@ void TestRapidPageReader::loadOutcomeIsKept()
     }
     QCOMPARE(models.loads.load(), 1);
     QCOMPARE(models.reads.load(), loadError.isEmpty() ? 3 : 0);
+}
+
+void TestRapidPageReader::emptyPageNeedsNoLoad_data()
+{
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QString>("loadError");
+    QTest::addColumn<QString>("outcomes");
+    QTest::addColumn<int>("loads");
+    QTest::addColumn<int>("reads");
+    // Pages e without text, t with text; outcomes o read, f failed.
+    QTest::newRow("empty pages load nothing") << u"ee"_s << QString() << u"oo"_s << 0 << 0;
+    QTest::newRow("once loaded, the models read every page") << u"ete"_s << QString() << u"ooo"_s << 1 << 2;
+    QTest::newRow("a failed load fails every page after it") << u"etet"_s << u"model broken"_s << u"offf"_s << 1 << 0;
+}
+
+void TestRapidPageReader::emptyPageNeedsNoLoad()
+{
+    QFETCH(QString, pages);
+    QFETCH(QString, loadError);
+    QFETCH(QString, outcomes);
+    QFETCH(int, loads);
+    QFETCH(int, reads);
+    auto owned = std::make_unique<FakeModels>();
+    FakeModels &models = *owned;
+    models.loadError = loadError;
+    RapidPageReader reader(std::move(owned));
+
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QImage image(pages.at(i) == u'e' ? kEmptyPageWidth : 40, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const int readsBefore = models.reads.load();
+        QList<OcrToken> tokens = staleTokens();
+        QString error = u"stale"_s;
+        QCOMPARE(reader.read(image, &tokens, &error), outcomes.at(i) == u'o');
+        // Read without the models, as the plugin reads a page: no tokens, no message.
+        if (outcomes.at(i) == u'o' && models.reads.load() == readsBefore) {
+            QVERIFY(tokens.isEmpty());
+            QVERIFY(error.isEmpty());
+        }
+        if (outcomes.at(i) == u'f')
+            QCOMPARE(error, loadError);
+    }
+    QCOMPARE(models.loads.load(), loads);
+    QCOMPARE(models.reads.load(), reads);
 }
 
 void TestRapidPageReader::modelsReadAnArgb32Page_data()
