@@ -45,28 +45,33 @@ QList<float> rapidDetInputTensor(const QImage &argb32)
 
 QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height)
 {
-    std::vector<int> labels;
-    return extractRapidDetRegions(map, width, height, &labels);
+    RapidDetRegionPixels pixels;
+    return extractRapidDetRegions(map, width, height, &pixels);
 }
 
-QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height, std::vector<int> *labels)
+QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height, RapidDetRegionPixels *pixels)
 {
     QList<RapidDetRegion> regions;
-    labels->clear();
+    pixels->pixels.clear();
+    pixels->starts.assign(1, 0);
     if (width <= 0 || height <= 0)
         return regions;
     const int count = width * height;
-    labels->assign(size_t(count), -1);
-    std::vector<int> &visited = *labels;
+    const auto inRegion = [map](int index) { return double(map[index]) >= kRapidDetBinaryThreshold; };
+    // Every pixel over the threshold lies in exactly one region.
+    qsizetype regionPixels = 0;
+    for (int i = 0; i < count; ++i)
+        regionPixels += inRegion(i);
+    pixels->pixels.reserve(size_t(regionPixels));
+    std::vector<bool> visited(size_t(count), false);
     QList<int> stack;
     stack.reserve(1024);
-    auto accepts = [&](int index) { return visited[index] < 0 && double(map[index]) >= kRapidDetBinaryThreshold; };
+    auto accepts = [&](int index) { return !visited[size_t(index)] && inRegion(index); };
 
     for (int seed = 0; seed < count; ++seed) {
         if (!accepts(seed))
             continue;
-        const int label = int(regions.size());
-        visited[seed] = label;
+        visited[size_t(seed)] = true;
         stack.append(seed);
         RapidDetRegion region;
         region.minX = region.maxX = seed % width;
@@ -79,10 +84,11 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
                                        y > 0 ? q - width : -1, y < height - 1 ? q + width : -1};
             for (const int n : neighbours) {
                 if (n >= 0 && accepts(n)) {
-                    visited[n] = label;
+                    visited[size_t(n)] = true;
                     stack.append(n);
                 }
             }
+            pixels->pixels.push_back(q);
             region.scoreSum += double(map[q]);
             ++region.pixelCount;
             region.minX = std::min(region.minX, x);
@@ -91,6 +97,7 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
             region.maxY = std::max(region.maxY, y);
         }
         regions.append(region);
+        pixels->starts.push_back(qsizetype(pixels->pixels.size()));
     }
     return regions;
 }

@@ -32,9 +32,18 @@ QList<float> rapidDetInputTensor(const QImage &argb32);
 // Regions of map values of at least 0.3, in raster order of their first pixel.
 QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height);
 
-// The same regions; labels gets one entry per map pixel, the index of its
-// region or -1.
-QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height, std::vector<int> *labels);
+// The map pixels of each region, region after region, as indices into the
+// map: those of region i are pixels[starts[i]] up to pixels[starts[i + 1]].
+// A list of the region pixels, rather than a map of labels as large as the
+// probability map, which on a large scan is over a hundred megabytes.
+struct RapidDetRegionPixels
+{
+    std::vector<int> pixels;
+    std::vector<qsizetype> starts;
+};
+
+// The same regions, with their pixels.
+QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height, RapidDetRegionPixels *pixels);
 
 // Filters a region by size and mean score, expands it and maps it into image
 // pixels clipped to imageSize; false when the region is dropped.

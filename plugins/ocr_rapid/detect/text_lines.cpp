@@ -42,22 +42,35 @@ struct Moments
     double angle = 0.0; // radians, of the principal axis
 };
 
-Moments regionMoments(const RapidDetRegion &region, const std::vector<int> &labels, int label, int width)
+// The pixels of one region, as map indices.
+struct RegionSpan
+{
+    const int *first = nullptr;
+    const int *last = nullptr;
+    int width = 1;
+};
+
+RegionSpan regionSpan(const RapidDetRegionPixels &pixels, qsizetype region, int width)
+{
+    const int *data = pixels.pixels.data();
+    return {data + pixels.starts[size_t(region)], data + pixels.starts[size_t(region) + 1], width};
+}
+
+// Sums of whole coordinates and their products stay exact in double for any
+// map ONNX Runtime can hold, so they do not depend on the pixels' order.
+Moments regionMoments(const RegionSpan &span)
 {
     double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
     qint64 n = 0;
-    for (int y = region.minY; y <= region.maxY; ++y) {
-        const int *row = labels.data() + qsizetype(y) * width;
-        for (int x = region.minX; x <= region.maxX; ++x) {
-            if (row[x] != label)
-                continue;
-            sx += x;
-            sy += y;
-            sxx += double(x) * x;
-            syy += double(y) * y;
-            sxy += double(x) * y;
-            ++n;
-        }
+    for (const int *p = span.first; p != span.last; ++p) {
+        const int y = *p / span.width;
+        const int x = *p - y * span.width;
+        sx += x;
+        sy += y;
+        sxx += double(x) * x;
+        syy += double(y) * y;
+        sxy += double(x) * y;
+        ++n;
     }
     Moments m;
     m.meanX = sx / double(n);
@@ -71,27 +84,23 @@ Moments regionMoments(const RapidDetRegion &region, const std::vector<int> &labe
 
 // The region as a turned rectangle in page pixels, or false when it reads
 // well enough from its axis-aligned box.
-bool tiltedLine(const RapidDetRegion &region, const std::vector<int> &labels, int label, int width,
-                double scaleX, double scaleY, RapidTextLine *line)
+bool tiltedLine(const RegionSpan &span, double scaleX, double scaleY, RapidTextLine *line)
 {
-    const Moments m = regionMoments(region, labels, label, width);
+    const Moments m = regionMoments(span);
     if (std::abs(m.angle) > kMaxTiltDegrees * kPi / 180.0)
         return false;
     const double c = std::cos(m.angle);
     const double s = std::sin(m.angle);
     double uMin = std::numeric_limits<double>::max(), uMax = -uMin, vMin = uMin, vMax = -uMin;
-    for (int y = region.minY; y <= region.maxY; ++y) {
-        const int *row = labels.data() + qsizetype(y) * width;
-        for (int x = region.minX; x <= region.maxX; ++x) {
-            if (row[x] != label)
-                continue;
-            const double u = (x - m.meanX) * c + (y - m.meanY) * s;
-            const double v = -(x - m.meanX) * s + (y - m.meanY) * c;
-            uMin = std::min(uMin, u);
-            uMax = std::max(uMax, u);
-            vMin = std::min(vMin, v);
-            vMax = std::max(vMax, v);
-        }
+    for (const int *p = span.first; p != span.last; ++p) {
+        const int y = *p / span.width;
+        const int x = *p - y * span.width;
+        const double u = (x - m.meanX) * c + (y - m.meanY) * s;
+        const double v = -(x - m.meanX) * s + (y - m.meanY) * c;
+        uMin = std::min(uMin, u);
+        uMax = std::max(uMax, u);
+        vMin = std::min(vMin, v);
+        vMax = std::max(vMax, v);
     }
     const double length = uMax - uMin + 1.0;
     const double thickness = vMax - vMin + 1.0;
@@ -136,15 +145,15 @@ bool rapidTextLineContains(const RapidTextLine &line, const QPointF &point)
 
 QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, double scaleY, const QSize &pageSize)
 {
-    std::vector<int> labels;
-    const QList<RapidDetRegion> regions = extractRapidDetRegions(map.values.constData(), map.width, map.height, &labels);
+    RapidDetRegionPixels pixels;
+    const QList<RapidDetRegion> regions = extractRapidDetRegions(map.values.constData(), map.width, map.height, &pixels);
     const QRect page(QPoint(0, 0), pageSize);
     QList<RapidTextLine> lines;
     for (int label = 0; label < regions.size(); ++label) {
         RapidTextLine line;
         if (!rapidDetRegionBox(regions[label], scaleX, scaleY, pageSize, &line.box))
             continue;
-        if (tiltedLine(regions[label], labels, label, map.width, scaleX, scaleY, &line)) {
+        if (tiltedLine(regionSpan(pixels, label, map.width), scaleX, scaleY, &line)) {
             line.box = rapidTextLinePolygon(line).boundingRect().toAlignedRect().intersected(page);
         } else {
             line.center = QRectF(line.box).center();
