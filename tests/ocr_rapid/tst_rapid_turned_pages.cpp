@@ -1,3 +1,4 @@
+#include "page_families.h"
 #include "plugin/provider_interfaces.h"
 #include "rendered_page.h"
 #include "token_texts.h"
@@ -101,6 +102,8 @@ private slots:
     void initTestCase();
     void turnedPageReadsAsUpright_data();
     void turnedPageReadsAsUpright();
+    void largeTiltedPageFedInSideways_data();
+    void largeTiltedPageFedInSideways();
     void turnedLabelsAreLinesOfTheirOwn();
     void upsideDownBlockOnUprightPage();
     void withoutClassifierReadsUprightOnly();
@@ -176,6 +179,30 @@ void TestRapidTurnedPages::turnedPageReadsAsUpright()
                                 .arg(t.boundingBox.height()).arg(want.x()).arg(want.y()).arg(want.width())
                                 .arg(want.height())));
     }
+}
+
+void TestRapidTurnedPages::largeTiltedPageFedInSideways_data()
+{
+    QTest::addColumn<int>("quarterTurns");
+    QTest::newRow("90 degrees") << 1;
+    QTest::newRow("270 degrees") << 3;
+}
+
+// Over the detection cap, with every line found by the whole-page pass: the
+// lines' boxes, which overlap on a tilted page fed in sideways, are not
+// joined as pieces of tiles would be.
+void TestRapidTurnedPages::largeTiltedPageFedInSideways()
+{
+    QFETCH(int, quarterTurns);
+    QImage page;
+    for (const page_families::Page &candidate : page_families::benchmarkPages()) {
+        if (candidate.family == u"tilted 10 degrees"_s && candidate.name == u"-10 degrees"_s)
+            page = candidate.image;
+    }
+    QVERIFY(!page.isNull());
+    const QString expected = tokenTexts(read(ocr, page));
+    QVERIFY(expected.size() > 500);
+    QCOMPARE(tokenTexts(read(ocr, turnedPage(page, quarterTurns))), expected);
 }
 
 // A label written up the left margin and one written down the right margin

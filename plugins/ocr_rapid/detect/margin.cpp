@@ -91,15 +91,38 @@ int rapidPageMargin(const QSize &imageSize)
     return std::clamp(std::min(imageSize.width(), imageSize.height()) / 2, kMinMargin, kMaxMargin);
 }
 
+QSize rapidPaddedSize(const QSize &imageSize, int margin)
+{
+    return {rapidRoundedUpToDetStride(imageSize.width() + 2 * margin),
+            rapidRoundedUpToDetStride(imageSize.height() + 2 * margin)};
+}
+
 QImage rapidPaddedPage(const QImage &argb32, int margin, QRgb background)
 {
-    QImage padded(rapidRoundedUpToDetStride(argb32.width() + 2 * margin),
-                  rapidRoundedUpToDetStride(argb32.height() + 2 * margin), QImage::Format_ARGB32);
-    padded.fill(background);
-    const size_t rowBytes = size_t(argb32.width()) * sizeof(QRgb);
-    for (int y = 0; y < argb32.height(); ++y)
-        std::memcpy(padded.scanLine(y + margin) + size_t(margin) * sizeof(QRgb), argb32.constScanLine(y), rowBytes);
-    return padded;
+    return rapidPaddedRegion(argb32, margin, background, QRect(QPoint(0, 0), rapidPaddedSize(argb32.size(), margin)));
+}
+
+QImage rapidPaddedRegion(const QImage &argb32, int margin, QRgb background, const QRect &rect)
+{
+    QImage region(rect.size(), QImage::Format_ARGB32);
+    if (region.isNull())
+        return region;
+    // Beyond the padded page, QImage::copy gives transparent black.
+    region.fill(0);
+    const QRect page(QPoint(0, 0), rapidPaddedSize(argb32.size(), margin));
+    const QRect canvas = page.intersected(rect);
+    const QRect image = QRect(QPoint(margin, margin), argb32.size()).intersected(rect);
+    const QPoint origin = rect.topLeft();
+    for (int y = canvas.top(); y <= canvas.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb *>(region.scanLine(y - origin.y())) + (canvas.left() - origin.x()),
+                    canvas.width(), background);
+    const size_t rowBytes = size_t(image.width()) * sizeof(QRgb);
+    for (int y = image.top(); y <= image.bottom(); ++y) {
+        std::memcpy(reinterpret_cast<QRgb *>(region.scanLine(y - origin.y())) + (image.left() - origin.x()),
+                    reinterpret_cast<const QRgb *>(argb32.constScanLine(y - margin)) + (image.left() - margin),
+                    rowBytes);
+    }
+    return region;
 }
 
 } // namespace kelopane::ocr_rapid

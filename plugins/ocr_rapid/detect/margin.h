@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRgb>
 #include <QSize>
 
@@ -25,5 +26,10 @@ int rapidPageMargin(const QSize &imageSize);
 // The page at (margin, margin) on a canvas of the background colour, at least
 // margin wider on every side and with sides rounded up to multiples of 32.
 QImage rapidPaddedPage(const QImage &argb32, int margin, QRgb background);
+QSize rapidPaddedSize(const QSize &imageSize, int margin);
+
+// The part rect of the padded page, as QImage::copy would give it: without
+// making the whole, which on a large scan is over a hundred megabytes.
+QImage rapidPaddedRegion(const QImage &argb32, int margin, QRgb background, const QRect &rect);
 
 } // namespace kelopane::ocr_rapid

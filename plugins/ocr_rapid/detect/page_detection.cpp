@@ -35,47 +35,41 @@ int longerSide(const QSize &size)
 // The whole page at the scale that brings the image itself within the cap,
 // as detection alone would read it, so its margin adds to the input; an image
 // within the cap is read at full resolution.
-bool detectWholePage(RapidDetModel *detector, const RapidPageLayout &layout, QList<RapidTextLine> *lines,
-                     double *scale, QString *error)
+bool detectWholePage(RapidDetModel *detector, const QImage &page, const QSize &imageSize,
+                     QList<RapidTextLine> *lines, double *scale, QString *error)
 {
-    const double ratio = rapidDetScale(longerSide(layout.imageSize));
-    const QSize inputSize(rapidRoundedToDetStride(layout.page.width() * ratio),
-                          rapidRoundedToDetStride(layout.page.height() * ratio));
+    const double ratio = rapidDetScale(longerSide(imageSize));
+    const QSize inputSize(rapidRoundedToDetStride(page.width() * ratio), rapidRoundedToDetStride(page.height() * ratio));
     RapidDetMap map;
-    if (!detector->probabilityMap(layout.page, inputSize, &map, error))
+    if (!detector->probabilityMap(page, inputSize, &map, error))
         return false;
-    *scale = double(layout.page.width()) / map.width;
-    *lines = rapidTextLines(map, *scale, double(layout.page.height()) / map.height, layout.page.size());
+    *scale = double(page.width()) / map.width;
+    *lines = rapidTextLines(map, *scale, double(page.height()) / map.height, page.size());
     return true;
 }
 
-// One map of the page stitched from tiles, each within the cap, so that
-// detection reads it without shrinking it; only one tile's tensor exists at a
-// time. Nothing is done when the whole page pass read all ink already; tiles
-// without ink are left out, as nothing can be found in them.
-bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, const QList<QRect> &readBoxes,
-                      QList<RapidTextLine> *lines, QString *error)
+// One map of the page stitched from the inked tiles, each within the cap, so
+// that detection reads it without shrinking it; only one tile's tensor exists
+// at a time.
+bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, const QList<RapidDetTile> &tiles,
+                      const QList<bool> &inked, QList<RapidTextLine> *lines, QString *error)
 {
-    const QList<RapidDetTile> tiles = rapidDetTiles(layout.page.size(), kRapidDetMaxSide, kTileOverlap);
-    if (!rapidTilesWithInk(layout.page, layout.background, tiles, readBoxes).contains(true))
-        return true;
-    const QList<bool> inked = rapidTilesWithInk(layout.page, layout.background, tiles, {});
     RapidDetMap pageMap;
-    pageMap.width = layout.page.width();
-    pageMap.height = layout.page.height();
+    pageMap.width = layout.pageSize.width();
+    pageMap.height = layout.pageSize.height();
     pageMap.values = QList<float>(qsizetype(pageMap.width) * pageMap.height, 0.0f);
     for (qsizetype i = 0; i < tiles.size(); ++i) {
         if (!inked.at(i))
             continue;
         const RapidDetTile &tile = tiles.at(i);
         RapidDetMap tileMap;
-        if (!detector->probabilityMap(layout.page.copy(tile.rect), tile.rect.size(), &tileMap, error))
+        if (!detector->probabilityMap(rapidPageRegion(layout, tile.rect), tile.rect.size(), &tileMap, error))
             return false;
         if (tileMap.width != tile.rect.width() || tileMap.height != tile.rect.height())
             return fail(error, u"detection output size mismatch"_s);
         stitchRapidDetTile(tileMap, tile, &pageMap);
     }
-    *lines = rapidTextLines(pageMap, 1.0, 1.0, layout.page.size());
+    *lines = rapidTextLines(pageMap, 1.0, 1.0, layout.pageSize);
     return true;
 }
 
@@ -92,25 +86,39 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
     if (rapidPageIsFlat(argb32, layout->background))
         return true;
     layout->margin = rapidInkNearEdge(argb32, layout->background, kEdgeClearance) ? rapidPageMargin(argb32.size()) : 0;
-    layout->page = rapidPaddedPage(argb32, layout->margin, layout->background);
+    layout->image = argb32;
+    layout->pageSize = rapidPaddedSize(argb32.size(), layout->margin);
 
+    // The whole padded page lives only while the whole-page pass reads it:
+    // the tiles take their pixels from the image.
+    QImage page = rapidPaddedPage(argb32, layout->margin, layout->background);
     QList<RapidTextLine> wholeLines;
     double scale = 1.0;
-    if (!detectWholePage(detector, *layout, &wholeLines, &scale, error))
+    if (!detectWholePage(detector, page, argb32.size(), &wholeLines, &scale, error))
         return false;
     layout->lines = wholeLines;
-    if (longerSide(argb32.size()) > kRapidDetMaxSide) {
-        QList<QRect> readBoxes;
-        for (const RapidTextLine &line : std::as_const(wholeLines)) {
-            if (rapidLineInkHeight(layout->page, layout->background, line.box) >= kReliableTextHeight * scale)
-                readBoxes.append(line.box);
-        }
-        QList<RapidTextLine> tileLines;
-        if (!detectTiledLines(detector, *layout, readBoxes, &tileLines, error))
-            return false;
-        layout->lines = mergeRapidTextLines(tileLines, wholeLines, kLargeLineThickness);
+    if (longerSide(argb32.size()) <= kRapidDetMaxSide)
+        return true;
+    QList<QRect> readBoxes;
+    for (const RapidTextLine &line : std::as_const(wholeLines)) {
+        if (rapidLineInkHeight(page, layout->background, line.box) >= kReliableTextHeight * scale)
+            readBoxes.append(line.box);
     }
+    const QList<RapidDetTile> tiles = rapidDetTiles(page.size(), kRapidDetMaxSide, kTileOverlap);
+    if (!rapidTilesWithInk(page, layout->background, tiles, readBoxes).contains(true))
+        return true;
+    const QList<bool> inked = rapidTilesWithInk(page, layout->background, tiles, {});
+    page = QImage();
+    QList<RapidTextLine> tileLines;
+    if (!detectTiledLines(detector, *layout, tiles, inked, &tileLines, error))
+        return false;
+    layout->lines = mergeRapidTextLines(tileLines, wholeLines, kLargeLineThickness);
     return true;
+}
+
+QImage rapidPageRegion(const RapidPageLayout &layout, const QRect &rect)
+{
+    return rapidPaddedRegion(layout.image, layout.margin, layout.background, rect);
 }
 
 } // namespace kelopane::ocr_rapid

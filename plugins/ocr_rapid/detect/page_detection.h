@@ -19,8 +19,11 @@ namespace kelopane::ocr_rapid {
 // tilt has the lines' boxes, clipped to the image, as reading boxes.
 struct RapidPageLayout
 {
-    // ARGB32, as the image it pads.
-    QImage page;
+    // The ARGB32 image; the padded page, of pageSize, holds it at (margin,
+    // margin) on its background. Only parts of the padded page are made
+    // (rapidPageRegion): on a large scan the whole is over a hundred megabytes.
+    QImage image;
+    QSize pageSize;
     QRgb background = 0;
     int margin = 0;
     QSize imageSize;
@@ -38,5 +41,8 @@ struct RapidPageLayout
 // full resolution, with the lines of both passes merged. Tilt and reading
 // boxes are left to the reading frame.
 bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error);
+
+// The part rect of the layout's padded page, as QImage::copy of it would give.
+QImage rapidPageRegion(const RapidPageLayout &layout, const QRect &rect);
 
 } // namespace kelopane::ocr_rapid

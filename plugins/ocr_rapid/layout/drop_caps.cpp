@@ -80,6 +80,24 @@ Span inkRows(const QImage &page, QRgb background, const QRect &area)
     return longest == rows.cend() ? Span{} : *longest;
 }
 
+// A box of the padded page, for the ink of areas within it, given in page pixels.
+struct PageWindow
+{
+    QImage pixels;
+    QPoint origin;
+};
+
+QList<bool> inkProfile(const PageWindow &window, QRgb background, const QRect &area, bool byRow)
+{
+    return inkProfile(window.pixels, background, area.translated(-window.origin), byRow);
+}
+
+Span inkRows(const PageWindow &window, QRgb background, const QRect &area)
+{
+    const Span rows = inkRows(window.pixels, background, area.translated(-window.origin));
+    return {rows.first + window.origin.y(), rows.last + window.origin.y()};
+}
+
 bool readByAnother(const QList<RapidTextLine> &lines, qsizetype self, const QPoint &point)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -93,18 +111,19 @@ bool readByAnother(const QList<RapidTextLine> &lines, qsizetype self, const QPoi
 // index is a merged one.
 bool splitMerged(const RapidPageLayout &layout, qsizetype index, int lineHeight, QRect *cap, QRect *first)
 {
-    const QRect box = layout.lines.at(index).box.intersected(layout.page.rect());
+    const QRect box = layout.lines.at(index).box.intersected(QRect(QPoint(0, 0), layout.pageSize));
     if (box.height() < kMergedLines * lineHeight)
         return false;
-    const QList<Span> columns = runs(inkProfile(layout.page, layout.background, box, false), box.left());
+    const PageWindow window{rapidPageRegion(layout, box), box.topLeft()};
+    const QList<Span> columns = runs(inkProfile(window, layout.background, box, false), box.left());
     if (columns.size() < 2)
         return false;
     const QRect capColumns(columns.first().first, box.top(), columns.first().length(), box.height());
-    const Span capInk = inkRows(layout.page, layout.background, capColumns);
+    const Span capInk = inkRows(window, layout.background, capColumns);
     if (capInk.length() < kCapLines * lineHeight || capColumns.width() > kCapAspect * capInk.length())
         return false;
     const QRect textArea(QPoint(columns.at(1).first, box.top()), box.bottomRight());
-    const QList<Span> bands = runs(inkProfile(layout.page, layout.background, textArea, true), box.top());
+    const QList<Span> bands = runs(inkProfile(window, layout.background, textArea, true), box.top());
     const Span &line = bands.first();
     if (line.length() > lineHeight || line.first > capInk.first + kTopAlignShare * lineHeight)
         return false;
@@ -142,9 +161,10 @@ void joinRapidDropCaps(RapidPageLayout *layout)
         setRapidReadingBoxes(layout);
 }
 
-QImage rapidCappedLine(const QImage &page, QRgb background, const QRect &lineBox, const QRect &cap)
+QImage rapidCappedLine(const RapidPageLayout &layout, const QRect &lineBox, const QRect &cap)
 {
-    QImage crop = page.copy(lineBox);
+    const QRgb background = layout.background;
+    QImage crop = rapidPageRegion(layout, lineBox);
     const QRect capColumns(cap.left() - lineBox.left(), 0, cap.width(), lineBox.height());
     const QRect rest(capColumns.right() + 1, 0, lineBox.right() - cap.right(), lineBox.height());
     const QList<Span> glyphs = runs(inkProfile(crop, background, rest, false), rest.left());
@@ -159,7 +179,8 @@ QImage rapidCappedLine(const QImage &page, QRgb background, const QRect &lineBox
     QPainter painter(&crop);
     painter.fillRect(capColumns, QColor::fromRgb(background));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(glyphs.first().first - gap - width, letter.first, width, letter.length()), page, cap);
+    painter.drawImage(QRect(glyphs.first().first - gap - width, letter.first, width, letter.length()),
+                      rapidPageRegion(layout, cap));
     return crop;
 }
 

@@ -15,8 +15,8 @@ namespace kelopane::ocr_rapid {
 void joinRapidDropCaps(RapidPageLayout *layout);
 
 // The line as the recogniser reads it when it opens with the drop cap: its box
-// cut from the page, with the cap in its columns drawn at the height of the
-// line's first letter, just before it, so that the cap reads as part of its word.
-QImage rapidCappedLine(const QImage &page, QRgb background, const QRect &lineBox, const QRect &cap);
+// cut from the padded page, with the cap in its columns drawn at the height of
+// the line's first letter, just before it, so that the cap reads as part of its word.
+QImage rapidCappedLine(const RapidPageLayout &layout, const QRect &lineBox, const QRect &cap);
 
 } // namespace kelopane::ocr_rapid

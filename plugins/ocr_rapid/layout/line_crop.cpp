@@ -33,8 +33,13 @@ QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox)
     const RapidTextLine &line = layout.lines.at(index);
     const auto cap = layout.dropCaps.constFind(line.box);
     if (cap != layout.dropCaps.cend())
-        return rapidCappedLine(layout.page, layout.background, line.box, *cap);
-    return rapidUprightLine(layout.page, layout.background, line);
+        return rapidCappedLine(layout, line.box, *cap);
+    // Drawn from the line's box of the padded page alone, as from the whole.
+    const QPoint origin = line.box.topLeft();
+    RapidTextLine inBox = line;
+    inBox.box.translate(-origin);
+    inBox.center -= origin;
+    return rapidUprightLine(rapidPageRegion(layout, line.box), layout.background, inBox);
 }
 
 } // namespace kelopane::ocr_rapid

@@ -29,6 +29,8 @@ private slots:
     void background_data();
     void background();
     void paddedPage();
+    void paddedRegion_data();
+    void paddedRegion();
     void margin_data();
     void margin();
     void inkNearEdge_data();
@@ -72,6 +74,35 @@ void TestRapidMargin::paddedPage()
     QCOMPARE(padded.pixel(66, 45), qRgb(9, 9, 9));
     QCOMPARE(padded.pixel(95, 63), qRgb(9, 9, 9));
     QCOMPARE(padded.copy(16, 16, 50, 30), image);
+}
+
+void TestRapidMargin::paddedRegion_data()
+{
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<QRect>("rect");
+    // The 50 x 30 image lies at (16, 16) of a 96 x 64 page with a margin of 16.
+    QTest::newRow("inside the image") << 16 << QRect(20, 18, 10, 5);
+    QTest::newRow("over the image's corner") << 16 << QRect(10, 10, 20, 20);
+    QTest::newRow("the whole page") << 16 << QRect(0, 0, 96, 64);
+    QTest::newRow("only margin") << 16 << QRect(70, 50, 20, 10);
+    QTest::newRow("over the page's edge") << 16 << QRect(80, 50, 30, 30);
+    QTest::newRow("beyond the page") << 16 << QRect(100, 70, 5, 5);
+    QTest::newRow("no margin, over the rounded-up edge") << 0 << QRect(40, 20, 24, 12);
+}
+
+// A part is what a copy of the whole padded page gives there.
+void TestRapidMargin::paddedRegion()
+{
+    QFETCH(int, margin);
+    QFETCH(QRect, rect);
+    QImage image = page(QSize(50, 30), Qt::white);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 5, y * 8, 100));
+    }
+    const QRgb background = qRgb(9, 9, 9);
+    QCOMPARE(rapidPaddedRegion(image, margin, background, rect),
+             rapidPaddedPage(image, margin, background).copy(rect));
 }
 
 void TestRapidMargin::margin_data()

@@ -37,8 +37,9 @@ RapidTextLine level(const QRect &box)
 RapidPageLayout layoutOf(const QImage &page, const QList<QRect> &boxes)
 {
     RapidPageLayout layout;
-    layout.page = page;
+    layout.image = page;
     layout.imageSize = page.size();
+    layout.pageSize = page.size();
     layout.background = qRgb(255, 255, 255);
     for (const QRect &box : boxes)
         layout.lines.append(level(box));
@@ -106,7 +107,7 @@ void TestRapidDropCaps::cappedLine()
     RapidPageLayout layout = layoutOf(page, {kMerged, kSecond, kThird});
     joinRapidDropCaps(&layout);
     const QRect line = layout.lines.first().box;
-    const QImage crop = rapidCappedLine(page, layout.background, line, kCap);
+    const QImage crop = rapidCappedLine(layout, line, kCap);
     QCOMPARE(crop.size(), line.size());
     QRect ink;
     for (int y = 0; y < crop.height(); ++y) {

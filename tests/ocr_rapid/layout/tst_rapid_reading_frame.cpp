@@ -76,7 +76,8 @@ void TestRapidReadingFrame::readingBoxesOfTiltedPage()
     RapidPageLayout layout;
     layout.imageSize = QSize(1000, 600);
     layout.margin = 0;
-    layout.page = page(layout.imageSize);
+    layout.image = page(layout.imageSize);
+    layout.pageSize = layout.imageSize;
     const double radians = 8.0 * M_PI / 180.0;
     const QPointF normal(-std::sin(radians), std::cos(radians));
     const RapidTextLine upper = turned(QPointF(500, 300) - normal * 30, {800, 30}, 8.0);
@@ -115,7 +116,8 @@ void TestRapidReadingFrame::levelPageKeepsBoxes()
     RapidPageLayout layout;
     layout.imageSize = QSize(300, 100);
     layout.margin = 16;
-    layout.page = page(QSize(352, 160));
+    layout.image = page(layout.imageSize);
+    layout.pageSize = QSize(352, 160);
     layout.lines = {level(QRect(10, 20, 200, 30)), level(QRect(0, 0, 12, 12))};
     setRapidReadingBoxes(&layout);
     QCOMPARE(layout.tilt, 0.0);
