@@ -87,6 +87,7 @@ void TestRapidMargin::paddedRegion_data()
     QTest::newRow("only margin") << 16 << QRect(70, 50, 20, 10);
     QTest::newRow("over the page's edge") << 16 << QRect(80, 50, 30, 30);
     QTest::newRow("beyond the page") << 16 << QRect(100, 70, 5, 5);
+    QTest::newRow("before the page's origin") << 16 << QRect(-5, -3, 30, 30);
     QTest::newRow("no margin, over the rounded-up edge") << 0 << QRect(40, 20, 24, 12);
 }
 
