@@ -22,9 +22,11 @@ constexpr double kMaxTiltDegrees = 45.0;
 // quarter of a degree stays level" and "1.5 degrees".
 constexpr double kMaxLevelDrift = 0.5;
 // A large whole-page line gives way to the tile lines inside it only where
-// they cover at least this share of its area: a blurred paragraph, not a
-// headline the tiles found in fragments. Pinned by tst_rapid_text_lines merge
-// "a blurred paragraph gives way to its lines".
+// those a tile sees whole cover at least this share of its area: a blurred
+// paragraph, not a headline the tiles found in fragments, however much of it
+// the fragments fill (they can leave out a letter that is a bare stroke to a
+// tile). Pinned by tst_rapid_text_lines merge "a blurred paragraph gives way
+// to its lines" and "a headline keeps its line over the pieces that fill it".
 constexpr double kMaxCoveredShare = 0.5;
 // Pieces of one text line cut at a tile seam differ in height at most as
 // letters without ascenders from capitals do (about 0.7 of it, as a share of
@@ -241,7 +243,8 @@ QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
             meets = meets || tile.box.intersects(whole.box);
             if (rapidTextLineContains(whole, tile.center)) {
                 covered.append(i);
-                coveredArea += area(tile);
+                if (std::min(tile.size.width(), tile.size.height()) < largeThickness)
+                    coveredArea += area(tile);
             }
         }
         const bool large = thickness(whole) >= largeThickness && coveredArea < kMaxCoveredShare * area(whole);

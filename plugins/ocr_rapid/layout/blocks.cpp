@@ -423,7 +423,9 @@ int meanCenterY(const QList<QRect> &row)
 // The rows of a block, each left to right. A box several lines high is left
 // out of the rows, whose grouping it would pull together, and then opens the
 // first row that stands to its right within its height, as a drop cap opens
-// its paragraph; with no such row it is a row of its own.
+// its paragraph; with no such row it is a row of its own. Such boxes are
+// placed from the right, so that the words of a large headline, each a box
+// of its own, open one another's row and read as one line.
 Rows blockRows(const QList<QRect> &block)
 {
     const int lineHeight = medianHeight(block);
@@ -431,6 +433,7 @@ Rows blockRows(const QList<QRect> &block)
     QList<QRect> rest;
     for (const QRect &box : block)
         (box.height() >= kDropCapLines * lineHeight ? tall : rest).append(box);
+    std::sort(tall.begin(), tall.end(), [](const QRect &a, const QRect &b) { return a.right() > b.right(); });
     Rows rows;
     for (const QList<QRect> &row : groupRapidBoxRows(rest))
         rows.append(sortedByLeft(row));

@@ -94,8 +94,13 @@ void TestRapidTextLines::merge_data()
     const RapidTextLine firstPiece = level(QRect(158, 123, 611, 443));
     const RapidTextLine secondPiece = level(QRect(724, 213, 543, 329));
     QTest::newRow("pieces of a headline over a seam are one line")
-        << QList{firstPiece, secondPiece} << QList{level(QRect(150, 110, 1130, 470))}
-        << QList{level(QRect(158, 123, 1109, 443))};
+        << QList{firstPiece, secondPiece} << QList<RapidTextLine>{} << QList{level(QRect(158, 123, 1109, 443))};
+    // "Annual" at 420 pixels: the tiles' pieces fill the line but leave out
+    // its last letter, a bare stroke to a tile.
+    const RapidTextLine annual = level(QRect(73, 188, 1449, 330));
+    QTest::newRow("a headline keeps its line over the pieces that fill it")
+        << QList{level(QRect(5, 123, 800, 443)), level(QRect(700, 150, 730, 400))} << QList{annual}
+        << QList{annual};
 
     // A hyphen at the end of a column's line, as the tiles box it: joined, the
     // line would reach into the gutter beside it.

@@ -122,7 +122,8 @@ private slots:
     void linesOfBlocks();
     void tables_data();
     void tables();
-    void dropCap();
+    void tallBoxes_data();
+    void tallBoxes();
     void rules();
     void ruleBoxes();
     void specks();
@@ -309,15 +310,35 @@ void TestRapidBlockOrder::tables()
     QCOMPARE(readLines(orderRapidLines(boxes, {}, grids), names), expected);
 }
 
-// A cap three lines high is read at the start of the first line beside it.
-void TestRapidBlockOrder::dropCap()
+// Boxes several lines high: a cap is read at the start of the first line
+// beside it; the words of a large headline, a box each, are one line in
+// whichever order detection gives them.
+void TestRapidBlockOrder::tallBoxes_data()
 {
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QString>("expected");
+
+    const Layout body{lines(u'b', 4).at(30, 186).every(22).wide(1200)};
+    QTest::newRow("a cap three lines high")
+        << Layout{box(u'T').at(30, 18).wide(50).high(64), lines(u'a', 3).at(90, 20).every(22).wide(270),
+                  lines(u'b', 4).at(30, 86).every(22).wide(330)}
+        << u"T0 a0 / a1 / a2 / b0 / b1 / b2 / b3"_s;
+    const BoxColumn annual = box(u'A').at(30, 30).wide(520).high(120);
+    const BoxColumn report = box(u'R').at(590, 28).wide(500).high(140);
+    QTest::newRow("headline words from the left")
+        << (Layout{annual, report} + body) << u"A0 R0 / b0 / b1 / b2 / b3"_s;
+    QTest::newRow("headline words from the right")
+        << (Layout{report, annual} + body) << u"A0 R0 / b0 / b1 / b2 / b3"_s;
+}
+
+void TestRapidBlockOrder::tallBoxes()
+{
+    QFETCH(Layout, layout);
+    QFETCH(QString, expected);
+
     QHash<QRect, QString> names;
-    const QList<QRect> boxes = boxesOf({box(u'T').at(30, 18).wide(50).high(64),
-                                        lines(u'a', 3).at(90, 20).every(22).wide(270),
-                                        lines(u'b', 4).at(30, 86).every(22).wide(330)},
-                                       &names);
-    QCOMPARE(readLines(orderRapidLines(boxes), names), u"T0 a0 / a1 / a2 / b0 / b1 / b2 / b3"_s);
+    const QList<QRect> boxes = boxesOf(layout, &names);
+    QCOMPARE(readLines(orderRapidLines(boxes), names), expected);
 }
 
 // A grid's vertical rules are no dividers; a lone vertical line is one.
