@@ -202,7 +202,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     if (!recognizeRapidLine(crop, recognizePiece, rec, 0, rapidWorkPool()))
         return false;
     const RapidLineInk ink = rapidLineInk(crop);
-    insertRapidInkSpaces(ink.columns, ink.height, rec);
+    insertRapidInkSpaces(ink, rec);
     fitRapidCharsToInk(ink.columns, ink.height, rec);
     readRapidCommasFromInk(ink, rec);
     return true;

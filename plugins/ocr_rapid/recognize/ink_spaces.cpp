@@ -108,10 +108,14 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
     *rec = spaced;
 }
 
+void insertRapidInkSpaces(const RapidLineInk &ink, RapidRecResult *rec)
+{
+    insertRapidInkSpaces(rapidBodyInkColumns(ink), ink.height, rec);
+}
+
 void insertRapidInkSpaces(const QImage &crop, RapidRecResult *rec)
 {
-    const RapidLineInk ink = rapidLineInk(crop);
-    insertRapidInkSpaces(ink.columns, ink.height, rec);
+    insertRapidInkSpaces(rapidLineInk(crop), rec);
 }
 
 } // namespace kelopane::ocr_rapid

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recognize/line_pieces.h"
 #include "recognize/rec_result.h"
 
 #include <QImage>
@@ -12,6 +13,10 @@ namespace kelopane::ocr_rapid {
 // leaves a gap clearly wider than the letter gaps of the same line. Spaces
 // never go between characters of scripts written without them.
 void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRecResult *rec);
+
+// The same for a line's ink, the gaps measured on its body columns (a
+// descender that reaches under the space before its letter leaves the space).
+void insertRapidInkSpaces(const RapidLineInk &ink, RapidRecResult *rec);
 
 // The same for a line crop, its ink measured as the line pieces measure it.
 void insertRapidInkSpaces(const QImage &crop, RapidRecResult *rec);

@@ -118,11 +118,14 @@ RapidLineInk rapidLineInk(const QImage &crop)
     RapidLineInk ink;
     ink.columns = QList<bool>(std::max(crop.width(), 0), false);
     ink.bottoms = QList<int>(ink.columns.size(), -1);
+    ink.tops = ink.bottoms;
     if (crop.isNull())
         return ink;
     int top = std::numeric_limits<int>::max();
     int bottom = -1;
     forEachInkPixel(crop, [&](int x, int y) {
+        if (!ink.columns[x])
+            ink.tops[x] = y;
         ink.columns[x] = true;
         ink.bottoms[x] = y;
         top = std::min(top, y);
@@ -130,6 +133,25 @@ RapidLineInk rapidLineInk(const QImage &crop)
     });
     ink.height = bottom < 0 ? 0 : bottom - top + 1;
     return ink;
+}
+
+int rapidInkBaseline(const RapidLineInk &ink)
+{
+    QList<int> bottoms;
+    for (const int b : ink.bottoms) {
+        if (b >= 0)
+            bottoms.append(b);
+    }
+    return bottoms.isEmpty() ? -1 : rapidMedian(bottoms);
+}
+
+QList<bool> rapidBodyInkColumns(const RapidLineInk &ink)
+{
+    const int baseline = rapidInkBaseline(ink);
+    QList<bool> body(ink.tops.size(), false);
+    for (qsizetype x = 0; x < ink.tops.size(); ++x)
+        body[x] = ink.tops.at(x) >= 0 && ink.tops.at(x) <= baseline;
+    return body;
 }
 
 QList<bool> rapidInkColumns(const QImage &crop)

@@ -30,8 +30,18 @@ struct RapidLineInk
     QList<bool> columns;   // true for each column of the crop that holds ink
     int height = 0;        // of the rows that hold ink, 0 for a crop without ink
     QList<int> bottoms;    // last row with ink in each column, -1 where it has none
+    QList<int> tops;       // first row with ink in each column, -1 where it has none
 };
 RapidLineInk rapidLineInk(const QImage &crop);
+
+// The row the line's letters stand on: the median of the columns' last ink
+// rows, since descenders end lower but on few columns; -1 without ink.
+int rapidInkBaseline(const RapidLineInk &ink);
+
+// The columns that hold ink at or above the baseline. A descender that
+// reaches under its neighbour (the hook of J, the tail of y) closes the
+// ink-free columns of the space before it, but not these.
+QList<bool> rapidBodyInkColumns(const RapidLineInk &ink);
 
 // A space between words leaves at least this share of a line's ink height
 // free of ink (5 px for 16 px ink); the gaps between the letters of normally

@@ -14,20 +14,6 @@ constexpr double kCommaTailShare = 0.12;
 // ...and at least these pixels, so that the edge pixels of small type decide nothing.
 constexpr int kMinCommaTail = 3;
 
-// The median of the columns' last ink rows: descenders end lower, but on few columns.
-int baselineRow(const RapidLineInk &ink)
-{
-    QList<int> bottoms;
-    for (const int b : ink.bottoms) {
-        if (b >= 0)
-            bottoms.append(b);
-    }
-    if (bottoms.isEmpty())
-        return -1;
-    std::nth_element(bottoms.begin(), bottoms.begin() + bottoms.size() / 2, bottoms.end());
-    return bottoms.at(bottoms.size() / 2);
-}
-
 bool isDigit(const RapidRecChar &c)
 {
     return c.text.size() == 1 && c.text.at(0).isDigit();
@@ -57,7 +43,7 @@ void readRapidCommasFromInk(const RapidLineInk &ink, RapidRecResult *rec)
     const int columns = int(ink.columns.size());
     if (columns == 0 || rec->timeSteps != columns || ink.bottoms.size() != columns)
         return;
-    const int baseline = baselineRow(ink);
+    const int baseline = rapidInkBaseline(ink);
     const int tail = std::max(kMinCommaTail, int(kCommaTailShare * ink.height));
     if (baseline < 0)
         return;

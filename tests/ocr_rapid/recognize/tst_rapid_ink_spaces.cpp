@@ -85,6 +85,7 @@ private slots:
     void spacesFromInk();
     void spaceSitsBetweenItsLetters();
     void lateRepeatedLetterStaysInItsWord();
+    void drawnCropSplitsAtTheWordSpace_data();
     void drawnCropSplitsAtTheWordSpace();
     void degenerateInputIsLeftAlone();
     void charsFitTheirInk_data();
@@ -161,16 +162,29 @@ void TestRapidInkSpaces::lateRepeatedLetterStaysInItsWord()
     QCOMPARE(textOf(line.rec), u"install 4698"_s);
 }
 
+void TestRapidInkSpaces::drawnCropSplitsAtTheWordSpace_data()
+{
+    QTest::addColumn<QList<QRect>>("ink");
+
+    const QRect firstWord(10, 8, 40, 16);
+    const QRect secondWord(57, 8, 50, 16);
+    QTest::newRow("blocks of ink") << QList{firstWord, secondWord};
+    // As the J of "29.40 January" hooks under the space before it.
+    QTest::newRow("a descender under the space") << QList{firstWord, secondWord, QRect(48, 24, 14, 4)};
+}
+
 // The crop path measures ink as drawn: dark text on light ground, a word
 // space of a third of the text height.
 void TestRapidInkSpaces::drawnCropSplitsAtTheWordSpace()
 {
+    QFETCH(QList<QRect>, ink);
+
     QImage crop(120, 32, QImage::Format_ARGB32);
     crop.fill(Qt::white);
     {
         QPainter painter(&crop);
-        painter.fillRect(QRect(10, 8, 40, 16), Qt::black);
-        painter.fillRect(QRect(57, 8, 50, 16), Qt::black);
+        for (const QRect &r : std::as_const(ink))
+            painter.fillRect(r, Qt::black);
     }
     RapidRecResult rec;
     rec.timeSteps = 30;

@@ -76,6 +76,8 @@ private slots:
     void joinPieces();
     void inkColumns_data();
     void inkColumns();
+    void bodyInkColumns_data();
+    void bodyInkColumns();
     void fittingCropIsReadOnce();
     void capFollowsCropHeight_data();
     void capFollowsCropHeight();
@@ -187,6 +189,44 @@ void TestRapidLinePieces::inkColumns()
         columns += b ? u'#' : u'.';
     QCOMPARE(columns, expected);
     QCOMPARE(rapidInkHeight(crop), 3);
+}
+
+void TestRapidLinePieces::bodyInkColumns_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("expected");
+
+    // Letters stand on row 2; the J at columns 7 and 8 hooks under the space before it.
+    QTest::newRow("a hook under the space before its letter")
+        << QStringList{u"####...##.####"_s, u"####...##.####"_s, u"####...##.####"_s, u".......##....."_s,
+                       u".....####....."_s}
+        << u"####...##.####"_s;
+    QTest::newRow("a descender under its own letter")
+        << QStringList{u"####..####"_s, u"####..####"_s, u"####..#..."_s, u"......#..."_s}
+        << u"####..####"_s;
+    QTest::newRow("no ink") << QStringList{u"......"_s, u"......"_s} << u"......"_s;
+}
+
+// Crops drawn as rows, "#" for an ink pixel, with paper above and below as
+// a line's crop has.
+void TestRapidLinePieces::bodyInkColumns()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, expected);
+
+    const int paper = 4;
+    QImage crop(int(rows.first().size()), int(rows.size()) + 2 * paper, QImage::Format_ARGB32);
+    crop.fill(QColor(0xf0, 0xf0, 0xf0));
+    for (int y = 0; y < rows.size(); ++y) {
+        for (int x = 0; x < crop.width(); ++x) {
+            if (rows.at(y).at(x) == u'#')
+                crop.setPixelColor(x, paper + y, QColor(0x20, 0x20, 0x20));
+        }
+    }
+    QString columns;
+    for (bool b : rapidBodyInkColumns(rapidLineInk(crop)))
+        columns += b ? u'#' : u'.';
+    QCOMPARE(columns, expected);
 }
 
 // A crop within the cap goes to the recogniser as it is; a wider one in
