@@ -205,6 +205,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     insertRapidInkSpaces(ink, rec);
     fitRapidCharsToInk(ink.columns, ink.height, rec);
     readRapidCommasFromInk(ink, rec);
+    readRapidLigatures(rec);
     return true;
 }
 

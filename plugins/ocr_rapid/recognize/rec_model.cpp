@@ -16,20 +16,61 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-// Appends one character per run of equal best classes that is not the blank.
-void appendRun(int cls, int start, int end, const QList<float> &best, const QStringList &dictionary,
-               RapidRecResult *result)
+// The three likeliest classes of one time step, likeliest first: enough to
+// name the likeliest class that is neither the blank nor a given character.
+struct StepChoices
+{
+    int classes[3] = {0, 0, 0};
+    float scores[3] = {-1.0f, -1.0f, -1.0f};
+
+    void offer(int k, float score)
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (score > scores[i]) {
+                for (int j = 2; j > i; --j) {
+                    classes[j] = classes[j - 1];
+                    scores[j] = scores[j - 1];
+                }
+                classes[i] = k;
+                scores[i] = score;
+                return;
+            }
+        }
+    }
+};
+
+QString classText(int cls, const QStringList &dictionary)
+{
+    return cls <= dictionary.size() ? dictionary[cls - 1] : u" "_s;
+}
+
+// Appends the character of the run of steps [start, end] of one best class
+// that is not the blank; the steps up to stop are the blanks after it.
+void appendRun(int cls, int start, int end, int stop, const QList<StepChoices> &steps,
+               const QStringList &dictionary, RapidRecResult *result)
 {
     if (cls == 0)
         return;
     double sum = 0.0;
     for (int t = start; t <= end; ++t)
-        sum += best[t];
+        sum += steps[t].scores[0];
     RapidRecChar c;
-    c.text = cls <= dictionary.size() ? dictionary[cls - 1] : u" "_s;
+    c.text = classText(cls, dictionary);
     c.startStep = start;
     c.endStep = end;
     c.confidence = sum / (end - start + 1);
+    int rival = 0;
+    for (int t = start; t < stop; ++t) {
+        for (int i = 0; i < 3; ++i) {
+            const int k = steps[t].classes[i];
+            if (k != 0 && k != cls && steps[t].scores[i] > c.rivalScore) {
+                rival = k;
+                c.rivalScore = steps[t].scores[i];
+            }
+        }
+    }
+    if (rival != 0)
+        c.rival = classText(rival, dictionary);
     result->chars.append(c);
 }
 
@@ -62,28 +103,26 @@ void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStr
                          RapidRecResult *result)
 {
     result->chars.clear();
-    QList<int> bestClass(steps);
-    QList<float> bestScore(steps);
+    QList<StepChoices> choices(steps);
     for (int t = 0; t < steps; ++t) {
         const float *row = scores + qsizetype(t) * classes;
-        int best = 0;
-        float bestValue = row[0];
-        for (int k = 1; k < classes; ++k) {
-            if (row[k] > bestValue) {
-                best = k;
-                bestValue = row[k];
-            }
+        StepChoices &step = choices[t];
+        for (int k = 0; k < classes; ++k) {
+            if (row[k] > step.scores[2])
+                step.offer(k, row[k]);
         }
-        bestClass[t] = best;
-        bestScore[t] = bestValue;
     }
 
     result->timeSteps = steps;
     for (int t = 0; t < steps;) {
+        const int cls = choices[t].classes[0];
         int u = t + 1;
-        while (u < steps && bestClass[u] == bestClass[t])
+        while (u < steps && choices[u].classes[0] == cls)
             ++u;
-        appendRun(bestClass[t], t, u - 1, bestScore, dictionary, result);
+        int stop = u;
+        while (stop < steps && choices[stop].classes[0] == 0)
+            ++stop;
+        appendRun(cls, t, u - 1, stop, choices, dictionary, result);
         t = u;
     }
 

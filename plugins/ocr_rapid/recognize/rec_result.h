@@ -12,6 +12,10 @@ struct RapidRecChar
     int startStep = 0;
     int endStep = 0;
     double confidence = 0.0;
+    // The likeliest other character over this one's steps and the blank
+    // steps after it, and its highest score there: empty and 0 when none.
+    QString rival = {};
+    double rivalScore = 0.0;
 };
 
 struct RapidRecResult

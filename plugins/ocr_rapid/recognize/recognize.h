@@ -10,6 +10,7 @@
 #include "recognize/ink_boxes.h"
 #include "recognize/ink_spaces.h"
 #include "recognize/letter_zeros.h"
+#include "recognize/ligatures.h"
 #include "recognize/line_pieces.h"
 #include "recognize/rec_model.h"
 #include "recognize/rec_result.h"

@@ -1,5 +1,6 @@
 #include "recognize/curly_quotes.h"
 #include "recognize/letter_zeros.h"
+#include "recognize/ligatures.h"
 
 #include <QTest>
 
@@ -18,6 +19,31 @@ RapidRecResult readAs(const QString &text)
         rec.chars.append({QString(text.at(i)), int(i), int(i), 0.9});
     rec.text = text;
     rec.timeSteps = int(text.size());
+    return rec;
+}
+
+// Characters on their ink, side by side: "text:columns", and for a rival
+// "text:columns:rival:score"; "_" is a space.
+RapidRecResult onInk(const QString &description)
+{
+    RapidRecResult rec;
+    int column = 0;
+    for (const QString &entry : description.split(u' ')) {
+        const QStringList parts = entry.split(u':');
+        RapidRecChar c;
+        c.text = parts.at(0) == u"_"_s ? u" "_s : parts.at(0);
+        c.startStep = column;
+        column += parts.at(1).toInt();
+        c.endStep = column - 1;
+        c.confidence = 0.9;
+        if (parts.size() == 4) {
+            c.rival = parts.at(2);
+            c.rivalScore = parts.at(3).toDouble();
+        }
+        rec.chars.append(c);
+    }
+    rec.text = kelopane::ocr_rapid::rapidRecText(rec.chars);
+    rec.timeSteps = column;
     return rec;
 }
 
@@ -78,6 +104,44 @@ private slots:
         RapidRecResult rec = readAs(read);
         kelopane::ocr_rapid::closeRapidCurlyQuotes(&rec);
         QCOMPARE(rec.text, expected);
+    }
+
+    // Widths and scores as measured on a paper's page and a 300-dpi scan.
+    void ligatures_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("fl read as f")
+            << u"i:5 n:10 f:12:l:0.364 u:10 e:9 n:10 c:9 e:9"_s << u"influence"_s << u"f 15-20 l 21-26"_s;
+        QTest::newRow("fi read as f before an l")
+            << u"f:26:i:0.141 l:9 e:18 _:14 b:20"_s << u"file b"_s << u"f 0-12 i 13-25"_s;
+        QTest::newRow("as wide as the median letter") << u"f:10:l:0.106 e:10 x:10"_s << u"flex"_s
+                                                      << u"f 0-4 l 5-9"_s;
+        QTest::newRow("a lone f narrower than a letter") << u"s:9 h:10 i:4 f:8:i:0.264 t:9"_s << u"shift"_s << u""_s;
+        QTest::newRow("a rival scored too low") << u"f:12:l:0.05 o:10 x:10"_s << u"fox"_s << u""_s;
+        QTest::newRow("the rival read next") << u"f:12:l:0.36 l:5 a:10 t:6"_s << u"flat"_s << u""_s;
+        QTest::newRow("a rival that is no ligature's letter") << u"f:12:t:0.4 o:10 x:10"_s << u"fox"_s << u""_s;
+        QTest::newRow("a capital F") << u"F:12:l:0.4 o:10 x:10"_s << u"Fox"_s << u""_s;
+    }
+
+    void ligatures()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        QFETCH(QString, columns);
+        RapidRecResult rec = onInk(read);
+        kelopane::ocr_rapid::readRapidLigatures(&rec);
+        QCOMPARE(rec.text, expected);
+        QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
+        if (columns.isEmpty())
+            return;
+        QStringList placed;
+        for (const RapidRecChar &c : std::as_const(rec.chars)) {
+            if (c.text == u"f"_s || c.text == u"i"_s || c.text == u"l"_s)
+                placed << u"%1 %2-%3"_s.arg(c.text).arg(c.startStep).arg(c.endStep);
+        }
+        QVERIFY2(placed.join(u' ').contains(columns), qPrintable(placed.join(u' ')));
     }
 };
 

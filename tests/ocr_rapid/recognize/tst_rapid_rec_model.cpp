@@ -80,6 +80,7 @@ private slots:
     void decode_data();
     void decode();
     void decodeConfidences();
+    void decodeRivals();
     void dictionary_data();
     void dictionary();
     void unopenableDictionaryLeavesEntries_data();
@@ -191,6 +192,27 @@ void TestRapidRecModel::decodeConfidences()
     QCOMPARE(result.chars[1].confidence, double(0.5f));
     QCOMPARE(result.chars[2].confidence, e);
     QCOMPARE(result.confidence, (c1 + double(0.5f) + e) / 3);
+}
+
+// Each character's rival is the likeliest other letter over its steps and
+// the blank steps after it, never the blank or the character itself.
+void TestRapidRecModel::decodeRivals()
+{
+    // Classes: blank, a, b, c, d, e. "a" on steps 0-1 then blanks 2-3; "c" on step 4; "e" on step 5.
+    const Rows rows{{0.0f, 0.7f, 0.2f, 0.0f, 0.1f, 0.0f}, {0.05f, 0.6f, 0.1f, 0.0f, 0.25f, 0.0f},
+                    {0.8f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f},  {0.6f, 0.05f, 0.0f, 0.35f, 0.0f, 0.0f},
+                    {0.1f, 0.0f, 0.0f, 0.9f, 0.0f, 0.0f},   {0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.7f}};
+    QList<float> scores;
+    for (const QList<float> &row : rows)
+        scores << row;
+    RapidRecResult result;
+    decodeRapidRecSteps(scores.constData(), int(rows.size()), 6, kLetters, &result);
+    QCOMPARE(result.text, u"ace"_s);
+    QCOMPARE(result.chars[0].rival, u"c"_s);
+    QCOMPARE(result.chars[0].rivalScore, double(0.35f));
+    QCOMPARE(result.chars[1].rival, QString());
+    QCOMPARE(result.chars[1].rivalScore, 0.0);
+    QCOMPARE(result.chars[2].rival, QString());
 }
 
 void TestRapidRecModel::dictionary_data()
