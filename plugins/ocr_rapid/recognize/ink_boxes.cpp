@@ -21,7 +21,10 @@ struct ColumnSpan
 };
 
 // The widest run of ink-free columns whose middle lies strictly between the
-// two columns, as [first, end); an empty run where there is none.
+// two columns, as [first, end); an empty run where there is none. A run to
+// the crop's edge parts no ink: a sign the decoder placed late at a line's
+// end ("display.") would find no ink beyond it and leave its own to the
+// letter before.
 std::pair<int, int> widestGapBetween(const QList<bool> &ink, double from, double to)
 {
     const int count = int(ink.size());
@@ -38,7 +41,7 @@ std::pair<int, int> widestGapBetween(const QList<bool> &ink, double from, double
         while (end < count && !ink.at(end))
             ++end;
         const double middle = (first + end) / 2.0;
-        if (middle > from && middle < to && end - first > best.second - best.first)
+        if (middle > from && middle < to && first > 0 && end < count && end - first > best.second - best.first)
             best = {first, end};
         x = end;
     }

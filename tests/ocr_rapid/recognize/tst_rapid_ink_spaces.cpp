@@ -227,6 +227,9 @@ void TestRapidInkSpaces::charsFitTheirInk_data()
     QTest::newRow("comma read early over its word still ends at the space")
         << u"..####.#...####.."_s << u"ab,cd"_s << QList<int>{2, 3, 5, 12, 14} << 1 << 6
         << QStringList{u"2-2"_s, u"3-3"_s, u"4-7"_s, u"11-12"_s, u"13-14"_s};
+    QTest::newRow("comma read late at the line's end takes its own ink")
+        << u"..####.#......"_s << u"ab,"_s << QList<int>{3, 4, 11} << 1 << 6
+        << QStringList{u"2-3"_s, u"4-5"_s, u"7-7"_s};
     QTest::newRow("coarse steps become crop columns")
         << u"....########........########...."_s << u"ab cd"_s << QList<int>{1, 2, 4, 5, 6} << 4 << 8
         << QStringList{u"4-7"_s, u"8-11"_s, u"16-19"_s, u"20-23"_s, u"24-27"_s};
