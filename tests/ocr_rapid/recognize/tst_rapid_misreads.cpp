@@ -95,6 +95,10 @@ private slots:
         QTest::newRow("curly pair stays") << u"“a” \"b\""_s << u"“a” \"b\""_s;
         QTest::newRow("straight quotes alone stay") << u"say \"hi\" now"_s << u"say \"hi\" now"_s;
         QTest::newRow("quotation opened on a line before stays") << u"end\" of it"_s << u"end\" of it"_s;
+        QTest::newRow("opening quote read twice") << u"of “\"services\"."_s << u"of “services”."_s;
+        QTest::newRow("closing quote read twice") << u"“a\"” b"_s << u"“a” b"_s;
+        QTest::newRow("a straight quote a letter away is a mark of its own")
+            << u"“a \"b\""_s << u"“a ”b\""_s;
     }
 
     void quotes()
