@@ -23,6 +23,15 @@ constexpr int kMinPageLines = 3;
 // The cap's first line starts within this share of a line height of the cap's top.
 constexpr double kTopAlignShare = 1.0;
 
+// A drop cap found beside its line, not in it, is a letter: ink over at most
+// this share of its rectangle (a picture or a filled panel covers all of it)...
+constexpr double kMaxCapFill = 0.7;
+// ...at least this share of its height wide (a rule or a divider is far
+// narrower; a serif I is about a third)...
+constexpr double kMinCapAspect = 0.25;
+// ...and at most this many line heights high, as caps of two to four lines are.
+constexpr double kMaxCapLines = 5.0;
+
 // A span of rows or columns [first, last], inclusive.
 struct Span
 {
@@ -98,6 +107,18 @@ Span inkRows(const PageWindow &window, QRgb background, const QRect &area)
     return {rows.first + window.origin.y(), rows.last + window.origin.y()};
 }
 
+double inkFill(const PageWindow &window, QRgb background, const QRect &area)
+{
+    qint64 ink = 0;
+    const QRect local = area.translated(-window.origin);
+    for (int y = local.top(); y <= local.bottom(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(window.pixels.constScanLine(y));
+        for (int x = local.left(); x <= local.right(); ++x)
+            ink += rapidIsInk(row[x], background) ? 1 : 0;
+    }
+    return area.isEmpty() ? 0.0 : double(ink) / (qint64(area.width()) * area.height());
+}
+
 bool readByAnother(const QList<RapidTextLine> &lines, qsizetype self, const QPoint &point)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -140,6 +161,65 @@ bool splitMerged(const RapidPageLayout &layout, qsizetype index, int lineHeight,
     return true;
 }
 
+// True when area meets no line of text but its own, only boxes under half a
+// line high, that detection found on parts of a cap and that read nothing.
+bool meetsNoOtherText(const QList<RapidTextLine> &lines, qsizetype own, const QRect &area, int lineHeight)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i != own && lines.at(i).box.intersects(area) && 2 * lines.at(i).box.height() >= lineHeight)
+            return false;
+    }
+    return true;
+}
+
+// The cap's rectangle when line index stands just right of a drop cap that
+// detection left out of the lines ("T" of "THE emergence"): the ink before
+// the line, within two line heights of it, starts in the line's upper half
+// and reaches well below it, as high as a cap.
+bool capBeforeLine(const RapidPageLayout &layout, qsizetype index, int lineHeight, QRect *cap)
+{
+    const QRect page(QPoint(0, 0), layout.pageSize);
+    const QRect box = layout.lines.at(index).box.intersected(page);
+    if (box.isEmpty() || box.height() >= kMergedLines * lineHeight)
+        return false;
+    const QRect before = QRect(box.left() - kMergedLines * lineHeight, box.top(), kMergedLines * lineHeight,
+                               box.height() + kMergedLines * lineHeight)
+                             .intersected(page);
+    if (before.isEmpty())
+        return false;
+    const PageWindow window{rapidPageRegion(layout, before), before.topLeft()};
+    const QList<Span> columns = runs(inkProfile(window, layout.background, before, false), before.left());
+    if (columns.isEmpty())
+        return false;
+    // Paper stands before a cap; a rule that crosses the rows searched does not end there.
+    Span capSpan = columns.last();
+    if (capSpan.first == before.left())
+        return false;
+    // A cap's arm that reaches into the line's box ends at the first gap there.
+    if (capSpan.last == box.left() - 1) {
+        const PageWindow line{rapidPageRegion(layout, box), box.topLeft()};
+        const QList<Span> inBox = runs(inkProfile(line, layout.background, box, false), box.left());
+        if (!inBox.isEmpty() && inBox.first().first == box.left())
+            capSpan.last = inBox.first().last;
+    }
+    const QRect capColumns(capSpan.first, before.top(), capSpan.length(), before.height());
+    const PageWindow strip{rapidPageRegion(layout, capColumns), capColumns.topLeft()};
+    const Span capInk = inkRows(strip, layout.background, capColumns);
+    if (capInk.length() < kCapLines * lineHeight || capColumns.width() > kCapAspect * capInk.length())
+        return false;
+    // A rule or a picture runs on past the rows searched; a cap ends within them.
+    if (capInk.first > box.center().y() || capInk.last <= box.bottom() + lineHeight / 2
+        || capInk.last >= capColumns.bottom())
+        return false;
+    *cap = QRect(QPoint(capColumns.left(), capInk.first), QPoint(capColumns.right(), capInk.last));
+    if (cap->width() < kMinCapAspect * cap->height() || cap->height() > kMaxCapLines * lineHeight
+        || inkFill(strip, layout.background, *cap) > kMaxCapFill)
+        return false;
+    // Only the part before the line: the next lines may start under an arm.
+    const QRect stem(cap->topLeft(), QPoint(box.left() - 1, cap->bottom()));
+    return meetsNoOtherText(layout.lines, index, stem, lineHeight);
+}
+
 } // namespace
 
 void joinRapidDropCaps(RapidPageLayout *layout)
@@ -151,7 +231,17 @@ void joinRapidDropCaps(RapidPageLayout *layout)
     for (qsizetype i = 0; i < layout->lines.size(); ++i) {
         QRect cap;
         QRect first;
-        if (layout->lines.at(i).angle != 0.0 || !splitMerged(*layout, i, lineHeight, &cap, &first))
+        if (layout->lines.at(i).angle != 0.0)
+            continue;
+        if (capBeforeLine(*layout, i, lineHeight, &cap)) {
+            const QRect box = layout->lines.at(i).box;
+            first = QRect(QPoint(cap.left(), box.top()), box.bottomRight());
+            layout->lines[i] = RapidTextLine{QRectF(first).center(), QSizeF(first.size()), 0.0, first};
+            layout->dropCaps.insert(first, cap);
+            joined = true;
+            continue;
+        }
+        if (!splitMerged(*layout, i, lineHeight, &cap, &first))
             continue;
         layout->lines[i] = RapidTextLine{QRectF(first).center(), QSizeF(first.size()), 0.0, first};
         layout->dropCaps.insert(first, cap);

@@ -11,7 +11,11 @@ namespace kelopane::ocr_rapid {
 // of ink columns much taller than a line of text, the cap, and to the right of
 // it rows of ink whose first band is no higher than the page's lines and
 // top-aligned with the cap; any further band must lie in another line of the
-// page, which reads it. The reading boxes are set again.
+// page, which reads it. A level line that stands just right of a cap that
+// detection left out of every line (its top beside the line, its foot well
+// below it) reaches left over that cap in the same way; ink that fills its
+// rectangle, runs on beyond the rows searched or stands against other ink is
+// no cap. The reading boxes are set again.
 void joinRapidDropCaps(RapidPageLayout *layout);
 
 // The line as the recogniser reads it when it opens with the drop cap: its box

@@ -29,6 +29,30 @@ QImage paragraph(bool withCap)
     return page;
 }
 
+// The same paragraph with other ink where the cap stands: a T of strokes
+// in the cap's rectangle, a solid block or a rule down the page.
+enum class CapInk { Letter, Block, Rule };
+
+QImage paragraphBeside(CapInk ink)
+{
+    QImage page = paragraph(false);
+    QPainter painter(&page);
+    painter.fillRect(QRect(kCap.left(), kLineTops[0], kTextLeft - kCap.left(), 2 * 28), Qt::white);
+    for (int line = 0; line < 2; ++line) {
+        for (int x = kTextLeft; x < 370; x += 12)
+            painter.fillRect(x, kLineTops[line], 8, 15, Qt::black);
+    }
+    if (ink == CapInk::Letter) {
+        painter.fillRect(QRect(kCap.left(), kCap.top(), kCap.width(), 8), Qt::black);
+        painter.fillRect(QRect(kCap.center().x() - 5, kCap.top(), 11, kCap.height()), Qt::black);
+    } else if (ink == CapInk::Block) {
+        painter.fillRect(kCap, Qt::black);
+    } else {
+        painter.fillRect(QRect(kCap.center().x(), 0, 2, page.height()), Qt::black);
+    }
+    return page;
+}
+
 RapidTextLine level(const QRect &box)
 {
     return RapidTextLine{QRectF(box).center(), QSizeF(box.size()), 0.0, box};
@@ -54,6 +78,8 @@ constexpr QRect kThird(10, 78, 370, 26);
 
 } // namespace
 
+Q_DECLARE_METATYPE(CapInk)
+
 class TestRapidDropCaps : public QObject
 {
     Q_OBJECT
@@ -61,6 +87,8 @@ class TestRapidDropCaps : public QObject
 private slots:
     void join_data();
     void join();
+    void capBesideItsLine_data();
+    void capBesideItsLine();
     void cappedLine();
 };
 
@@ -97,6 +125,38 @@ void TestRapidDropCaps::join()
     QCOMPARE(layout.dropCaps.size(), joined ? 1 : 0);
     if (joined)
         QCOMPARE(layout.dropCaps.value(readingBoxes.first()), kCap);
+}
+
+// Detection found the first line beside the cap but not the cap: the line
+// reaches left over the cap, as a merged line's first line does.
+void TestRapidDropCaps::capBesideItsLine_data()
+{
+    QTest::addColumn<CapInk>("ink");
+    QTest::addColumn<bool>("joined");
+
+    QTest::newRow("a letter") << CapInk::Letter << true;
+    QTest::newRow("a solid block") << CapInk::Block << false;
+    QTest::newRow("a rule down the page") << CapInk::Rule << false;
+}
+
+void TestRapidDropCaps::capBesideItsLine()
+{
+    QFETCH(CapInk, ink);
+    QFETCH(bool, joined);
+
+    const QRect firstLine(kTextLeft - 4, 22, 322, 26);
+    RapidPageLayout layout = layoutOf(paragraphBeside(ink), {firstLine, kSecond, kThird});
+    joinRapidDropCaps(&layout);
+    if (!joined) {
+        QCOMPARE(layout.readingBoxes, (QList<QRect>{firstLine, kSecond, kThird}));
+        QVERIFY(layout.dropCaps.isEmpty());
+        return;
+    }
+    // The cap's columns run on to the line's box, where the third line's ink stands under it.
+    const QRect cap(QPoint(kCap.left(), kCap.top()), QPoint(firstLine.left() - 1, kCap.bottom()));
+    const QRect capped(QPoint(kCap.left(), firstLine.top()), firstLine.bottomRight());
+    QCOMPARE(layout.readingBoxes, (QList<QRect>{capped, kSecond, kThird}));
+    QCOMPARE(layout.dropCaps.value(capped), cap);
 }
 
 void TestRapidDropCaps::cappedLine()
