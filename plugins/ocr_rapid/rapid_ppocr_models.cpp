@@ -227,11 +227,20 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
     // only when that reads better: a wrong guess costs no text.
     QList<char> flipped(layout.readingBoxes.size(), 0);
     char *flip = flipped.data();
+    // Rules and specks are found in image pixels, in which the boxes of a level page lie.
+    const RapidPageRules rules = findRapidRules(argb32);
+    QList<QRect> specks;
+    if (layout.tilt == 0.0) {
+        dropRapidRuleBoxes(argb32, rules.lines, &body);
+        specks = findRapidSpecks(argb32, layout.background, body);
+    }
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *recError) {
         const qsizetype index = layout.readingBoxes.indexOf(box);
         const QImage crop = rapidLineCrop(layout, box);
         if (!recognizeCrop(crop, rec, recError))
             return false;
+        if (specks.contains(box))
+            keepRapidSpeckMarks(rec);
         if (index < 0 || cls.isEmpty() || !rapidLineIsTurned(cls.at(index)))
             return true;
         RapidRecResult turned;
@@ -242,13 +251,6 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
         }
         return true;
     };
-    // Rules and specks are found in image pixels, in which the boxes of a level page lie.
-    const RapidPageRules rules = findRapidRules(argb32);
-    QList<QRect> specks;
-    if (layout.tilt == 0.0) {
-        dropRapidRuleBoxes(argb32, rules.lines, &body);
-        specks = findRapidSpecks(argb32, layout.background, body);
-    }
     const bool ok = assembleRapidLineTokens(orderRapidLines(body, rules.dividers, rules.grids, specks), recognizeBox,
                                             tokens, error, rapidWorkPool());
     QList<QRect> flippedBoxes;

@@ -15,4 +15,5 @@
 #include "recognize/rec_model.h"
 #include "recognize/rec_result.h"
 #include "recognize/scripts.h"
+#include "recognize/speck_marks.h"
 #include "recognize/stop_shapes.h"

@@ -1,6 +1,7 @@
 #include "recognize/curly_quotes.h"
 #include "recognize/letter_zeros.h"
 #include "recognize/ligatures.h"
+#include "recognize/speck_marks.h"
 
 #include <QTest>
 
@@ -146,6 +147,29 @@ private slots:
                 placed << u"%1 %2-%3"_s.arg(c.text).arg(c.startStep).arg(c.endStep);
         }
         QVERIFY2(placed.join(u' ').contains(columns), qPrintable(placed.join(u' ')));
+    }
+
+    void speckMarks_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the last dot of an ellipsis read as a character") << u"本"_s << u""_s;
+        QTest::newRow("a fleck read as a digit") << u"3"_s << u""_s;
+        QTest::newRow("a bullet stays") << u"•"_s << u"•"_s;
+        QTest::newRow("stops and a comma stay") << u".,"_s << u".,"_s;
+        QTest::newRow("marks kept, letters dropped") << u".o·"_s << u".·"_s;
+    }
+
+    void speckMarks()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        RapidRecResult rec = readAs(read);
+        kelopane::ocr_rapid::keepRapidSpeckMarks(&rec);
+        QCOMPARE(rec.text, expected);
+        QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
+        if (expected.isEmpty())
+            QCOMPARE(rec.confidence, 0.0);
     }
 };
 
