@@ -246,11 +246,8 @@ RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QL
             appendOnColumns(p, cropWidth, &line);
     }
 
-    double sum = 0.0;
-    for (const RapidRecChar &c : std::as_const(line.chars))
-        sum += c.confidence;
     line.text = rapidRecText(line.chars);
-    line.confidence = line.chars.isEmpty() ? 0.0 : sum / line.chars.size();
+    line.confidence = rapidRecConfidence(line.chars);
     return line;
 }
 

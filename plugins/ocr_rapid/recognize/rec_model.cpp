@@ -126,11 +126,8 @@ void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStr
         t = u;
     }
 
-    double sum = 0.0;
-    for (const RapidRecChar &c : std::as_const(result->chars))
-        sum += c.confidence;
     result->text = rapidRecText(result->chars);
-    result->confidence = result->chars.isEmpty() ? 0.0 : sum / result->chars.size();
+    result->confidence = rapidRecConfidence(result->chars);
 }
 
 bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error)

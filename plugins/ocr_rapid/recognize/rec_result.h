@@ -35,4 +35,13 @@ inline QString rapidRecText(const QList<RapidRecChar> &chars)
     return text.trimmed();
 }
 
+// A line's confidence: the mean of its characters', 0 without characters.
+inline double rapidRecConfidence(const QList<RapidRecChar> &chars)
+{
+    double sum = 0.0;
+    for (const RapidRecChar &c : chars)
+        sum += c.confidence;
+    return chars.isEmpty() ? 0.0 : sum / chars.size();
+}
+
 } // namespace kelopane::ocr_rapid

@@ -20,10 +20,7 @@ void keepRapidSpeckMarks(RapidRecResult *rec)
     if (rec->chars.removeIf([](const RapidRecChar &c) { return !isMark(c); }) == 0)
         return;
     rec->text = rapidRecText(rec->chars);
-    double sum = 0.0;
-    for (const RapidRecChar &c : std::as_const(rec->chars))
-        sum += c.confidence;
-    rec->confidence = rec->chars.isEmpty() ? 0.0 : sum / rec->chars.size();
+    rec->confidence = rapidRecConfidence(rec->chars);
 }
 
 } // namespace kelopane::ocr_rapid
