@@ -3,6 +3,7 @@
 #include "error_message.h"
 
 #include <QEventLoop>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,9 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <cstring>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace kelopane::translate_openai {
@@ -22,6 +26,47 @@ namespace {
 constexpr qsizetype kErrorBodyLimit = 500;
 // Bounds what Qt's network thread buffers ahead of the reads below.
 constexpr qint64 kReadBufferBytes = 256 * 1024;
+
+// The request body, read by Qt only when its network thread sends it.
+//
+// Qt hands a reply's read-buffer size on to its HTTP layer only once the
+// request has started on the network thread; a size set before that bounds
+// only what crosses to this thread, and the HTTP layer then reads a body that
+// arrives without pause (chunked, on an unencrypted socket) into memory for as
+// long as it keeps coming, out of reach of the cap and the timer. Each sending
+// of the body begins after that start, and its bytes reach the network thread
+// after anything set before them, so the size set as a sending begins is in
+// force before the server can have had the request, let alone answered it.
+class RequestBody : public QIODevice
+{
+public:
+    RequestBody(const QByteArray &body, std::function<void()> beforeSending)
+        : m_body(body), m_beforeSending(std::move(beforeSending))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_body.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        // A redirect or a resent request reads the body again from its start,
+        // for a new reply in the HTTP layer.
+        if (pos() == 0)
+            m_beforeSending();
+        const qint64 count = std::min(maxSize, m_body.size() - pos());
+        std::memcpy(data, m_body.constData() + pos(), count);
+        return count;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_body;
+    std::function<void()> m_beforeSending;
+};
 
 struct ExchangeOutcome
 {
@@ -80,12 +125,16 @@ ExchangeOutcome exchange(const QNetworkRequest &request, const QByteArray &body,
         outcome.timedOut = true;
         return outcome;
     }
+    QNetworkReply *reply = nullptr;
+    // Declared before the manager, which still reads it while taking its
+    // replies down.
+    RequestBody upload(body, [&reply] { reply->setReadBufferSize(kReadBufferBytes); });
     QNetworkAccessManager manager;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    QNetworkReply *reply = manager.post(request, body);
+    reply = manager.post(request, &upload);
     reply->setReadBufferSize(kReadBufferBytes);
     const auto stopForTime = [reply, &outcome, &loop] {
         outcome.timedOut = true;
