@@ -243,7 +243,10 @@ private:
         if (m_request.size() < headEnd + 4 + bodyLength)
             return;
         m_streaming = true;
-        write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const QByteArray framing = m_state->announcedLength > 0
+                                       ? "Content-Length: " + QByteArray::number(m_state->announcedLength)
+                                       : QByteArray("Transfer-Encoding: chunked");
+        write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + framing + "\r\n\r\n");
         m_timer.start(m_state->intervalMs);
     }
 
@@ -255,7 +258,10 @@ private:
             m_timer.stop();
             return;
         }
-        write(QByteArray::number(m_state->chunk.size(), 16) + "\r\n" + m_state->chunk + "\r\n");
+        if (m_state->announcedLength > 0)
+            write(m_state->chunk);
+        else
+            write(QByteArray::number(m_state->chunk.size(), 16) + "\r\n" + m_state->chunk + "\r\n");
         m_sent += m_state->chunk.size();
         m_state->bytesSent += m_state->chunk.size();
     }
@@ -290,12 +296,14 @@ Listening endlessServer(EndlessBodyServer::State *state)
 
 } // namespace
 
-EndlessBodyServer::EndlessBodyServer(const QByteArray &chunk, int intervalMs, qint64 stopAfterBytes)
+EndlessBodyServer::EndlessBodyServer(const QByteArray &chunk, int intervalMs, qint64 stopAfterBytes,
+                                     qint64 announcedLength)
     : m_state(std::make_shared<State>())
 {
     m_state->chunk = chunk;
     m_state->intervalMs = intervalMs;
     m_state->stopAfterBytes = stopAfterBytes;
+    m_state->announcedLength = announcedLength;
     m_thread = startServing([state = m_state] { return endlessServer(state.get()); }, &m_port);
 }
 

@@ -85,11 +85,14 @@ QByteArray chatAnswer(const QString &content, const QString &finishReason = QStr
 // A server that answers every request with an HTTP head and then a chunked
 // body that does not end: one chunk every intervalMs, or as fast as the
 // connection takes them when intervalMs is 0. It stops sending, without
-// closing, once a connection has had stopAfterBytes (0: never).
+// closing, once a connection has had stopAfterBytes (0: never). With an
+// announcedLength the head gives that Content-Length instead, and the body
+// is the chunk repeated, unframed.
 class EndlessBodyServer
 {
 public:
-    EndlessBodyServer(const QByteArray &chunk, int intervalMs, qint64 stopAfterBytes = 0);
+    EndlessBodyServer(const QByteArray &chunk, int intervalMs, qint64 stopAfterBytes = 0,
+                      qint64 announcedLength = 0);
     ~EndlessBodyServer();
     EndlessBodyServer(const EndlessBodyServer &) = delete;
     EndlessBodyServer &operator=(const EndlessBodyServer &) = delete;
@@ -103,6 +106,7 @@ public:
         QByteArray chunk;
         int intervalMs = 0;
         qint64 stopAfterBytes = 0;
+        qint64 announcedLength = 0;
         std::atomic<qint64> bytesSent{0};
     };
 

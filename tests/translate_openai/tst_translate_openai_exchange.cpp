@@ -4,6 +4,7 @@
 #include "retrying_exchange.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QThread>
 
@@ -53,6 +54,26 @@ Outcome post(const OpenAiTranslateConfig &config)
     return outcome;
 }
 
+// A figure of this process's memory from /proc/self/status, in KiB: "VmRSS"
+// resident now, "VmHWM" the most resident since the mark was last reset.
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+bool resetResidentHighWaterMark()
+{
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
 } // namespace
 
 class HttpExchangeTest : public QObject
@@ -71,6 +92,8 @@ private slots:
     void timeout_data();
     void timeout();
     void endlessBody();
+    void unpacedBody_data();
+    void unpacedBody();
     void retries_data();
     void retries();
     void transportFailureRetried();
@@ -283,10 +306,8 @@ void HttpExchangeTest::timeout()
     QVERIFY2(elapsedMs < limitMs + 1000, qPrintable(QString::number(elapsedMs)));
 }
 
-// 64 KiB per millisecond at most: faster than most links. A sender that
-// outruns Qt's own reader on an unencrypted connection is beyond reach here
-// (Qt reads a chunked body without pause while data keeps coming), so the
-// server also stops after 256 MiB to keep a failing run from eating memory.
+// 64 KiB per millisecond at most: faster than most links. The server stops
+// after 256 MiB to keep a failing run from eating memory.
 void HttpExchangeTest::endlessBody()
 {
     EndlessBodyServer server(QByteArray(64 * 1024, ' '), 1, 256 * 1024 * 1024);
@@ -392,6 +413,40 @@ void HttpExchangeTest::transportFailureRetried()
     QString error;
     QVERIFY(!postChatCompletionWithRetries(config, kBody, QDeadlineTimer(config.timeoutMs), nullptr, &error));
     QCOMPARE(error, u"llm http 0: Connection refused (after 3 attempts)"_s);
+}
+
+void HttpExchangeTest::unpacedBody_data()
+{
+    QTest::addColumn<qint64>("announcedLength");
+    QTest::newRow("chunked, without end") << qint64(0);
+    QTest::newRow("2 GB with a Content-Length") << qint64(2'000'000'000);
+}
+
+// The server writes whenever its socket has room, faster than the client
+// reads. Qt's HTTP layer reads such a body without pause unless the reply's
+// read-buffer size reached it in time, and then holds all of it.
+void HttpExchangeTest::unpacedBody()
+{
+    QFETCH(qint64, announcedLength);
+
+    // Only a failing run gets this far, and stops there instead of at the
+    // machine's memory.
+    constexpr qint64 stopAfterBytes = 512 * 1024 * 1024;
+    EndlessBodyServer server(QByteArray(64 * 1024, ' '), 0, stopAfterBytes, announcedLength);
+    QVERIFY(server.isListening());
+    QVERIFY(resetResidentHighWaterMark());
+    const qint64 residentKiB = statusKiB("VmRSS");
+    QVERIFY(residentKiB > 0);
+
+    const Outcome outcome = post(configFor(server.url(), 20000));
+    const qint64 grownKiB = statusKiB("VmHWM") - residentKiB;
+
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, u"llm response too large"_s);
+    // The body up to the cap, held while its array grows (twice the cap at
+    // most), and the server's own write-ahead.
+    const qint64 boundKiB = 4 * kMaxResponseBytes / 1024;
+    QVERIFY2(grownKiB < boundKiB, qPrintable(u"%1 KiB more at the peak"_s.arg(grownKiB)));
 }
 
 void HttpExchangeTest::redirect_data()
