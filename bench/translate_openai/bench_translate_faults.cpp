@@ -13,9 +13,12 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTextStream>
 
 #include <sys/resource.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -76,9 +79,8 @@ void reportTimeLimits(QTextStream &out)
     }
 }
 
-// A sender faster than Qt's reader on an unencrypted connection is read by Qt
-// without pause, out of reach of the cap, so the unpaced server stops after
-// 256 MiB to keep the figure from costing the machine more.
+// The servers stop after 256 MiB, so that a regression costs the machine no
+// more than that.
 void reportEndlessBody(QTextStream &out)
 {
     struct Sender
@@ -101,6 +103,38 @@ void reportEndlessBody(QTextStream &out)
                        .arg(endless.bytesSent() / (1024.0 * 1024.0), 0, 'f', 1)
                        .arg((peakRssKiB() - rssBefore) / 1024.0, 0, 'f', 1);
         }
+    }
+}
+
+// What a user who retries against a server gone wrong sees: each call's end,
+// and the process's growth at its peak over all of them.
+void reportRepeatedEndlessCalls(QTextStream &out)
+{
+    constexpr int kCalls = 20;
+    constexpr int kLimitMs = 2000;
+    struct Body
+    {
+        const char *name;
+        qint64 announcedLength;
+    };
+    out << kCalls << " calls in a row, unpaced 64 KiB writes, timeoutMs " << kLimitMs << "\n";
+    for (const Body &body : {Body{"chunked without end", 0}, Body{"2 GB with a Content-Length", 2'000'000'000}}) {
+        test::EndlessBodyServer endless(QByteArray(64 * 1024, ' '), 0, 256 * 1024 * 1024, body.announcedLength);
+        const long rssBefore = peakRssKiB();
+        qint64 slowestMs = 0;
+        QStringList errors;
+        for (int i = 0; i < kCalls; ++i) {
+            const Timed call = timedPost(endless.url(), kLimitMs);
+            slowestMs = std::max(slowestMs, call.elapsedMs);
+            if (!errors.contains(call.error))
+                errors.append(call.error);
+        }
+        out << u"  %1: slowest call %2 ms, \"%3\", server had sent %4 MiB, peak RSS +%5 MiB\n"_s
+                   .arg(QLatin1StringView(body.name))
+                   .arg(slowestMs)
+                   .arg(errors.join(u"\", \""_s))
+                   .arg(endless.bytesSent() / (1024.0 * 1024.0), 0, 'f', 1)
+                   .arg((peakRssKiB() - rssBefore) / 1024.0, 0, 'f', 1);
     }
 }
 
@@ -159,6 +193,8 @@ int main(int argc, char **argv)
     reportTimeLimits(out);
     out.flush();
     reportEndlessBody(out);
+    out.flush();
+    reportRepeatedEndlessCalls(out);
     out.flush();
     reportRecovery(out, env);
     return 0;
