@@ -21,6 +21,10 @@ namespace {
 // bullet or a speck is lower, a picture higher.
 constexpr double kMinTextShare = 0.5;
 constexpr double kMaxTextShare = 3.0;
+// Share of a box's ink columns whose ink runs on through the rows just above
+// and below it: a piece of a larger glyph, as the stem of a drop cap that is
+// read into its word, not a line of text.
+constexpr double kGlyphPieceShare = 0.8;
 // Pixels by which a token may start before the end of the one before it:
 // boxes on the ink of neighbouring letters touch.
 constexpr double kTouching = 2.0;
@@ -47,6 +51,27 @@ bool fullResolutionMap(RapidDetModel *detector, const QImage &page, QRgb backgro
     return true;
 }
 
+bool inkAt(const QImage &page, QRgb background, int x, int y)
+{
+    return y >= 0 && y < page.height() && rapidIsInk(page.pixel(x, y), background);
+}
+
+bool pieceOfLargerGlyph(const QImage &page, QRgb background, const QRect &box)
+{
+    int columns = 0;
+    int throughBoth = 0;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        bool inked = false;
+        for (int y = box.top(); y <= box.bottom() && !inked; ++y)
+            inked = rapidIsInk(page.pixel(x, y), background);
+        if (!inked)
+            continue;
+        ++columns;
+        throughBoth += inkAt(page, background, x, box.top() - 1) && inkAt(page, background, x, box.bottom() + 1);
+    }
+    return columns > 0 && throughBoth >= kGlyphPieceShare * columns;
+}
+
 } // namespace
 
 QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
@@ -64,7 +89,7 @@ QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
     QList<int> bands;
     for (const RapidTextLine &line : rapidTextLines(map, 1.0, 1.0, page.size())) {
         const int band = rapidLineInkHeight(page, background, line.box);
-        if (band <= 0)
+        if (band <= 0 || pieceOfLargerGlyph(page, background, line.box))
             continue;
         boxes << line.box.translated(-margin, -margin).intersected(argb32.rect());
         bands << band;
