@@ -1,13 +1,15 @@
 // Character accuracy (reading order included) and time per page of the
 // layout page families and the rendered documents, read by this plugin and by
 // tesseract on the same pages in the same run; the real screens scored by
-// words and characters as a user pastes them; and the cost of the block
-// reading order step.
+// words and characters as a user pastes them; per page, the text lines of
+// detection's map that end up in no token; and the cost of the block reading
+// order step.
 #include "bench_support.h"
 #include "document_pages.h"
 #include "layout_pages.h"
 #include "ocr_lines.h"
 #include "layout_score.h"
+#include "lost_lines.h"
 #include "plugin/provider_interfaces.h"
 #include "layout/blocks.h"
 #include "detect/det_model.h"
@@ -218,8 +220,29 @@ QString pastedText(const QList<OcrToken> &tokens)
     return lines.join(u'\n');
 }
 
+// One row of the lost-lines table: detection's map lines of the page, those
+// no token holds, and tokens over the token before them.
+void printLostRow(const QString &page, RapidDetModel *detector, const QImage &image, const QList<OcrToken> &tokens)
+{
+    const QList<QRect> mapLines = bench_lost_lines::mapTextLines(detector, image);
+    const QList<QRect> lost = bench_lost_lines::lostLines(mapLines, tokens);
+    QStringList where;
+    for (const QRect &line : lost)
+        where << u"%1,%2 %3x%4"_s.arg(line.x()).arg(line.y()).arg(line.width()).arg(line.height());
+    std::printf("%-28s %9lld %5lld %5d  %s\n", qPrintable(page), qlonglong(mapLines.size()), qlonglong(lost.size()),
+                bench_lost_lines::tokensOverTheOneBefore(tokens), qPrintable(where.join(u"; "_s)));
+}
+
+void printLostHeader(const char *what)
+{
+    std::printf("\n%s: text lines of detection's full-resolution map, those that end up in no token (lost),\n"
+                "and tokens that start inside the token before them on their line (over)\n",
+                what);
+    std::printf("%-28s %9s %5s %5s  %s\n", "page", "map lines", "lost", "over", "lost lines (x,y wxh)");
+}
+
 // The real screens with their truth, by words and by characters, beside tesseract.
-void benchScreens(OcrProviderPlugin *ocr, bool peer)
+void benchScreens(OcrProviderPlugin *ocr, RapidDetModel *detector, bool peer)
 {
     const QDir dir(QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR));
     const QStringList truths = dir.entryList({u"*.txt"_s}, QDir::Files, QDir::Name);
@@ -229,6 +252,13 @@ void benchScreens(OcrProviderPlugin *ocr, bool peer)
     }
     std::printf("\nreal screens: word and character accuracy of the pasted text, plugin and tesseract\n");
     std::printf("%-24s %8s %8s %10s %10s\n", "screen", "words", "chars", "tess words", "tess chars");
+    struct ScreenReading
+    {
+        QString name;
+        QImage image;
+        QList<OcrToken> tokens;
+    };
+    QList<ScreenReading> readings;
     for (const QString &name : truths) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
@@ -242,7 +272,11 @@ void benchScreens(OcrProviderPlugin *ocr, bool peer)
         std::printf("%-24s %8.3f %8.3f %10.3f %10.3f\n", qPrintable(name.chopped(4)), wordAccuracy(expected, text),
                     characterAccuracy(expected, text), wordAccuracy(expected, peerText),
                     characterAccuracy(expected, peerText));
+        readings << ScreenReading{name.chopped(4), image, tokens};
     }
+    printLostHeader("real screens");
+    for (const ScreenReading &r : std::as_const(readings))
+        printLostRow(r.name, detector, r.image, r.tokens);
 }
 
 } // namespace
@@ -250,7 +284,11 @@ void benchScreens(OcrProviderPlugin *ocr, bool peer)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    QPluginLoader loader(QDir(QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR)).filePath(u"kelo-pane-ocr-rapid"_s));
+    // --plugins DIR reads with another build's plugin, to compare.
+    const QStringList args = app.arguments();
+    const qsizetype pluginsAt = args.indexOf(u"--plugins"_s);
+    const QString pluginDir = pluginsAt > 0 ? args.value(pluginsAt + 1) : QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR);
+    QPluginLoader loader(QDir(pluginDir).filePath(u"kelo-pane-ocr-rapid"_s));
     qputenv("KELO_PANE_OCR_MODEL_DIR", kModelDir.toLocal8Bit());
     auto *ocr = qobject_cast<OcrProviderPlugin *>(loader.instance());
     RowsPipeline rows;
@@ -267,16 +305,20 @@ int main(int argc, char **argv)
     std::printf("bench-ocr-layout: character accuracy (whitespace ignored, reading order included), ms per page\n");
     std::printf("%-28s %7s %7s %10s %9s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "now words",
                 "tess words", "before ms", "now ms", "tess ms", "time x");
-    for (const LayoutPage &page : layout_pages::layoutPages() + layout_pages::documentPages()) {
+    const QList<LayoutPage> pages = layout_pages::layoutPages() + layout_pages::documentPages();
+    QList<QList<OcrToken>> pageTokens;
+    for (const LayoutPage &page : pages) {
         const QString expected = page.lines.join(u'\n');
         const Reading before = readWith([&] { return rows.read(page.image); }, expected);
+        QList<OcrToken> tokens;
         const Reading now = readWith(
             [&] {
-                QList<OcrToken> tokens;
+                tokens.clear();
                 ocr->recognize(page.image, &tokens, nullptr);
                 return pastedText(tokens);
             },
             expected);
+        pageTokens << tokens;
         const Reading tesseract = peer ? tesseractReading(page.image, expected) : Reading();
         printRow(page.family, before, now, tesseract);
 
@@ -302,7 +344,10 @@ int main(int argc, char **argv)
     std::printf("before: rows across the page, crops read whole; now: the built plugin; time x: now / tesseract;\n"
                 "words: word accuracy of the text as pasted, the plugin's as the host joins it;\n"
                 "a crop row reads the line crop by recognition alone, whole (before) or in pieces (now)\n");
-    benchScreens(ocr, peer);
+    printLostHeader("layout families");
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        printLostRow(pages.at(i).family, &rows.detector, pages.at(i).image, pageTokens.at(i));
+    benchScreens(ocr, &rows.detector, peer);
     benchBlockStep(&rows.detector, u"a 1920x1080 page of 60 lines (goal at most 2 ms)"_s, sixtyLinePage());
     benchBlockStep(&rows.detector, u"a 300-dpi page of 400 lines (goal at most 20 ms)"_s, fourHundredLinePage());
     return 0;

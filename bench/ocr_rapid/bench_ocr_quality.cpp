@@ -1,13 +1,15 @@
 // Character accuracy and words as printed of the OCR plugin per page family,
 // beside the page pipeline as first built and tesseract on the same pages in
-// the same run, with the plugin's and tesseract's time per page; the same for
-// the real screens of the shared corpus when it is there; then the full-HD
+// the same run, with the plugin's and tesseract's time per page and the text
+// lines of detection's map that end up in no token; the same for the real
+// screens of the shared corpus when it is there; then the full-HD
 // 30-line page through the pipeline as first built and as it is now, on the
 // same models; then pages read upright and turned by 90, 180 and 270 degrees
 // beside tesseract, and the full-HD page read with and without the direction
 // classifier.
 #include "bench_support.h"
 #include "layout_score.h"
+#include "lost_lines.h"
 #include "ocr_lines.h"
 #include "page_families.h"
 #include "plugin/provider_interfaces.h"
@@ -213,8 +215,32 @@ struct TokenFaults
     }
 };
 
+// Detection's map lines that end up in no token, and tokens over the token
+// before them, page by page; the pages that lose a line are listed.
+struct LostLines
+{
+    int mapLines = 0;
+    int lost = 0;
+    int over = 0;
+    int pagesLosing = 0;
+    QStringList losing;
+
+    void add(const QString &page, RapidDetModel *detector, const QImage &image, const QList<OcrToken> &tokens)
+    {
+        const QList<QRect> lines = bench_lost_lines::mapTextLines(detector, image);
+        const qsizetype lostHere = bench_lost_lines::lostLines(lines, tokens).size();
+        mapLines += int(lines.size());
+        lost += int(lostHere);
+        over += bench_lost_lines::tokensOverTheOneBefore(tokens);
+        if (lostHere > 0) {
+            ++pagesLosing;
+            losing << u"%1: %2 of %3"_s.arg(page).arg(lostHere).arg(lines.size());
+        }
+    }
+};
+
 bool readWithPlugin(OcrProviderPlugin *ocr, const QImage &image, QString *text, qint64 *ns,
-                    TokenFaults *faults = nullptr)
+                    TokenFaults *faults = nullptr, QList<OcrToken> *read = nullptr)
 {
     QList<OcrToken> tokens;
     QString error;
@@ -227,6 +253,8 @@ bool readWithPlugin(OcrProviderPlugin *ocr, const QImage &image, QString *text, 
     *text = tokenText(tokens);
     if (faults)
         faults->add(tokens);
+    if (read)
+        *read = tokens;
     return ok;
 }
 
@@ -291,6 +319,19 @@ void printFamilyRow(const QString &family, const FamilyFigures &f)
                 qPrintable(ratio), f.plugin.msPerPage(), qPrintable(figure(f.tesseract.msPerPage(), 0)));
 }
 
+void printLostLines(const QList<QString> &order, const QMap<QString, LostLines> &lostLines)
+{
+    std::printf("\ntext lines of detection's full-resolution map that end up in no token (lost), and tokens\n"
+                "that start inside the token before them on their line (over)\n");
+    std::printf("%-26s %9s %5s %5s %13s  %s\n", "family", "map lines", "lost", "over", "pages losing",
+                "lost per page");
+    for (const QString &family : order) {
+        const LostLines &l = lostLines[family];
+        std::printf("%-26s %9d %5d %5d %13d  %s\n", qPrintable(family), l.mapLines, l.lost, l.over, l.pagesLosing,
+                    qPrintable(l.losing.join(u"; "_s)));
+    }
+}
+
 // With show, the text each engine read is printed for the pages of families containing it.
 void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
 {
@@ -298,6 +339,7 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
     QTemporaryDir dir;
     QList<QString> order;
     QMap<QString, FamilyFigures> families;
+    QMap<QString, LostLines> lostLines;
     TokenFaults faults;
     for (const page_families::Page &page : page_families::benchmarkPages()) {
         if (!families.contains(page.family))
@@ -305,8 +347,10 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
         FamilyFigures &figures = families[page.family];
         QString text;
         qint64 ns = 0;
-        readWithPlugin(ocr, page.image, &text, &ns, &faults);
+        QList<OcrToken> tokens;
+        readWithPlugin(ocr, page.image, &text, &ns, &faults, &tokens);
         figures.plugin.add(score(page, text), ns);
+        lostLines[page.family].add(page.name, &models->detector, page.image, tokens);
         {
             QList<OcrToken> tokens;
             QElapsedTimer timer;
@@ -336,18 +380,19 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
     if (tesseract.isEmpty())
         std::printf("tesseract not found: no comparison\n");
     faults.print("page families");
+    printLostLines(order, lostLines);
 }
 
 // The real screens: NAME.png beside its truth NAME.txt, each read by the
 // plugin and by tesseract.
-void screensTable(OcrProviderPlugin *ocr, const QString &folder, const QString &show)
+void screensTable(OcrProviderPlugin *ocr, RapidDetModel *detector, const QString &folder, const QString &show)
 {
     const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
     QTemporaryDir dir;
     QStringList names = QDir(folder).entryList({u"*.png"_s}, QDir::Files, QDir::Name);
     std::printf("\nreal screens in %s: characters (whitespace ignored) and words as printed\n", qPrintable(folder));
-    std::printf("%-24s %6s  %10s %9s  %10s %9s\n", "screen", "words", "rapid char", "tess char", "rapid word",
-                "tess word");
+    std::printf("%-24s %6s  %10s %9s  %10s %9s %5s %5s\n", "screen", "words", "rapid char", "tess char",
+                "rapid word", "tess word", "lost", "over");
     FamilyFigures all;
     TokenFaults faults;
     for (const QString &name : std::as_const(names)) {
@@ -359,7 +404,10 @@ void screensTable(OcrProviderPlugin *ocr, const QString &folder, const QString &
         const QImage image(base + u".png"_s);
         QString text;
         qint64 ns = 0;
-        readWithPlugin(ocr, image, &text, &ns, &faults);
+        QList<OcrToken> tokens;
+        readWithPlugin(ocr, image, &text, &ns, &faults, &tokens);
+        LostLines lost;
+        lost.add(name, detector, image, tokens);
         const PageScore mine{characterScore(truth, text), wordScore(truth, text)};
         all.plugin.add(mine, ns);
         if (!show.isEmpty() && name.contains(show))
@@ -374,9 +422,9 @@ void screensTable(OcrProviderPlugin *ocr, const QString &folder, const QString &
                 std::printf("  tesseract:\n%s\n", qPrintable(text));
         }
         const auto figure = [peer](const Score &s) { return peer ? QString::number(accuracyOf(s), 'f', 3) : u"n/a"_s; };
-        std::printf("%-24s %6lld  %10.3f %9s  %10.3f %9s\n", qPrintable(name.chopped(4)),
+        std::printf("%-24s %6lld  %10.3f %9s  %10.3f %9s %5d %5d\n", qPrintable(name.chopped(4)),
                     qlonglong(mine.words.length), accuracyOf(mine.characters), qPrintable(figure(theirs.characters)),
-                    accuracyOf(mine.words), qPrintable(figure(theirs.words)));
+                    accuracyOf(mine.words), qPrintable(figure(theirs.words)), lost.lost, lost.over);
     }
     std::printf("%-24s %6lld  %10.3f %9.3f  %10.3f %9.3f\n", "all (pooled)", qlonglong(all.plugin.words.length),
                 all.plugin.accuracy(), all.tesseract.accuracy(), all.plugin.wordAccuracy(),
@@ -636,7 +684,7 @@ int main(int argc, char **argv)
         qualityTable(ocr, &models, show);
     const QString screens = QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR);
     if (!args.contains(u"--speed-only"_s) && QFileInfo(screens).isDir())
-        screensTable(ocr, screens, show);
+        screensTable(ocr, &models.detector, screens, show);
     if (args.contains(u"--screens-only"_s))
         return 0;
     UprightOnlyPlugin plain(loader.instance());

@@ -214,14 +214,10 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
 {
     // Tall boxes on a level page are turned labels; on a tilted one they are
     // left to the tilt.
-    QList<QRect> body;
+    QList<QRect> body = layout.readingBoxes;
     QList<QRect> labels;
-    for (const QRect &box : layout.readingBoxes) {
-        if (!cls.isEmpty() && layout.tilt == 0.0 && rapidBoxIsTall(box))
-            labels.append(box);
-        else
-            body.append(box);
-    }
+    if (!cls.isEmpty() && layout.tilt == 0.0)
+        splitRapidTurnedLabels(layout.readingBoxes, &body, &labels);
 
     // A line the classifier takes for turned is read both ways, and turned
     // only when that reads better: a wrong guess costs no text.

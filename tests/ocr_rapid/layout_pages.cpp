@@ -14,6 +14,7 @@ using kelopane::testing::onBaseline;
 using kelopane::testing::PageLook;
 using kelopane::testing::pixelFont;
 using kelopane::testing::stackedLines;
+using kelopane::testing::textPage;
 
 namespace layout_pages {
 
@@ -201,11 +202,50 @@ LayoutPage form()
     return {u"form"_s, canvas.image, lines};
 }
 
+// A 4K screen of two panes of interface text: small type on a page wide
+// enough to be detected in tiles as well as whole, where the reduced page
+// blurs the starts of a few lines into one fragment.
+LayoutPage fourKColumns()
+{
+    const QStringList sentences = {u"Save passwords and fill them in for you"_s,
+                                   u"Remember the zoom level of each website"_s,
+                                   u"Download files to the folder you choose"_s,
+                                   u"Drag and drop files here or browse"_s,
+                                   u"Keep the sidebar visible while you scroll the page"_s,
+                                   u"Warn you when a site tries to install add-ons"_s,
+                                   u"Settings have been restored to their defaults"_s,
+                                   u"Open links in a new window instead of a new tab"_s,
+                                   u"Choose where to save the exported report"_s,
+                                   u"No results match your search"_s,
+                                   u"Block pop-up windows on every site"_s,
+                                   u"Connect to a network to check for updates"_s,
+                                   u"Enter your email address to continue"_s,
+                                   u"Your password must be at least eight characters"_s,
+                                   u"Sync your files across every device you sign in to"_s,
+                                   u"Do you want to delete this item?"_s,
+                                   u"Restore the previous session on start"_s,
+                                   u"Clear the history when the browser closes"_s};
+    constexpr int kLinesPerColumn = 45;
+    constexpr int kPitch = 30;
+    QStringList left;
+    QStringList right;
+    for (int i = 0; i < kLinesPerColumn; ++i) {
+        left << sentences.at(i % sentences.size());
+        right << sentences.at((i + sentences.size() / 2) % sentences.size());
+    }
+    // Black on white, as a screenshot of a settings page shows it.
+    const QList<kelopane::testing::PageText> texts
+        = stackedLines(left, QPoint(60, 32), kPitch) + stackedLines(right, QPoint(1986, 32), kPitch);
+    const QImage page = textPage(QSize(3840, 1400), texts, dejaVu(16));
+    return {u"4K two columns"_s, page, left + right};
+}
+
 } // namespace
 
 QList<LayoutPage> layoutPages()
 {
-    return {longLine(), denseParagraph(), twoColumns(), threeColumns(), sidebar(), dividedPanes(), table(), form()};
+    return {longLine(), denseParagraph(), twoColumns(), threeColumns(), sidebar(), dividedPanes(), table(), form(),
+            fourKColumns()};
 }
 
 } // namespace layout_pages

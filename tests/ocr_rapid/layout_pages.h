@@ -5,8 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-// Rendered pages of the layouts a screenshot shows: long lines, columns,
-// sidebars, panes, tables and forms, each with its text in reading order.
+// Rendered pages of the layouts a screenshot shows: long lines, columns (also
+// of small type on a 4K screen), sidebars, panes, tables and forms, each with
+// its text in reading order.
 namespace layout_pages {
 
 struct LayoutPage

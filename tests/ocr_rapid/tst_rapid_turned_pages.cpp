@@ -105,6 +105,7 @@ private slots:
     void largeTiltedPageFedInSideways_data();
     void largeTiltedPageFedInSideways();
     void turnedLabelsAreLinesOfTheirOwn();
+    void oneDigitCellsStayInTheirRows();
     void upsideDownBlockOnUprightPage();
     void withoutClassifierReadsUprightOnly();
 
@@ -242,6 +243,32 @@ void TestRapidTurnedPages::turnedLabelsAreLinesOfTheirOwn()
         if (!up.contains(t.text) || kEnglish.join(u' ').contains(t.text))
             continue;
         QVERIFY2(t.boundingBox.right() < 110 && t.boundingBox.height() > t.boundingBox.width(), qPrintable(t.text));
+    }
+}
+
+// A table without rules in 24-pixel sans: each one-digit quantity stands in
+// a box taller than wide, as a turned label's, but it is one line high and is
+// read in its row.
+void TestRapidTurnedPages::oneDigitCellsStayInTheirRows()
+{
+    const QList<QStringList> rows = {{u"Item"_s, u"Qty"_s, u"Price"_s, u"Total"_s},
+                                     {u"Coffee beans"_s, u"2"_s, u"12.50"_s, u"25.00"_s},
+                                     {u"Paper filters"_s, u"100"_s, u"0.05"_s, u"5.00"_s},
+                                     {u"Milk frother"_s, u"1"_s, u"39.90"_s, u"39.90"_s},
+                                     {u"Espresso cups"_s, u"6"_s, u"4.20"_s, u"25.20"_s}};
+    const int columns[] = {60, 480, 700, 940};
+    QList<kelopane::testing::PageText> texts;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 4; ++c)
+            texts << kelopane::testing::PageText{rows[r][c], QPoint(columns[c], 40 + int(r) * 60)};
+    }
+    const QImage page = textPage(QSize(1200, 420), texts, pixelFont(u"DejaVu Sans"_s, 24));
+
+    const QStringList lines = lineTexts(read(ocr, page));
+    QCOMPARE(lines.size(), rows.size());
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QString start = QString(rows[r][0]).remove(u' ') + rows[r][1];
+        QVERIFY2(lines.at(r).startsWith(start), qPrintable(lines.join(u" / ")));
     }
 }
 

@@ -85,7 +85,7 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
     // A blank page, as an empty selection gives, needs no inference.
     if (rapidPageIsFlat(argb32, layout->background))
         return true;
-    layout->margin = rapidInkNearEdge(argb32, layout->background, kEdgeClearance) ? rapidPageMargin(argb32.size()) : 0;
+    layout->margin = rapidDetectionMargin(argb32, layout->background);
     layout->image = argb32;
     layout->pageSize = rapidPaddedSize(argb32.size(), layout->margin);
 
@@ -104,7 +104,7 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
         if (rapidLineInkHeight(page, layout->background, line.box) >= kReliableTextHeight * scale)
             readBoxes.append(line.box);
     }
-    const QList<RapidDetTile> tiles = rapidDetTiles(page.size(), kRapidDetMaxSide, kTileOverlap);
+    const QList<RapidDetTile> tiles = rapidPageTiles(page.size());
     if (!rapidTilesWithInk(page, layout->background, tiles, readBoxes).contains(true))
         return true;
     const QList<bool> inked = rapidTilesWithInk(page, layout->background, tiles, {});
@@ -114,6 +114,16 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
         return false;
     layout->lines = mergeRapidTextLines(tileLines, wholeLines, kLargeLineThickness);
     return true;
+}
+
+int rapidDetectionMargin(const QImage &argb32, QRgb background)
+{
+    return rapidInkNearEdge(argb32, background, kEdgeClearance) ? rapidPageMargin(argb32.size()) : 0;
+}
+
+QList<RapidDetTile> rapidPageTiles(const QSize &pageSize)
+{
+    return rapidDetTiles(pageSize, kRapidDetMaxSide, kTileOverlap);
 }
 
 QImage rapidPageRegion(const RapidPageLayout &layout, const QRect &rect)

@@ -2,6 +2,7 @@
 
 #include "detect/det_model.h"
 #include "detect/text_lines.h"
+#include "detect/tiles.h"
 
 #include <QHash>
 #include <QImage>
@@ -41,6 +42,14 @@ struct RapidPageLayout
 // full resolution, with the lines of both passes merged. Tilt and reading
 // boxes are left to the reading frame.
 bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error);
+
+// The margin detection pads an ARGB32 image with: a border where its ink comes
+// near an edge, none otherwise.
+int rapidDetectionMargin(const QImage &argb32, QRgb background);
+
+// The full-resolution tiles in which a padded page of pageSize is detected
+// when it is over the detection cap.
+QList<RapidDetTile> rapidPageTiles(const QSize &pageSize);
 
 // The part rect of the layout's padded page, as QImage::copy of it would give.
 QImage rapidPageRegion(const RapidPageLayout &layout, const QRect &rect);

@@ -21,12 +21,14 @@ constexpr double kMaxTiltDegrees = 45.0;
 // share of its thickness. Pinned by tst_rapid_text_lines lineOrientation "a
 // quarter of a degree stays level" and "1.5 degrees".
 constexpr double kMaxLevelDrift = 0.5;
-// A large whole-page line gives way to the tile lines inside it only where
+// A large whole-page line gives way to the tile lines over it only where
 // those a tile sees whole cover at least this share of its area: a blurred
-// paragraph, not a headline the tiles found in fragments, however much of it
+// paragraph, or the starts of a few lines of small type blurred into one
+// fragment, not a headline the tiles found in fragments, however much of it
 // the fragments fill (they can leave out a letter that is a bare stroke to a
 // tile). Pinned by tst_rapid_text_lines merge "a blurred paragraph gives way
-// to its lines" and "a headline keeps its line over the pieces that fill it".
+// to its lines", "the blurred starts of small lines give way to the lines"
+// and "a headline keeps its line over the pieces that fill it".
 constexpr double kMaxCoveredShare = 0.5;
 // Pieces of one text line cut at a tile seam differ in height at most as
 // letters without ascenders from capitals do (about 0.7 of it, as a share of
@@ -129,6 +131,44 @@ double thickness(const RapidTextLine &line)
 double area(const RapidTextLine &line)
 {
     return line.size.width() * line.size.height();
+}
+
+double polygonArea(const QPolygonF &polygon)
+{
+    double twice = 0.0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF &a = polygon.at(i);
+        const QPointF &b = polygon.at((i + 1) % polygon.size());
+        twice += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::abs(twice) / 2.0;
+}
+
+// The part of a tile line that lies over a whole-page line. A line of small
+// type covers the fragment the reduced page blurred from its start and the
+// starts of its neighbours, although it runs on far past it and its centre
+// lies outside.
+double overlapArea(const RapidTextLine &whole, const RapidTextLine &tile)
+{
+    if (!whole.box.intersects(tile.box))
+        return 0.0;
+    if (whole.angle == 0.0 && tile.angle == 0.0) {
+        const QRectF common = QRectF(whole.box).intersected(QRectF(tile.box));
+        return common.width() * common.height();
+    }
+    return polygonArea(rapidTextLinePolygon(whole).intersected(rapidTextLinePolygon(tile)));
+}
+
+// The area of a large whole-page line that the tile lines a tile sees whole
+// cover.
+double coveredArea(const RapidTextLine &whole, const QList<RapidTextLine> &tileLines, double largeThickness)
+{
+    double covered = 0.0;
+    for (const RapidTextLine &tile : tileLines) {
+        if (std::min(tile.size.width(), tile.size.height()) < largeThickness)
+            covered += overlapArea(whole, tile);
+    }
+    return covered;
 }
 
 } // namespace
@@ -236,18 +276,15 @@ QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
     std::vector<bool> replaced(size_t(tileLines.size()), false);
     for (const RapidTextLine &whole : wholeLines) {
         bool meets = false;
-        double coveredArea = 0.0;
         QList<qsizetype> covered;
         for (qsizetype i = 0; i < tileLines.size(); ++i) {
             const RapidTextLine &tile = tileLines.at(i);
             meets = meets || tile.box.intersects(whole.box);
-            if (rapidTextLineContains(whole, tile.center)) {
+            if (rapidTextLineContains(whole, tile.center))
                 covered.append(i);
-                if (std::min(tile.size.width(), tile.size.height()) < largeThickness)
-                    coveredArea += area(tile);
-            }
         }
-        const bool large = thickness(whole) >= largeThickness && coveredArea < kMaxCoveredShare * area(whole);
+        const bool large = thickness(whole) >= largeThickness
+                           && coveredArea(whole, tileLines, largeThickness) < kMaxCoveredShare * area(whole);
         if (meets && !large)
             continue;
         for (const qsizetype i : std::as_const(covered))

@@ -42,10 +42,12 @@ QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, doubl
 // page at reduced resolution. Tiles see small text better, so a whole-page
 // line gives way to any tile line it meets, unless it is at least
 // largeThickness across: then it is text too large for a tile and replaces the
-// tile lines whose centres it covers, unless those of them that a tile sees
-// whole (less than largeThickness across) fill half of it or more (they are
-// then the same line seen well by the tiles, or the lines of a paragraph that
-// the reduced page blurred into one). A tile line that a kept
+// tile lines whose centres it covers, unless the tile lines that a tile sees
+// whole (less than largeThickness across) cover half of it or more, counted by
+// the part of each that lies over it (they are then the same line seen well
+// by the tiles, the lines of a paragraph that the reduced page blurred into
+// one, or lines of small type whose starts it blurred into one fragment, which
+// they run on past). A tile line that a kept
 // whole-page line overlaps on the same text line is taken into it, never
 // kept beside it.
 QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,

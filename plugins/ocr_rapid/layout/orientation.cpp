@@ -1,5 +1,7 @@
 #include "layout/orientation.h"
 
+#include "engine/engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,11 @@ namespace {
 // widens a box by about its thickness, so a turned word of five letters is
 // only about twice as tall as wide.
 constexpr double kTallRatio = 1.5;
+// A turned label runs down at least this many of the page's line heights (a
+// turned word of five letters is about twice a line high); an upright word of
+// a character or two, a table's one-digit cell, is tall for its width but
+// about one line high. Pinned by tst_rapid_orientation turnedLabels.
+constexpr double kLabelLines = 1.5;
 // The classifier's probability from which a line counts as turned; below it
 // the line is read as it stands.
 constexpr double kTurnedConfidence = 0.9;
@@ -25,6 +32,24 @@ int quarterTurnsOf(int quarterTurns)
 bool rapidBoxIsTall(const QRect &box)
 {
     return box.height() >= kTallRatio * box.width();
+}
+
+void splitRapidTurnedLabels(const QList<QRect> &boxes, QList<QRect> *body, QList<QRect> *labels)
+{
+    QList<int> levelHeights;
+    for (const QRect &box : boxes) {
+        if (!rapidBoxIsTall(box))
+            levelHeights.append(box.height());
+    }
+    const int lineHeight = levelHeights.isEmpty() ? 0 : rapidMedian(levelHeights);
+    body->clear();
+    labels->clear();
+    for (const QRect &box : boxes) {
+        if (rapidBoxIsTall(box) && box.height() >= kLabelLines * lineHeight)
+            labels->append(box);
+        else
+            body->append(box);
+    }
 }
 
 bool rapidPageIsSideways(const QList<QRect> &boxes)

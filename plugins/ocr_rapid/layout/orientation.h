@@ -15,6 +15,13 @@ namespace kelopane::ocr_rapid {
 // 90 or 270 degrees, or a turned label on an upright page.
 bool rapidBoxIsTall(const QRect &box);
 
+// The boxes of an upright page as its body and its turned labels, each in the
+// order given: a label is a tall box that runs down further than one and a
+// half of the page's line heights (the median height of its boxes that are
+// not tall); a tall box about one line high is an upright word of a character
+// or two. On a page of tall boxes alone, every one is a label.
+void splitRapidTurnedLabels(const QList<QRect> &boxes, QList<QRect> *body, QList<QRect> *labels);
+
 // True when more than half the boxes are tall: the page lies on its side.
 bool rapidPageIsSideways(const QList<QRect> &boxes);
 

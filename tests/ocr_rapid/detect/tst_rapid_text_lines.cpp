@@ -113,6 +113,14 @@ void TestRapidTextLines::merge_data()
     for (int i = 0; i < 6; ++i)
         paragraph << level(QRect(100, 300 + 34 * i, 1400, 30));
     QTest::newRow("a blurred paragraph gives way to its lines") << paragraph << QList{headline} << paragraph;
+    // Lines of 16-pixel type at a 30-pixel pitch on a 4K screen: the reduced
+    // page blurs the starts of three of them into one fragment as thick as
+    // large text; the lines run on far past it, their centres outside it.
+    const QList<RapidTextLine> smallLines{level(QRect(58, 392, 302, 23)), level(QRect(57, 421, 391, 24)),
+                                          level(QRect(58, 453, 398, 21)), level(QRect(58, 482, 265, 21)),
+                                          level(QRect(58, 513, 302, 21))};
+    QTest::newRow("the blurred starts of small lines give way to the lines")
+        << smallLines << QList{level(QRect(51, 407, 133, 97))} << smallLines;
 
     const RapidTextLine alone = level(QRect(1200, 40, 300, 24));
     QTest::newRow("a line no tile found is kept") << QList{tileLine} << QList{alone} << QList{alone, tileLine};

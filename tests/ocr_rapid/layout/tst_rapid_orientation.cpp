@@ -46,6 +46,8 @@ class TestRapidOrientation : public QObject
 private slots:
     void sideways_data();
     void sideways();
+    void turnedLabels_data();
+    void turnedLabels();
     void upsideDown_data();
     void upsideDown();
     void turnMapsPixels_data();
@@ -83,6 +85,40 @@ void TestRapidOrientation::sideways()
     QFETCH(QList<QRect>, boxes);
     QFETCH(bool, expected);
     QCOMPARE(rapidPageIsSideways(boxes), expected);
+}
+
+void TestRapidOrientation::turnedLabels_data()
+{
+    QTest::addColumn<QList<QRect>>("boxes");
+    QTest::addColumn<QList<QRect>>("labels");
+    // Two rows of a table in 24-pixel sans as detection boxes them: the
+    // quantity 2 is taller than wide, and as high as its row.
+    const QList<QRect> table{QRect(55, 40, 64, 39),  QRect(475, 38, 53, 48), QRect(695, 39, 70, 44),
+                             QRect(934, 39, 69, 43), QRect(57, 99, 163, 38), QRect(476, 101, 25, 42),
+                             QRect(696, 98, 77, 44), QRect(935, 100, 79, 45)};
+    QTest::newRow("a one-digit cell stays in its row") << table << QList<QRect>{};
+    const QList<QRect> lines{QRect(110, 40, 700, 45), QRect(110, 110, 650, 44), QRect(110, 180, 720, 46)};
+    const QRect upTheMargin(40, 40, 44, 200);
+    QTest::newRow("a label up the margin") << lines + QList{upTheMargin} << QList{upTheMargin};
+    // A turned word of five letters after detection widens it.
+    const QRect shortWord(900, 60, 44, 84);
+    QTest::newRow("a turned short word") << lines + QList{shortWord} << QList{shortWord};
+    const QList<QRect> down{QRect(0, 0, 40, 400), QRect(60, 0, 40, 300)};
+    QTest::newRow("only tall boxes") << down << down;
+}
+
+// The body keeps every box that is no label, in the order given.
+void TestRapidOrientation::turnedLabels()
+{
+    QFETCH(QList<QRect>, boxes);
+    QFETCH(QList<QRect>, labels);
+    QList<QRect> body;
+    QList<QRect> found;
+    splitRapidTurnedLabels(boxes, &body, &found);
+    QCOMPARE(found, labels);
+    QList<QRect> rest = boxes;
+    rest.removeIf([&](const QRect &box) { return labels.contains(box); });
+    QCOMPARE(body, rest);
 }
 
 void TestRapidOrientation::upsideDown_data()

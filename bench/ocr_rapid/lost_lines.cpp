@@ -1,0 +1,137 @@
+#include "lost_lines.h"
+
+#include "detect/margin.h"
+#include "detect/page_detection.h"
+#include "engine/ink.h"
+#include "engine/ppocr_input.h"
+#include "ocr_lines.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+using kelopane::plugin::OcrToken;
+using namespace kelopane::ocr_rapid;
+
+namespace bench_lost_lines {
+
+namespace {
+
+// A line's ink band, as a share of the page's median band, that is text: a
+// bullet or a speck is lower, a picture higher.
+constexpr double kMinTextShare = 0.5;
+constexpr double kMaxTextShare = 3.0;
+// Share of a box's ink columns whose ink runs on through the rows just above
+// and below it: a piece of a larger glyph, as the stem of a drop cap that is
+// read into its word, not a line of text.
+constexpr double kGlyphPieceShare = 0.8;
+// Pixels by which a token may start before the end of the one before it:
+// boxes on the ink of neighbouring letters touch.
+constexpr double kTouching = 2.0;
+
+bool fullResolutionMap(RapidDetModel *detector, const QImage &page, QRgb background, RapidDetMap *map)
+{
+    const QSize size = page.size();
+    if (std::max(size.width(), size.height()) <= kRapidDetMaxSide)
+        return detector->probabilityMap(page, size, map, nullptr);
+    map->width = size.width();
+    map->height = size.height();
+    map->values = QList<float>(qsizetype(map->width) * map->height, 0.0f);
+    const QList<RapidDetTile> tiles = rapidPageTiles(size);
+    const QList<bool> inked = rapidTilesWithInk(page, background, tiles, {});
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        if (!inked.at(i))
+            continue;
+        const RapidDetTile &tile = tiles.at(i);
+        RapidDetMap tileMap;
+        if (!detector->probabilityMap(page.copy(tile.rect), tile.rect.size(), &tileMap, nullptr))
+            return false;
+        stitchRapidDetTile(tileMap, tile, map);
+    }
+    return true;
+}
+
+bool inkAt(const QImage &page, QRgb background, int x, int y)
+{
+    return y >= 0 && y < page.height() && rapidIsInk(page.pixel(x, y), background);
+}
+
+bool pieceOfLargerGlyph(const QImage &page, QRgb background, const QRect &box)
+{
+    int columns = 0;
+    int throughBoth = 0;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        bool inked = false;
+        for (int y = box.top(); y <= box.bottom() && !inked; ++y)
+            inked = rapidIsInk(page.pixel(x, y), background);
+        if (!inked)
+            continue;
+        ++columns;
+        throughBoth += inkAt(page, background, x, box.top() - 1) && inkAt(page, background, x, box.bottom() + 1);
+    }
+    return columns > 0 && throughBoth >= kGlyphPieceShare * columns;
+}
+
+} // namespace
+
+QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
+{
+    const QImage argb32 = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = rapidPageBackground(argb32);
+    if (rapidPageIsFlat(argb32, background))
+        return {};
+    const int margin = rapidDetectionMargin(argb32, background);
+    const QImage page = rapidPaddedPage(argb32, margin, background);
+    RapidDetMap map;
+    if (!fullResolutionMap(detector, page, background, &map))
+        return {};
+    QList<QRect> boxes;
+    QList<int> bands;
+    for (const RapidTextLine &line : rapidTextLines(map, 1.0, 1.0, page.size())) {
+        const int band = rapidLineInkHeight(page, background, line.box);
+        if (band <= 0 || pieceOfLargerGlyph(page, background, line.box))
+            continue;
+        boxes << line.box.translated(-margin, -margin).intersected(argb32.rect());
+        bands << band;
+    }
+    if (bands.isEmpty())
+        return {};
+    const int median = rapidMedian(bands);
+    QList<QRect> lines;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        if (bands.at(i) >= kMinTextShare * median && bands.at(i) <= kMaxTextShare * median && !boxes.at(i).isEmpty())
+            lines << boxes.at(i);
+    }
+    return lines;
+}
+
+QList<QRect> lostLines(const QList<QRect> &mapLines, const QList<OcrToken> &tokens)
+{
+    QList<QRect> lost;
+    for (const QRect &line : mapLines) {
+        const QRectF rows(line);
+        const bool found = std::any_of(tokens.cbegin(), tokens.cend(), [&rows](const OcrToken &t) {
+            const double middle = t.boundingBox.center().y();
+            return t.boundingBox.intersects(rows) && middle >= rows.top() && middle <= rows.bottom();
+        });
+        if (!found)
+            lost << line;
+    }
+    return lost;
+}
+
+int tokensOverTheOneBefore(const QList<OcrToken> &tokens)
+{
+    QMap<int, QList<OcrToken>> lines;
+    for (const OcrToken &t : tokens)
+        lines[t.lineIndex].append(t);
+    int over = 0;
+    for (const QList<OcrToken> &line : std::as_const(lines)) {
+        const QList<OcrToken> level = kelopane::host::ocrLevelLine(line);
+        for (qsizetype i = 1; i < level.size(); ++i)
+            over += level.at(i).boundingBox.left() < level.at(i - 1).boundingBox.right() - kTouching ? 1 : 0;
+    }
+    return over;
+}
+
+} // namespace bench_lost_lines
