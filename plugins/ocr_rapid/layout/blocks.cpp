@@ -99,6 +99,32 @@ QList<QRect> columnSpans(QList<QRect> boxes, int lineHeight)
     return columns;
 }
 
+// A column of the page, and whether another column stands beside it, at its
+// height, on its left and on its right.
+struct PageColumn
+{
+    QRect span;
+    bool besideLeft = false;
+    bool besideRight = false;
+};
+
+QList<PageColumn> pageColumns(const QList<QRect> &boxes, int lineHeight)
+{
+    QList<PageColumn> columns;
+    const QList<QRect> spans = columnSpans(boxes, lineHeight);
+    for (const QRect &span : spans) {
+        PageColumn column{span};
+        for (const QRect &other : spans) {
+            if (other.top() > span.bottom() || other.bottom() < span.top())
+                continue;
+            column.besideLeft = column.besideLeft || other.right() < span.left();
+            column.besideRight = column.besideRight || other.left() > span.right();
+        }
+        columns.append(column);
+    }
+    return columns;
+}
+
 QList<QRect> sortedByLeft(QList<QRect> boxes)
 {
     std::sort(boxes.begin(), boxes.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
@@ -119,7 +145,7 @@ struct Page
     int lineHeight = 0;
     QList<QRect> dividers;
     QSet<QRect> specks;
-    QList<QRect> columns;
+    QList<PageColumn> columns;
 
     bool isSpeck(const QRect &box) const
     {
@@ -140,16 +166,19 @@ bool gutterCore(const QRect &box, const Page &page, int *left, int *right)
     const bool prose = box.width() >= kLongLineShare * page.lineHeight;
     *left = box.left() + (prose ? slack : 0);
     *right = box.right() - (prose ? slack : 0);
-    // The words of a column's line that detection cut apart reach its edges
-    // as the whole line would, in the column's lines and a line beyond them.
+    // The words of a column's line that detection cut apart reach towards
+    // the column beside it as the whole line would, in the column's lines and
+    // a line beyond them.
     const int tolerance = int(kColumnEdgeShare * page.lineHeight);
     const int middle = rapidBoxCenterY(box);
-    for (const QRect &column : page.columns) {
-        if (middle >= column.top() - page.lineHeight && middle <= column.bottom() + page.lineHeight
-            && box.left() >= column.left() - tolerance
-            && box.right() <= column.right() + tolerance) {
-            *left = std::max(*left, column.left() + tolerance + slack);
-            *right = std::min(*right, column.right() - tolerance - slack);
+    for (const PageColumn &column : page.columns) {
+        const QRect &span = column.span;
+        if (middle >= span.top() - page.lineHeight && middle <= span.bottom() + page.lineHeight
+            && box.left() >= span.left() - tolerance && box.right() <= span.right() + tolerance) {
+            if (column.besideLeft)
+                *left = std::max(*left, span.left() + tolerance + slack);
+            if (column.besideRight)
+                *right = std::min(*right, span.right() - tolerance - slack);
         }
     }
     return *left <= *right;
@@ -353,7 +382,8 @@ bool isRiver(const Gutter &g, const Rows &rows, const Page &page)
     const int tolerance = std::max(1, int(kColumnEdgeShare * page.lineHeight));
     const int top = rapidBoxCenterY(rows.at(g.first).first());
     const int bottom = rapidBoxCenterY(rows.at(g.last).first());
-    for (const QRect &column : page.columns) {
+    for (const PageColumn &pageColumn : page.columns) {
+        const QRect &column = pageColumn.span;
         if (column.left() >= g.start || column.right() < g.end || column.top() >= top || column.bottom() <= bottom)
             continue;
         QList<QRect> left;
@@ -593,7 +623,7 @@ QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRec
     if (boxes.isEmpty())
         return blocks;
     const int lineHeight = medianHeight(boxes);
-    const Page page{lineHeight, dividers, QSet<QRect>(specks.cbegin(), specks.cend()), columnSpans(boxes, lineHeight)};
+    const Page page{lineHeight, dividers, QSet<QRect>(specks.cbegin(), specks.cend()), pageColumns(boxes, lineHeight)};
     splitBlocks(boxes, page, &blocks);
     return blocks;
 }
