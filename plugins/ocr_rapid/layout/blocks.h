@@ -21,7 +21,7 @@ namespace kelopane::ocr_rapid {
 // A box well below a line's height and width, or one of the boxes named as
 // specks, closes no gutter and is read with the side of the gutter on which
 // it stands. A line of prose may reach a line height into a gutter, and so
-// may the pieces of a column's line. A gutter runs on through rows where
+// may the pieces of a column's line towards the column beside it. A gutter runs on through rows where
 // boxes stand in it with a clear gap to boxes on both sides, as a caption
 // between two columns narrowed around a picture does; those boxes make a
 // block read between the two sides. Such boxes that are a column themselves
