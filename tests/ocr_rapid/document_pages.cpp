@@ -362,6 +362,145 @@ LayoutPage magazinePage()
     return {u"magazine page"_s, image, lines};
 }
 
+// Grey levels in [0, 1] of fractal value noise over a w x h area: random
+// lattices every `cell` pixels down to 4, each half as strong as the last,
+// bilinearly interpolated, so the photo has grain at every scale.
+QList<double> fractalNoise(int w, int h, int cell, QRandomGenerator *random)
+{
+    QList<double> grey(qsizetype(w) * h, 0.0);
+    double weight = 0.5;
+    double total = 0.0;
+    for (int step = cell; step >= 4; step /= 2, weight /= 2) {
+        const int lw = w / step + 2;
+        const int lh = h / step + 2;
+        QList<double> lattice(qsizetype(lw) * lh);
+        for (double &v : lattice)
+            v = random->generateDouble();
+        for (int y = 0; y < h; ++y) {
+            const int gy = y / step;
+            const double fy = double(y % step) / step;
+            for (int x = 0; x < w; ++x) {
+                const int gx = x / step;
+                const double fx = double(x % step) / step;
+                const auto at = [&](int i, int j) { return lattice.at(qsizetype(j) * lw + i); };
+                const double top = at(gx, gy) * (1 - fx) + at(gx + 1, gy) * fx;
+                const double bottom = at(gx, gy + 1) * (1 - fx) + at(gx + 1, gy + 1) * fx;
+                grey[qsizetype(y) * w + x] += weight * (top * (1 - fy) + bottom * fy);
+            }
+        }
+        total += weight;
+    }
+    for (double &v : grey)
+        v /= total;
+    return grey;
+}
+
+// A photo as a bilevel scan shows it: a grey landscape (a light, cloudy sky
+// over dark hills with a ragged ridge, grain throughout) dithered to black
+// and white by error diffusion, so its texture is noise of every size rather
+// than flat areas.
+void drawTexturedPhoto(QImage *page, const QRect &rect)
+{
+    QRandomGenerator random(11);
+    const int w = rect.width();
+    const int h = rect.height();
+    const QList<double> noise = fractalNoise(w, h, 64, &random);
+    QList<double> grey(qsizetype(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double n = noise.at(qsizetype(y) * w + x);
+            const double ridge = h * (0.45 + 0.3 * (noise.at(x) - 0.5));
+            const double scene = y < ridge ? 0.92 - 0.35 * double(y) / h - 0.3 * n : 0.15 + 0.5 * n;
+            grey[qsizetype(y) * w + x] = scene + 0.12 * (random.generateDouble() - 0.5);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(page->scanLine(rect.top() + y));
+        for (int x = 0; x < w; ++x) {
+            const double old = grey.at(qsizetype(y) * w + x);
+            const double shade = old < 0.5 ? 0.0 : 1.0;
+            row[rect.left() + x] = shade > 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            const double error = old - shade;
+            const auto spread = [&](int dx, int dy, double share) {
+                if (x + dx >= 0 && x + dx < w && y + dy < h)
+                    grey[qsizetype(y + dy) * w + x + dx] += error * share;
+            };
+            spread(1, 0, 7.0 / 16);
+            spread(-1, 1, 3.0 / 16);
+            spread(0, 1, 5.0 / 16);
+            spread(1, 1, 1.0 / 16);
+        }
+    }
+}
+
+// A magazine page scanned at 300 dpi to black and white, at full size: a
+// spaced-out heading over two justified columns; in the middle a photo
+// stands over the gutter and both columns narrow around it, their lines
+// there set ragged towards it, and six short centred lines of caption stand
+// under it in the gap between the narrowed columns. Each column is read top
+// to bottom past the photo, the caption after the left one.
+LayoutPage magazineScan()
+{
+    const QSize size(2560, 3300);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QFont body = serif(40);
+    Typesetter set(&image, body);
+    const int pitch = 50;
+    const int margin = 190;
+    const int gutter = 70;
+    const int width = (size.width() - 2 * margin - gutter) / 2;
+    const int second = margin + width + gutter;
+    // The photo takes this much of each column, and leaves this much paper beside it.
+    const int photoReach = 400;
+    const int photoClearance = 40;
+    const int narrow = width - photoReach - photoClearance;
+    const int rowsAbove = 16;
+    const int rowsBeside = 20;
+    const int rowsBelow = 18;
+    int next = 40;
+
+    const QString headingText = u"THE SALT ROAD"_s;
+    QFont heading = serif(96, true);
+    heading.setLetterSpacing(QFont::AbsoluteSpacing, 36);
+    set.text(headingText, (size.width() - QFontMetrics(heading).horizontalAdvance(headingText)) / 2, 190, heading);
+    QStringList lines{headingText};
+
+    const int top = 420;
+    const int besideTop = top + rowsAbove * pitch;
+    const int belowTop = besideTop + rowsBeside * pitch;
+    const QRect photo(margin + width - photoReach, besideTop + 8, 2 * photoReach + gutter, 13 * pitch - 16);
+    drawTexturedPhoto(&image, photo);
+    QStringList columns[2];
+    for (int column = 0; column < 2; ++column) {
+        const int left = column == 0 ? margin : second;
+        const QStringList above = wrapped(rowsAbove, width, set.metrics, &next);
+        const QStringList beside = wrapped(rowsBeside, narrow, set.metrics, &next);
+        const QStringList below = wrapped(rowsBelow, width, set.metrics, &next);
+        set.justified(above, left, top, width, pitch);
+        for (int i = 0; i < beside.size(); ++i) {
+            const int flush = column == 0 ? left : left + width - set.metrics.horizontalAdvance(beside.at(i));
+            set.text(beside.at(i), flush, besideTop + i * pitch, body);
+        }
+        set.justified(below, left, belowTop, width, pitch);
+        columns[column] << above << beside << below;
+    }
+    QFont captionFont = serif(34);
+    captionFont.setItalic(true);
+    const QStringList caption{u"Salt pans at the edge of the bay,"_s, u"where the road turns north"_s,
+                              u"towards the old ferry landing."_s, u"The pans were worked by hand"_s,
+                              u"until the last family left"_s, u"in the winter of 1961."_s};
+    const QFontMetrics captionMetrics(captionFont);
+    for (int i = 0; i < caption.size(); ++i) {
+        const int left = photo.center().x() - captionMetrics.horizontalAdvance(caption.at(i)) / 2;
+        set.text(caption.at(i), left, photo.bottom() + 24 + i * 42, captionFont);
+    }
+    lines << columns[0] << caption << columns[1];
+    set.painter.end();
+    binarise(&image, 900);
+    return {u"magazine scan 300 dpi"_s, image, lines};
+}
+
 // A spreadsheet-like table ruled in both directions under a caption: some
 // amounts are missing, and the last header cell holds two lines.
 LayoutPage ruledTable()
@@ -419,7 +558,7 @@ LayoutPage ruledTable()
 
 QList<LayoutPage> documentPages()
 {
-    return {paper(), magazineSpread(), magazinePage(), ruledTable()};
+    return {paper(), magazineSpread(), magazinePage(), ruledTable(), magazineScan()};
 }
 
 } // namespace layout_pages

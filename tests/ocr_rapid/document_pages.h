@@ -4,8 +4,10 @@
 
 // Rendered pages of printed documents: a two-column paper, a magazine
 // spread and a magazine page with a photo between its columns, both scanned
-// to black and white, and a ruled table, each with its text in
-// reading order (a column read whole before the next, table rows across).
+// to black and white and reduced, the same magazine layout as a full 300-dpi
+// scan (a textured photo, lines ragged around it, six lines of caption
+// between the columns), and a ruled table, each with its text in reading
+// order (a column read whole before the next, table rows across).
 namespace layout_pages {
 
 // One page per family. Needs a QGuiApplication.

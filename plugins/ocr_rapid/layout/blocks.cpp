@@ -41,8 +41,15 @@ constexpr int kDropCapLines = 2;
 // Text lines a table cell holds at most when its row is read as one line.
 constexpr int kCellLines = 2;
 // Rows of a caption or a pull quote that a gutter runs through, the island
-// standing in it with a clear gap to the text of both columns.
+// standing in it with a clear gap to the text of both columns, when the
+// island's lines are a column of their own; an island of lines that are no
+// column, as centred caption lines are not, runs on as long as it stands
+// between the two columns.
 constexpr int kIslandRows = 4;
+// Lines of prose that share a left edge and a width make a column: at least
+// this many, their edges and widths within this share of a line height.
+constexpr int kColumnLines = 3;
+constexpr double kColumnEdgeShare = 0.25;
 
 // Columns [start, end) that no box of rows first..last enters.
 struct Gutter
@@ -58,6 +65,65 @@ struct Gutter
 };
 
 using Rows = QList<QList<QRect>>;
+
+// The columns of the boxes: lines of prose of which at least kColumnLines
+// share a left edge and a width, each as the rectangle from the first of
+// them to the last.
+QList<QRect> columnSpans(QList<QRect> boxes, int lineHeight)
+{
+    const double longLine = kLongLineShare * lineHeight;
+    const int tolerance = std::max(1, int(kColumnEdgeShare * lineHeight));
+    boxes.removeIf([&](const QRect &box) { return box.width() < longLine; });
+    std::sort(boxes.begin(), boxes.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    QList<QRect> spans;
+    QList<int> counts;
+    for (const QRect &box : std::as_const(boxes)) {
+        qsizetype s = 0;
+        while (s < spans.size()
+               && (std::abs(spans.at(s).left() - box.left()) > tolerance
+                   || std::abs(spans.at(s).right() - box.right()) > tolerance))
+            ++s;
+        if (s == spans.size()) {
+            spans.append(box);
+            counts.append(0);
+        }
+        spans[s].setTop(std::min(spans.at(s).top(), box.top()));
+        spans[s].setBottom(std::max(spans.at(s).bottom(), box.bottom()));
+        ++counts[s];
+    }
+    QList<QRect> columns;
+    for (qsizetype s = 0; s < spans.size(); ++s) {
+        if (counts.at(s) >= kColumnLines)
+            columns.append(spans.at(s));
+    }
+    return columns;
+}
+
+// A column of the page, and whether another column stands beside it, at its
+// height, on its left and on its right.
+struct PageColumn
+{
+    QRect span;
+    bool besideLeft = false;
+    bool besideRight = false;
+};
+
+QList<PageColumn> pageColumns(const QList<QRect> &boxes, int lineHeight)
+{
+    QList<PageColumn> columns;
+    const QList<QRect> spans = columnSpans(boxes, lineHeight);
+    for (const QRect &span : spans) {
+        PageColumn column{span};
+        for (const QRect &other : spans) {
+            if (other.top() > span.bottom() || other.bottom() < span.top())
+                continue;
+            column.besideLeft = column.besideLeft || other.right() < span.left();
+            column.besideRight = column.besideRight || other.left() > span.right();
+        }
+        columns.append(column);
+    }
+    return columns;
+}
 
 QList<QRect> sortedByLeft(QList<QRect> boxes)
 {
@@ -79,6 +145,7 @@ struct Page
     int lineHeight = 0;
     QList<QRect> dividers;
     QSet<QRect> specks;
+    QList<PageColumn> columns;
 
     bool isSpeck(const QRect &box) const
     {
@@ -88,17 +155,33 @@ struct Page
 };
 
 // The columns of a box that close a gutter: none for a speck, and for other
-// boxes all but a slack at each end.
+// boxes all but a slack at each end; false when no column is left.
 bool gutterCore(const QRect &box, const Page &page, int *left, int *right)
 {
     if (page.isSpeck(box))
         return false;
     // Only a line of prose reaches over its column's edge; a word or a cell
     // that stands in a gap closes it.
-    const int slack = box.width() >= kLongLineShare * page.lineHeight ? int(kEdgeSlack * page.lineHeight) : 0;
-    *left = box.left() + slack;
-    *right = box.right() - slack;
-    return true;
+    const int slack = int(kEdgeSlack * page.lineHeight);
+    const bool prose = box.width() >= kLongLineShare * page.lineHeight;
+    *left = box.left() + (prose ? slack : 0);
+    *right = box.right() - (prose ? slack : 0);
+    // The words of a column's line that detection cut apart reach towards
+    // the column beside it as the whole line would, in the column's lines and
+    // a line beyond them.
+    const int tolerance = int(kColumnEdgeShare * page.lineHeight);
+    const int middle = rapidBoxCenterY(box);
+    for (const PageColumn &column : page.columns) {
+        const QRect &span = column.span;
+        if (middle >= span.top() - page.lineHeight && middle <= span.bottom() + page.lineHeight
+            && box.left() >= span.left() - tolerance && box.right() <= span.right() + tolerance) {
+            if (column.besideLeft)
+                *left = std::max(*left, span.left() + tolerance + slack);
+            if (column.besideRight)
+                *right = std::min(*right, span.right() - tolerance - slack);
+        }
+    }
+    return *left <= *right;
 }
 
 int centerX(const QRect &box)
@@ -136,32 +219,66 @@ bool narrowToRow(const QList<QRect> &row, int minWidth, const Page &page, int *s
     return true;
 }
 
-// The boxes of the row that close [start, end) when they stand apart, with a
+bool closesBand(const QRect &box, int start, int end, const Page &page)
+{
+    int left = 0;
+    int right = 0;
+    return gutterCore(box, page, &left, &right) && left < end && right >= start;
+}
+
+// Which sides of the island's extent the boxes stand on, clear of it by
+// minWidth; false when one of them stands in the way.
+bool besideIsland(const QList<QRect> &boxes, const QRect &extent, int minWidth, const Page &page, bool *left,
+                  bool *right)
+{
+    for (const QRect &box : boxes) {
+        if (page.isSpeck(box))
+            continue;
+        if (box.right() + minWidth < extent.left())
+            *left = true;
+        else if (box.left() > extent.right() + minWidth)
+            *right = true;
+        else
+            return false;
+    }
+    return true;
+}
+
+// The boxes of row r that close [start, end) when they stand apart, with a
 // gap of at least minWidth, from text on both sides of them; empty otherwise.
-QList<QRect> islandOf(const QList<QRect> &row, int start, int end, int minWidth, const Page &page)
+// Where the row has no text on a side, the rows next to it lend theirs at the
+// island's height, since a caption set at its own line pitch may make a row
+// of its own between two rows of the columns.
+QList<QRect> islandOf(const Rows &rows, qsizetype r, int start, int end, int minWidth, const Page &page)
 {
     QList<QRect> island;
+    QList<QRect> beside;
     QRect extent;
-    for (const QRect &box : row) {
-        int left = 0;
-        int right = 0;
-        if (gutterCore(box, page, &left, &right) && left < end && right >= start) {
+    for (const QRect &box : rows.at(r)) {
+        if (closesBand(box, start, end, page)) {
             island.append(box);
             extent |= box;
+        } else {
+            beside.append(box);
         }
     }
     if (island.isEmpty())
         return {};
     bool textLeft = false;
     bool textRight = false;
-    for (const QRect &box : row) {
-        if (page.isSpeck(box) || island.contains(box))
+    if (!besideIsland(beside, extent, minWidth, page, &textLeft, &textRight))
+        return {};
+    for (qsizetype near : {r - 1, r + 1}) {
+        if (textLeft && textRight)
+            break;
+        if (near < 0 || near >= rows.size())
             continue;
-        if (box.right() + minWidth < extent.left())
-            textLeft = true;
-        else if (box.left() > extent.right() + minWidth)
-            textRight = true;
-        else
+        QList<QRect> level;
+        for (const QRect &box : rows.at(near)) {
+            if (box.top() <= extent.bottom() && box.bottom() >= extent.top() && !closesBand(box, start, end, page))
+                level.append(box);
+        }
+        if (!besideIsland(level, extent, minWidth, page, &textLeft, &textRight))
             return {};
     }
     return textLeft && textRight ? island : QList<QRect>();
@@ -173,7 +290,7 @@ bool growByRow(const Rows &rows, int step, int minWidth, const Page &page, Gutte
 {
     const qsizetype next = step > 0 ? g->last + 1 : g->first - 1;
     QList<QRect> island;
-    for (qsizetype r = next; r >= 0 && r < rows.size() && std::abs(r - next) <= kIslandRows; r += step) {
+    for (qsizetype r = next; r >= 0 && r < rows.size(); r += step) {
         int start = g->start;
         int end = g->end;
         if (narrowToRow(rows.at(r), minWidth, page, &start, &end)) {
@@ -184,10 +301,12 @@ bool growByRow(const Rows &rows, int step, int minWidth, const Page &page, Gutte
                 g->island.insert(box);
             return true;
         }
-        const QList<QRect> boxes = islandOf(rows.at(r), g->start, g->end, minWidth, page);
-        if (boxes.isEmpty() || std::abs(r - next) == kIslandRows)
+        const QList<QRect> boxes = islandOf(rows, r, g->start, g->end, minWidth, page);
+        if (boxes.isEmpty())
             return false;
         island.append(boxes);
+        if (std::abs(r - next) >= kIslandRows && !columnSpans(island, page.lineHeight).isEmpty())
+            return false;
     }
     return false;
 }
@@ -254,9 +373,50 @@ int overlapLength(const Spans &a, const Spans &b)
     return length;
 }
 
+// A gap within a column that runs on above and below it, beside which the
+// lines start at the column's left edge and end at its right edge without
+// making a column of their own on either side, is the word spaces of
+// justified lines lined up: the column runs on through it.
+bool isRiver(const Gutter &g, const Rows &rows, const Page &page)
+{
+    const int tolerance = std::max(1, int(kColumnEdgeShare * page.lineHeight));
+    const int top = rapidBoxCenterY(rows.at(g.first).first());
+    const int bottom = rapidBoxCenterY(rows.at(g.last).first());
+    for (const PageColumn &pageColumn : page.columns) {
+        const QRect &column = pageColumn.span;
+        if (column.left() >= g.start || column.right() < g.end || column.top() >= top || column.bottom() <= bottom)
+            continue;
+        QList<QRect> left;
+        QList<QRect> right;
+        int rowsBeside = 0;
+        int rowsFlush = 0;
+        for (qsizetype r = g.first; r <= g.last; ++r) {
+            int first = -1;
+            int last = -1;
+            for (const QRect &box : rows.at(r)) {
+                if (page.isSpeck(box) || g.island.contains(box) || box.right() < column.left()
+                    || box.left() > column.right())
+                    continue;
+                (leftOf(box, g) ? left : right).append(box);
+                first = first < 0 ? box.left() : std::min(first, box.left());
+                last = std::max(last, box.right());
+            }
+            rowsBeside += first >= 0;
+            rowsFlush += first >= 0 && std::abs(first - column.left()) <= tolerance
+                && std::abs(last - column.right()) <= tolerance;
+        }
+        if (rowsFlush >= kAlignedShare * rowsBeside && columnSpans(left, page.lineHeight).isEmpty()
+            && columnSpans(right, page.lineHeight).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 // True when the gutter divides the rows into blocks rather than cells.
 bool separatesBlocks(const Gutter &g, const Rows &rows, const Page &page)
 {
+    if (isRiver(g, rows, page))
+        return false;
     int leftRows = 0;
     int rightRows = 0;
     int bothRows = 0;
@@ -460,8 +620,11 @@ QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRec
                                      const QList<QRect> &specks)
 {
     Rows blocks;
-    if (!boxes.isEmpty())
-        splitBlocks(boxes, Page{medianHeight(boxes), dividers, QSet<QRect>(specks.cbegin(), specks.cend())}, &blocks);
+    if (boxes.isEmpty())
+        return blocks;
+    const int lineHeight = medianHeight(boxes);
+    const Page page{lineHeight, dividers, QSet<QRect>(specks.cbegin(), specks.cend()), pageColumns(boxes, lineHeight)};
+    splitBlocks(boxes, page, &blocks);
     return blocks;
 }
 

@@ -20,10 +20,15 @@ namespace kelopane::ocr_rapid {
 //
 // A box well below a line's height and width, or one of the boxes named as
 // specks, closes no gutter and is read with the side of the gutter on which
-// it stands. A line of prose may reach a line height into a gutter. A
-// gutter runs on through a few rows where boxes stand in it with a clear gap
-// to boxes on both sides, as a caption between two columns narrowed around a
-// picture does; those boxes make a block read between the two sides.
+// it stands. A line of prose may reach a line height into a gutter, and so
+// may the pieces of a column's line towards the column beside it. A gutter runs on through rows where
+// boxes stand in it with a clear gap to boxes on both sides, as a caption
+// between two columns narrowed around a picture does; those boxes make a
+// block read between the two sides. Such boxes that are a column themselves
+// (lines sharing a left edge and a width) hold it open over a few rows only.
+// A gap inside a column that runs on above and below it, with the lines
+// beside it flush with the column's edges and no column of their own, is
+// justified text's word spaces lined up and splits nothing.
 QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers = {},
                                      const QList<QRect> &specks = {});
 

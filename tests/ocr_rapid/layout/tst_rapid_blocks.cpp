@@ -17,9 +17,13 @@ namespace {
 
 // Boxes one under another, named by a letter and their index: written as
 // lines(u'a', 10).at(30, 20).wide(330), ten lines 330 pixels wide whose first
-// has its top left at (30, 20), one every 20 pixels down.
+// has its top left at (30, 20), one every 20 pixels down. Ragged lines are
+// each shorter by up to that many pixels, no two by the same, and stay flush
+// with the left edge, the right edge or the centre of the column.
 struct BoxColumn
 {
+    enum Flush { Left, Right, Centre };
+
     QChar name;
     int count = 1;
     int left = 0;
@@ -27,11 +31,26 @@ struct BoxColumn
     int width = 0;
     int height = 22;
     int pitch = 20; // from one box's top to the next one's
+    int raggedBy = 0;
+    Flush flush = Left;
 
     BoxColumn at(int x, int y) const { return with(&BoxColumn::left, x).with(&BoxColumn::top, y); }
     BoxColumn wide(int pixels) const { return with(&BoxColumn::width, pixels); }
     BoxColumn high(int pixels) const { return with(&BoxColumn::height, pixels); }
     BoxColumn every(int pixels) const { return with(&BoxColumn::pitch, pixels); }
+    BoxColumn ragged(int pixels, Flush side) const
+    {
+        BoxColumn c = with(&BoxColumn::raggedBy, pixels);
+        c.flush = side;
+        return c;
+    }
+
+    QRect box(int i) const
+    {
+        const int shorter = raggedBy > 0 ? (i * 37) % raggedBy : 0;
+        const int x = flush == Left ? left : flush == Right ? left + shorter : left + shorter / 2;
+        return QRect(x, top + i * pitch, width - shorter, height);
+    }
 
 private:
     BoxColumn with(int BoxColumn::*field, int value) const
@@ -62,7 +81,7 @@ QList<QRect> boxesOf(const Layout &layout, QHash<QRect, QString> *names)
     QList<QRect> boxes;
     for (const BoxColumn &c : layout) {
         for (int i = 0; i < c.count; ++i) {
-            const QRect box(c.left, c.top + i * c.pitch, c.width, c.height);
+            const QRect box = c.box(i);
             boxes << box;
             names->insert(box, QString(c.name) + QString::number(i));
         }
@@ -221,6 +240,38 @@ void TestRapidBlockOrder::blocks_data()
         << none
         << names(u'a', 4) + u" | "_s + names(u'b', 4) + u" | "_s + names(u'l', 6) + u" | "_s + names(u'c', 6)
                + u" | "_s + names(u'r', 6) + u" | "_s + names(u'e', 4) + u" | "_s + names(u'f', 4);
+    // The photo over the gutter makes no box; the lines beside it are ragged
+    // towards it, and its caption, six centred lines at their own pitch,
+    // stands in the gap between the narrowed columns. Each column is one
+    // column past the photo.
+    QTest::newRow("columns ragged around a photo, six lines of caption between them")
+        << Layout{lines(u'a', 4).at(30, 20).every(24).high(20).wide(500),
+                  lines(u'b', 4).at(562, 20).every(24).high(20).wide(500),
+                  lines(u'l', 10).at(30, 116).every(24).high(20).wide(250).ragged(60, BoxColumn::Left),
+                  lines(u'r', 10).at(812, 116).every(24).high(20).wide(250).ragged(60, BoxColumn::Right),
+                  lines(u'c', 6).at(345, 236).every(19).high(16).wide(400).ragged(120, BoxColumn::Centre),
+                  lines(u'e', 4).at(30, 356).every(24).high(20).wide(500),
+                  lines(u'f', 4).at(562, 356).every(24).high(20).wide(500)}
+        << none
+        << names(u'a', 4) + u" "_s + names(u'l', 10) + u" "_s + names(u'e', 4) + u" | "_s + names(u'c', 6)
+               + u" | "_s + names(u'b', 4) + u" "_s + names(u'r', 10) + u" "_s + names(u'f', 4);
+    // Justified lines that detection cut at their widest word spaces, which
+    // line up over four rows: the column's whole lines run on above and
+    // below, so the gap is no gutter.
+    QTest::newRow("word spaces lined up in a justified column")
+        << Layout{lines(u'w', 3).at(30, 20).every(24).high(20).wide(600),
+                  lines(u'p', 4).at(30, 92).every(24).high(20).wide(260).ragged(90, BoxColumn::Left),
+                  lines(u'q', 4).at(330, 92).every(24).high(20).wide(300).ragged(90, BoxColumn::Right),
+                  lines(u'v', 3).at(30, 188).every(24).high(20).wide(600)}
+        << none << u"w0 w1 w2 p0 q0 p1 q1 p2 q2 p3 q3 v0 v1 v2"_s;
+    // A mark at the start of a right-hand line hangs into the gutter and
+    // narrows it; the last word of a left-hand line, cut off by detection,
+    // reaches into what is left. It is still the end of a column's line.
+    QTest::newRow("a word cut off a column's line at the column's edge")
+        << Layout{lines(u'a', 4).at(30, 20).every(24).high(20).wide(500), box(u's').at(30, 116).high(20).wide(440),
+                  box(u't').at(482, 116).high(20).wide(51), lines(u'g', 3).at(30, 140).every(24).high(20).wide(500),
+                  lines(u'b', 8).at(562, 20).every(24).high(20).wide(500), box(u'm').at(540, 68).high(20).wide(20)}
+        << none << names(u'a', 4) + u" s0 t0 "_s + names(u'g', 3) + u" | b0 b1 m0 b2 b3 b4 b5 b6 b7"_s;
     QTest::newRow("divider outside the gutter ignored")
         << Layout{box(u'l').at(20, 20).wide(60), lines(u'r', 6).at(300, 20).every(30).wide(400)}
         << QList<QRect>{QRect(500, 0, 1, 300)} << u"l0 "_s + names(u'r', 6);
