@@ -40,6 +40,17 @@ void releaseFreedMemory()
 #endif
 }
 
+// An image of at most this many pixels, a selection of some lines, frees
+// only a few MiB, which its next page takes up again: returning them costs
+// such a page the trim and then faults on fresh memory, some 8 ms of a 70 ms
+// line. A full-HD page is 2 073 600 pixels.
+constexpr qint64 kKeptPagePixels = qint64(1) << 20;
+
+bool freesLittle(const QSize &imageSize)
+{
+    return qint64(imageSize.width()) * imageSize.height() <= kKeptPagePixels;
+}
+
 // Runs load on a worker, or at once where there is none.
 std::future<bool> loadAside(std::function<bool()> load)
 {
@@ -64,6 +75,7 @@ RapidPpOcrModels::~RapidPpOcrModels()
 {
     waitFor(recognizerLoad);
     waitFor(classifierLoad);
+    waitFor(loneLineLoad);
 }
 
 bool RapidPpOcrModels::load(QString *error)
@@ -79,6 +91,11 @@ bool RapidPpOcrModels::load(QString *error)
     recognizerLoad = loadAside([this, paths, cacheDir] {
         return recognizer.load(paths.recModel, paths.recDict, cacheDir, &recognizerError);
     });
+    // Without it a lone line is read as any other, so its failure fails nothing.
+    loneLineLoad = loadAside([this, paths, cacheDir] {
+        QString ignored;
+        return recognizer.loadLoneLineSession(paths.recModel, cacheDir, &ignored);
+    });
     if (!paths.clsModel.isEmpty())
         classifierLoad = loadAside([this, paths, cacheDir] {
             return classifier.load(paths.clsModel, cacheDir, &classifierError);
@@ -87,6 +104,7 @@ bool RapidPpOcrModels::load(QString *error)
         return true;
     waitFor(recognizerLoad);
     waitFor(classifierLoad);
+    waitFor(loneLineLoad);
     return false;
 }
 
@@ -104,6 +122,8 @@ bool RapidPpOcrModels::recognitionReady(QString *error)
         recognizerLoaded = recognizerLoad.get();
     if (classifierLoad.valid())
         classifierLoaded = classifierLoad.get();
+    if (loneLineLoad.valid())
+        loneLineLoad.get();
     // Messages come in the order of the models.
     if (!recognizerLoaded)
         return fail(error, recognizerError);
@@ -124,7 +144,9 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     setError(error, detectionError);
     if (layout.lines.isEmpty())
         return true;
-    releaseFreedMemory();
+    const bool release = !freesLittle(argb32.size());
+    if (release)
+        releaseFreedMemory();
 
     int quarterTurns = 0;
     QList<RapidClsResult> cls;
@@ -137,7 +159,8 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
                                                                                                    : nullptr);
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
-    releaseFreedMemory();
+    if (release)
+        releaseFreedMemory();
     return ok;
 }
 
@@ -186,13 +209,13 @@ bool RapidPpOcrModels::classifyLines(const RapidPageLayout &layout, QList<RapidC
     return classifier.classify(crops, cls, error, rapidWorkPool());
 }
 
-bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error)
+bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone)
 {
     // The pieces of a line may be read on several threads; the line keeps the first message.
     std::mutex errorMutex;
-    const auto recognizePiece = [this, error, &errorMutex](const QImage &piece, RapidRecResult *part) {
+    const auto recognizePiece = [this, error, &errorMutex, lone](const QImage &piece, RapidRecResult *part) {
         QString pieceError;
-        if (recognizer.recognize(piece, part, &pieceError))
+        if (recognizer.recognize(piece, part, &pieceError, lone))
             return true;
         const std::lock_guard<std::mutex> lock(errorMutex);
         if (error && error->isEmpty())
@@ -234,10 +257,11 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
         dropRapidRuleBoxes(argb32, rules.lines, &body);
         specks = findRapidSpecks(argb32, layout.background, body);
     }
+    const bool lone = body.size() == 1 && labels.isEmpty();
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *recError) {
         const qsizetype index = layout.readingBoxes.indexOf(box);
         const QImage crop = rapidLineCrop(layout, box);
-        if (!recognizeCrop(crop, rec, recError))
+        if (!recognizeCrop(crop, rec, recError, lone))
             return false;
         if (specks.contains(box))
             keepRapidSpeckMarks(rec);
@@ -245,7 +269,8 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
             return true;
         RapidRecResult turned;
         QString turnedError;
-        if (recognizeCrop(rapidTurnedImage(crop, 2), &turned, &turnedError) && rapidTurnedReadsBetter(*rec, turned)) {
+        if (recognizeCrop(rapidTurnedImage(crop, 2), &turned, &turnedError, lone)
+            && rapidTurnedReadsBetter(*rec, turned)) {
             *rec = turned;
             flip[index] = 1;
         }
@@ -293,10 +318,10 @@ bool RapidPpOcrModels::readLabels(const RapidPageLayout &layout, const QList<QRe
         RapidRecResult asIs;
         RapidRecResult turned;
         QString ignored;
-        if (!recognizeCrop(crops.at(i), &asIs, &ignored))
+        if (!recognizeCrop(crops.at(i), &asIs, &ignored, false))
             asIs = RapidRecResult();
         out[i].top = box.top();
-        if (recognizeCrop(turnedCrop, &turned, &ignored) && rapidTurnedReadsBetter(asIs, turned)) {
+        if (recognizeCrop(turnedCrop, &turned, &ignored, false) && rapidTurnedReadsBetter(asIs, turned)) {
             appendRapidBoxTokens(turned, QRect(QPoint(0, 0), turnedCrop.size()), 0, &out[i].tokens);
             // The crop is the line's box on the padded page.
             const QRect lineBox = layout.lines.at(layout.readingBoxes.indexOf(box)).box;

@@ -37,7 +37,8 @@ private:
     // Tall boxes of an upright page, each read turned as a line of its own.
     bool readLabels(const RapidPageLayout &layout, const QList<QRect> &labels, QList<RapidLoneLine> *lines,
                     QString *error);
-    bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error);
+    // lone: the crop is the page's only line.
+    bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone);
     // Waits once for the recognition and direction models' load and keeps its outcome.
     bool recognitionReady(QString *error);
 
@@ -46,6 +47,7 @@ private:
     RapidClsModel classifier;
     std::future<bool> recognizerLoad;
     std::future<bool> classifierLoad;
+    std::future<bool> loneLineLoad;
     QString recognizerError;
     QString classifierError;
     bool recognizerLoaded = false;

@@ -168,7 +168,13 @@ bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, cons
     return readRapidRecDictionary(dictPath, &dictionary, error);
 }
 
-bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error)
+bool RapidRecModel::loadLoneLineSession(const QString &modelPath, const QString &cacheDir, QString *error)
+{
+    loneLineLoaded = loneLineSession.load(modelPath, RapidSessionSettings{0, cacheDir}, error);
+    return loneLineLoaded;
+}
+
+bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone)
 {
     *result = RapidRecResult();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
@@ -193,7 +199,8 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
         decodeRapidRecSteps(scores, steps, classes, dictionary, result);
         return true;
     };
-    if (session.run(input, inputShape, decode, error))
+    RapidOnnxSession &runner = lone && loneLineLoaded ? loneLineSession : session;
+    if (runner.run(input, inputShape, decode, error))
         return true;
     *result = RapidRecResult();
     return shapeError.isEmpty() ? false : fail(error, shapeError);

@@ -33,7 +33,10 @@ bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *
 
 // recognize may be called from several threads at once; each call runs its
 // inference on its own thread only, so that lines are read in parallel
-// rather than each line spread thinly over many threads.
+// rather than each line spread thinly over many threads. A page of one line
+// has nothing to read beside it: with the lone-line session loaded, such a
+// line runs on ONNX Runtime's pool for the whole process instead, with the
+// same scores.
 class RapidRecModel
 {
 public:
@@ -43,11 +46,16 @@ public:
     // Other thread settings, for comparisons.
     bool load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
               QString *error);
+    // The second session of the same model, on ONNX Runtime's pool for the whole process.
+    bool loadLoneLineSession(const QString &modelPath, const QString &cacheDir, QString *error);
     // Takes an image of any format; an ARGB32 one is read without a conversion.
-    bool recognize(const QImage &image, RapidRecResult *result, QString *error);
+    // lone: the page has no other line to read meanwhile.
+    bool recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone = false);
 
 private:
     RapidOnnxSession session;
+    RapidOnnxSession loneLineSession;
+    bool loneLineLoaded = false;
     QStringList dictionary;
 };
 
