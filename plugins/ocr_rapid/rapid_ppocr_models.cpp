@@ -75,7 +75,7 @@ RapidPpOcrModels::~RapidPpOcrModels()
 {
     waitFor(recognizerLoad);
     waitFor(classifierLoad);
-    waitFor(loneLineLoad);
+    waitFor(lineSessionLoad);
 }
 
 bool RapidPpOcrModels::load(QString *error)
@@ -88,13 +88,16 @@ bool RapidPpOcrModels::load(QString *error)
     // their own while the detection model loads and the first page is
     // detected; recognitionReady waits for them.
     const QString cacheDir = rapidModelCacheDir();
-    recognizerLoad = loadAside([this, paths, cacheDir] {
-        return recognizer.load(paths.recModel, paths.recDict, cacheDir, &recognizerError);
-    });
-    // Without it a lone line is read as any other, so its failure fails nothing.
-    loneLineLoad = loadAside([this, paths, cacheDir] {
+    // A page of one line reads as soon as the lone-line session is there;
+    // the one-thread session for pages of several lines follows on the same
+    // worker, and without it they read on the other, so its failure fails nothing.
+    const auto recognizerReady = std::make_shared<std::promise<bool>>();
+    recognizerLoad = recognizerReady->get_future();
+    lineSessionLoad = loadAside([this, paths, cacheDir, recognizerReady] {
+        const bool loaded = recognizer.loadLoneLineSession(paths.recModel, paths.recDict, cacheDir, &recognizerError);
+        recognizerReady->set_value(loaded);
         QString ignored;
-        return recognizer.loadLoneLineSession(paths.recModel, cacheDir, &ignored);
+        return loaded && recognizer.loadLineSession(paths.recModel, cacheDir, &ignored);
     });
     if (!paths.clsModel.isEmpty())
         classifierLoad = loadAside([this, paths, cacheDir] {
@@ -104,7 +107,7 @@ bool RapidPpOcrModels::load(QString *error)
         return true;
     waitFor(recognizerLoad);
     waitFor(classifierLoad);
-    waitFor(loneLineLoad);
+    waitFor(lineSessionLoad);
     return false;
 }
 
@@ -122,8 +125,6 @@ bool RapidPpOcrModels::recognitionReady(QString *error)
         recognizerLoaded = recognizerLoad.get();
     if (classifierLoad.valid())
         classifierLoaded = classifierLoad.get();
-    if (loneLineLoad.valid())
-        loneLineLoad.get();
     // Messages come in the order of the models.
     if (!recognizerLoaded)
         return fail(error, recognizerError);
@@ -258,6 +259,8 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
         specks = findRapidSpecks(argb32, layout.background, body);
     }
     const bool lone = body.size() == 1 && labels.isEmpty();
+    if (!lone)
+        waitFor(lineSessionLoad);
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *recError) {
         const qsizetype index = layout.readingBoxes.indexOf(box);
         const QImage crop = rapidLineCrop(layout, box);

@@ -47,7 +47,7 @@ private:
     RapidClsModel classifier;
     std::future<bool> recognizerLoad;
     std::future<bool> classifierLoad;
-    std::future<bool> loneLineLoad;
+    std::future<bool> lineSessionLoad;
     QString recognizerError;
     QString classifierError;
     bool recognizerLoaded = false;

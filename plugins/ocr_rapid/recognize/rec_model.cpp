@@ -163,15 +163,24 @@ bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, cons
 bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
                          QString *error)
 {
-    if (!session.load(modelPath, settings, error))
-        return false;
-    return readRapidRecDictionary(dictPath, &dictionary, error);
+    lineSessionLoaded = session.load(modelPath, settings, error) && readRapidRecDictionary(dictPath, &dictionary, error);
+    return lineSessionLoaded;
 }
 
-bool RapidRecModel::loadLoneLineSession(const QString &modelPath, const QString &cacheDir, QString *error)
+bool RapidRecModel::loadLoneLineSession(const QString &modelPath, const QString &dictPath, const QString &cacheDir,
+                                        QString *error)
 {
-    loneLineLoaded = loneLineSession.load(modelPath, RapidSessionSettings{0, cacheDir}, error);
+    loneLineLoaded = loneLineSession.load(modelPath, RapidSessionSettings{0, cacheDir}, error)
+                     && readRapidRecDictionary(dictPath, &dictionary, error);
     return loneLineLoaded;
+}
+
+bool RapidRecModel::loadLineSession(const QString &modelPath, const QString &cacheDir, QString *error)
+{
+    lineSessionLoaded = loneLineSession.isLoaded()
+                        && (session.loadBeside(loneLineSession, RapidSessionSettings{1, QString()}, nullptr)
+                            || session.load(modelPath, RapidSessionSettings{1, cacheDir}, error));
+    return lineSessionLoaded;
 }
 
 bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone)
@@ -199,7 +208,7 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
         decodeRapidRecSteps(scores, steps, classes, dictionary, result);
         return true;
     };
-    RapidOnnxSession &runner = lone && loneLineLoaded ? loneLineSession : session;
+    RapidOnnxSession &runner = (lone || !lineSessionLoaded) && loneLineLoaded ? loneLineSession : session;
     if (runner.run(input, inputShape, decode, error))
         return true;
     *result = RapidRecResult();

@@ -46,15 +46,22 @@ public:
     // Other thread settings, for comparisons.
     bool load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
               QString *error);
-    // The second session of the same model, on ONNX Runtime's pool for the whole process.
-    bool loadLoneLineSession(const QString &modelPath, const QString &cacheDir, QString *error);
+    // The pages' way, in two steps: first the lone-line session and the
+    // dictionary, which is all a page of one line needs; then the one-thread
+    // session, built beside the first. Until that is loaded, and where it
+    // fails, every line reads on the lone-line session.
+    bool loadLoneLineSession(const QString &modelPath, const QString &dictPath, const QString &cacheDir,
+                             QString *error);
+    bool loadLineSession(const QString &modelPath, const QString &cacheDir, QString *error);
     // Takes an image of any format; an ARGB32 one is read without a conversion.
-    // lone: the page has no other line to read meanwhile.
+    // lone: the page has no other line to read meanwhile; a call that is not
+    // lone must not overlap loadLineSession.
     bool recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone = false);
 
 private:
     RapidOnnxSession session;
     RapidOnnxSession loneLineSession;
+    bool lineSessionLoaded = false;
     bool loneLineLoaded = false;
     QStringList dictionary;
 };
