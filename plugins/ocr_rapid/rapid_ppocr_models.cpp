@@ -71,8 +71,19 @@ void waitFor(const std::future<bool> &load)
 
 } // namespace
 
+RapidPpOcrModels::RapidPpOcrModels()
+{
+    // Setting up ONNX Runtime takes some 13 ms, which a worker spends while
+    // the host reads the first image and the load reads the cached models.
+    environmentMade = loadAside([this] {
+        environment = rapidOnnxEnvironment();
+        return true;
+    });
+}
+
 RapidPpOcrModels::~RapidPpOcrModels()
 {
+    waitFor(environmentMade);
     waitFor(recognizerLoad);
     waitFor(classifierLoad);
     waitFor(lineSessionLoad);
@@ -88,16 +99,10 @@ bool RapidPpOcrModels::load(QString *error)
     // their own while the detection model loads and the first page is
     // detected; recognitionReady waits for them.
     const QString cacheDir = rapidModelCacheDir();
-    // A page of one line reads as soon as the lone-line session is there;
-    // the one-thread session for pages of several lines follows on the same
-    // worker, and without it they read on the other, so its failure fails nothing.
-    const auto recognizerReady = std::make_shared<std::promise<bool>>();
-    recognizerLoad = recognizerReady->get_future();
-    lineSessionLoad = loadAside([this, paths, cacheDir, recognizerReady] {
-        const bool loaded = recognizer.loadLoneLineSession(paths.recModel, paths.recDict, cacheDir, &recognizerError);
-        recognizerReady->set_value(loaded);
-        QString ignored;
-        return loaded && recognizer.loadLineSession(paths.recModel, cacheDir, &ignored);
+    recModel = paths.recModel;
+    recCacheDir = cacheDir;
+    recognizerLoad = loadAside([this, paths, cacheDir] {
+        return recognizer.loadLoneLineSession(paths.recModel, paths.recDict, cacheDir, &recognizerError);
     });
     if (!paths.clsModel.isEmpty())
         classifierLoad = loadAside([this, paths, cacheDir] {
@@ -163,6 +168,14 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     if (release)
         releaseFreedMemory();
     return ok;
+}
+
+void RapidPpOcrModels::startLineSession()
+{
+    // A process that reads lone lines never builds it; its lines read on the
+    // lone-line session meanwhile, and its failure fails nothing.
+    if (!lineSessionLoad.valid())
+        lineSessionLoad = loadAside([this] { return recognizer.loadLineSession(recModel, recCacheDir, nullptr); });
 }
 
 bool RapidPpOcrModels::detectPage(const QImage &argb32, RapidPageLayout *layout, QString *error)
@@ -260,7 +273,7 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
     }
     const bool lone = body.size() == 1 && labels.isEmpty();
     if (!lone)
-        waitFor(lineSessionLoad);
+        startLineSession();
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *recError) {
         const qsizetype index = layout.readingBoxes.indexOf(box);
         const QImage crop = rapidLineCrop(layout, box);

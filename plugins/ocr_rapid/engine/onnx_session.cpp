@@ -193,13 +193,19 @@ std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &mod
 
 struct RapidOnnxSession::Impl
 {
-    std::shared_ptr<Ort::Env> env = sharedEnv();
+    // Taken on the first load: a session never loaded needs none.
+    std::shared_ptr<Ort::Env> env;
     QByteArray modelBytes;
     PrepackedWeights prepacked;
     std::unique_ptr<Ort::Session> session;
     std::string inputName;
     std::string outputName;
 };
+
+std::shared_ptr<void> rapidOnnxEnvironment()
+{
+    return sharedEnv();
+}
 
 int rapidIntraOpThreads(unsigned hardwareThreads)
 {
@@ -232,6 +238,8 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
                                       : rapidModelCachePath(settings.cacheDir, modelPath, cacheVariant());
         d->session.reset();
         d->modelBytes.clear();
+        if (!d->env)
+            d->env = sharedEnv();
         d->prepacked = newPrepackedWeights();
         if (!cachePath.isEmpty())
             d->session = sessionFromCache(*d->env, cachePath, settings, &d->modelBytes, d->prepacked.get());
@@ -257,6 +265,7 @@ bool RapidOnnxSession::loadBeside(const RapidOnnxSession &loaded, const RapidSes
     setError(error, QString());
     if (loaded.d->modelBytes.isEmpty())
         return fail(error, u"the model was not read from the cache"_s);
+    d->env = loaded.d->env;
     d->session = sessionFromBytes(*d->env, loaded.d->modelBytes, settings, loaded.d->prepacked.get());
     if (!d->session)
         return fail(error, u"failed to load onnx model beside another session"_s);

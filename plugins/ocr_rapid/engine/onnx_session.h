@@ -15,6 +15,10 @@ struct TensorShape
     std::vector<int64_t> dims;
 };
 
+// The process's ONNX Runtime environment, with its intra-op pool, which
+// every session shares and which lives while a session or this handle holds it.
+std::shared_ptr<void> rapidOnnxEnvironment();
+
 // Intra-op pool size for a machine with the given number of hardware threads.
 int rapidIntraOpThreads(unsigned hardwareThreads);
 

@@ -163,8 +163,9 @@ bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, cons
 bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
                          QString *error)
 {
-    lineSessionLoaded = session.load(modelPath, settings, error) && readRapidRecDictionary(dictPath, &dictionary, error);
-    return lineSessionLoaded;
+    const bool loaded = session.load(modelPath, settings, error) && readRapidRecDictionary(dictPath, &dictionary, error);
+    lineSessionLoaded = loaded;
+    return loaded;
 }
 
 bool RapidRecModel::loadLoneLineSession(const QString &modelPath, const QString &dictPath, const QString &cacheDir,
@@ -177,10 +178,11 @@ bool RapidRecModel::loadLoneLineSession(const QString &modelPath, const QString 
 
 bool RapidRecModel::loadLineSession(const QString &modelPath, const QString &cacheDir, QString *error)
 {
-    lineSessionLoaded = loneLineSession.isLoaded()
+    const bool loaded = loneLineSession.isLoaded()
                         && (session.loadBeside(loneLineSession, RapidSessionSettings{1, QString()}, nullptr)
                             || session.load(modelPath, RapidSessionSettings{1, cacheDir}, error));
-    return lineSessionLoaded;
+    lineSessionLoaded = loaded;
+    return loaded;
 }
 
 bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone)
