@@ -48,11 +48,11 @@ public:
 
     bool load(const QString &modelPath, QString *error);
     bool load(const QString &modelPath, const RapidSessionSettings &settings, QString *error);
+    bool isLoaded() const;
     // A second session of the model that loaded read from the cache, with its
     // own thread settings: it reads the same bytes in place and shares the
     // weights its kernels lay out, so it costs no second read, digest or copy.
     // Fails when loaded did not come from the cache.
-    bool isLoaded() const;
     bool loadBeside(const RapidOnnxSession &loaded, const RapidSessionSettings &settings, QString *error);
     // The tensor is created over input's storage: input must stay unchanged until run returns.
     bool run(const QList<float> &input, const TensorShape &inputShape, QList<float> *output,
