@@ -41,9 +41,11 @@ void releaseFreedMemory()
 }
 
 // An image of at most this many pixels, a selection of some lines, frees
-// only a few MiB, which its next page takes up again: returning them costs
-// such a page the trim and then faults on fresh memory, some 8 ms of a 70 ms
-// line. A full-HD page is 2 073 600 pixels.
+// only a few MiB between its stages, which recognition takes up again:
+// returning them there costs such a page a trim and then faults on fresh
+// memory. A full-HD page is 2 073 600 pixels. What a call still holds at its
+// end goes back whatever the page: the plugin stays loaded, and that memory is
+// what the application weighs while idle.
 constexpr qint64 kKeptPagePixels = qint64(1) << 20;
 
 bool freesLittle(const QSize &imageSize)
@@ -150,8 +152,7 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     setError(error, detectionError);
     if (layout.lines.isEmpty())
         return true;
-    const bool release = !freesLittle(argb32.size());
-    if (release)
+    if (!freesLittle(argb32.size()))
         releaseFreedMemory();
 
     int quarterTurns = 0;
@@ -165,8 +166,7 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
                                                                                                    : nullptr);
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
-    if (release)
-        releaseFreedMemory();
+    releaseFreedMemory();
     return ok;
 }
 
