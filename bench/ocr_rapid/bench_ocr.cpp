@@ -5,6 +5,7 @@
 #include "bench_process.h"
 #include "bench_processes.h"
 #include "bench_recognize.h"
+#include "bench_selections.h"
 #include "ort_call_timer.h"
 #include "detect/det_model.h"
 #include "recognize/rec_model.h"
@@ -177,7 +178,8 @@ QByteArray loadAverage()
 
 } // namespace
 
-// --processes runs only the whole-process table; --plugins DIR has the host
+// --processes runs only the whole-process tables, --selections only that of
+// the selections; --plugins DIR has the host
 // load another build's plugins there, to compare; --screens DIR reads the
 // real screens of DIR; --pages DIR keeps the rendered pages there;
 // --scan-peer runs tesseract on the large scan too, which takes it minutes.
@@ -191,8 +193,9 @@ int main(int argc, char **argv)
     const QCommandLineOption plugins(u"plugins"_s, QString(), u"DIR"_s, QStringLiteral(KELO_PANE_BENCH_PLUGIN_DIR));
     const QCommandLineOption screens(u"screens"_s, QString(), u"DIR"_s, QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR));
     const QCommandLineOption pages(u"pages"_s, QString(), u"DIR"_s);
+    const QCommandLineOption selectionsOnly(u"selections"_s);
     const QCommandLineOption scanPeer(u"scan-peer"_s);
-    parser.addOptions({processesOnly, plugins, screens, pages, scanPeer});
+    parser.addOptions({processesOnly, selectionsOnly, plugins, screens, pages, scanPeer});
     parser.process(app);
 
     const unsigned hardware = std::thread::hardware_concurrency();
@@ -210,7 +213,7 @@ int main(int argc, char **argv)
         qunsetenv(name);
 
     const QStringList lines = speedPageLines();
-    if (!parser.isSet(processesOnly)) {
+    if (!parser.isSet(processesOnly) && !parser.isSet(selectionsOnly)) {
         const ScreenPage page
             = screenPage(QSize(1920, 1080), lines, pixelFont(u"DejaVu Sans"_s, 22), QPoint(48, 18), 35);
         std::printf("page %dx%d with %lld lines\n", page.image.width(), page.image.height(), qlonglong(lines.size()));
@@ -222,7 +225,9 @@ int main(int argc, char **argv)
     const QString pageDir = parser.isSet(pages) ? parser.value(pages) : scratch.path();
     if (!QDir().mkpath(pageDir))
         qFatal("cannot make %s", qPrintable(pageDir));
-    benchProcesses(lines, parser.value(plugins), parser.value(screens), pageDir, parser.isSet(scanPeer));
+    if (!parser.isSet(selectionsOnly))
+        benchProcesses(lines, parser.value(plugins), parser.value(screens), pageDir, parser.isSet(scanPeer));
+    benchSelections(lines, parser.value(plugins), parser.value(screens), pageDir);
     std::printf("load average at the end %s\n", loadAverage().constData());
     return 0;
 }

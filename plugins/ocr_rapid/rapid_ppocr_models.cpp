@@ -40,6 +40,19 @@ void releaseFreedMemory()
 #endif
 }
 
+// An image of at most this many pixels, a selection of some lines, frees
+// only a few MiB between its stages, which recognition takes up again:
+// returning them there costs such a page a trim and then faults on fresh
+// memory. A full-HD page is 2 073 600 pixels. What a call still holds at its
+// end goes back whatever the page: the plugin stays loaded, and that memory is
+// what the application weighs while idle.
+constexpr qint64 kKeptPagePixels = qint64(1) << 20;
+
+bool freesLittle(const QSize &imageSize)
+{
+    return qint64(imageSize.width()) * imageSize.height() <= kKeptPagePixels;
+}
+
 // Runs load on a worker, or at once where there is none.
 std::future<bool> loadAside(std::function<bool()> load)
 {
@@ -60,10 +73,22 @@ void waitFor(const std::future<bool> &load)
 
 } // namespace
 
+RapidPpOcrModels::RapidPpOcrModels()
+{
+    // Setting up ONNX Runtime takes some 13 ms, which a worker spends while
+    // the host reads the first image and the load reads the cached models.
+    environmentMade = loadAside([this] {
+        environment = rapidOnnxEnvironment();
+        return true;
+    });
+}
+
 RapidPpOcrModels::~RapidPpOcrModels()
 {
+    waitFor(environmentMade);
     waitFor(recognizerLoad);
     waitFor(classifierLoad);
+    waitFor(lineSessionLoad);
 }
 
 bool RapidPpOcrModels::load(QString *error)
@@ -76,8 +101,10 @@ bool RapidPpOcrModels::load(QString *error)
     // their own while the detection model loads and the first page is
     // detected; recognitionReady waits for them.
     const QString cacheDir = rapidModelCacheDir();
+    recModel = paths.recModel;
+    recCacheDir = cacheDir;
     recognizerLoad = loadAside([this, paths, cacheDir] {
-        return recognizer.load(paths.recModel, paths.recDict, cacheDir, &recognizerError);
+        return recognizer.loadLoneLineSession(paths.recModel, paths.recDict, cacheDir, &recognizerError);
     });
     if (!paths.clsModel.isEmpty())
         classifierLoad = loadAside([this, paths, cacheDir] {
@@ -87,6 +114,7 @@ bool RapidPpOcrModels::load(QString *error)
         return true;
     waitFor(recognizerLoad);
     waitFor(classifierLoad);
+    waitFor(lineSessionLoad);
     return false;
 }
 
@@ -124,7 +152,8 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     setError(error, detectionError);
     if (layout.lines.isEmpty())
         return true;
-    releaseFreedMemory();
+    if (!freesLittle(argb32.size()))
+        releaseFreedMemory();
 
     int quarterTurns = 0;
     QList<RapidClsResult> cls;
@@ -139,6 +168,14 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
     releaseFreedMemory();
     return ok;
+}
+
+void RapidPpOcrModels::startLineSession()
+{
+    // A process that reads lone lines never builds it; its lines read on the
+    // lone-line session meanwhile, and its failure fails nothing.
+    if (!lineSessionLoad.valid())
+        lineSessionLoad = loadAside([this] { return recognizer.loadLineSession(recModel, recCacheDir, nullptr); });
 }
 
 bool RapidPpOcrModels::detectPage(const QImage &argb32, RapidPageLayout *layout, QString *error)
@@ -186,13 +223,13 @@ bool RapidPpOcrModels::classifyLines(const RapidPageLayout &layout, QList<RapidC
     return classifier.classify(crops, cls, error, rapidWorkPool());
 }
 
-bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error)
+bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone)
 {
     // The pieces of a line may be read on several threads; the line keeps the first message.
     std::mutex errorMutex;
-    const auto recognizePiece = [this, error, &errorMutex](const QImage &piece, RapidRecResult *part) {
+    const auto recognizePiece = [this, error, &errorMutex, lone](const QImage &piece, RapidRecResult *part) {
         QString pieceError;
-        if (recognizer.recognize(piece, part, &pieceError))
+        if (recognizer.recognize(piece, part, &pieceError, lone))
             return true;
         const std::lock_guard<std::mutex> lock(errorMutex);
         if (error && error->isEmpty())
@@ -230,10 +267,13 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
         dropRapidRuleBoxes(argb32, rules.lines, &body);
         specks = findRapidSpecks(argb32, layout.background, body);
     }
+    const bool lone = body.size() == 1 && labels.isEmpty();
+    if (!lone)
+        startLineSession();
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *recError) {
         const qsizetype index = layout.readingBoxes.indexOf(box);
         const QImage crop = rapidLineCrop(layout, box);
-        if (!recognizeCrop(crop, rec, recError))
+        if (!recognizeCrop(crop, rec, recError, lone))
             return false;
         if (specks.contains(box))
             keepRapidSpeckMarks(rec);
@@ -241,7 +281,8 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
             return true;
         RapidRecResult turned;
         QString turnedError;
-        if (recognizeCrop(rapidTurnedImage(crop, 2), &turned, &turnedError) && rapidTurnedReadsBetter(*rec, turned)) {
+        if (recognizeCrop(rapidTurnedImage(crop, 2), &turned, &turnedError, lone)
+            && rapidTurnedReadsBetter(*rec, turned)) {
             *rec = turned;
             flip[index] = 1;
         }
@@ -289,10 +330,10 @@ bool RapidPpOcrModels::readLabels(const RapidPageLayout &layout, const QList<QRe
         RapidRecResult asIs;
         RapidRecResult turned;
         QString ignored;
-        if (!recognizeCrop(crops.at(i), &asIs, &ignored))
+        if (!recognizeCrop(crops.at(i), &asIs, &ignored, false))
             asIs = RapidRecResult();
         out[i].top = box.top();
-        if (recognizeCrop(turnedCrop, &turned, &ignored) && rapidTurnedReadsBetter(asIs, turned)) {
+        if (recognizeCrop(turnedCrop, &turned, &ignored, false) && rapidTurnedReadsBetter(asIs, turned)) {
             appendRapidBoxTokens(turned, QRect(QPoint(0, 0), turnedCrop.size()), 0, &out[i].tokens);
             // The crop is the line's box on the padded page.
             const QRect lineBox = layout.lines.at(layout.readingBoxes.indexOf(box)).box;

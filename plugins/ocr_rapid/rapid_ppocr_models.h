@@ -17,6 +17,7 @@ namespace kelopane::ocr_rapid {
 class RapidPpOcrModels : public RapidPageModels
 {
 public:
+    RapidPpOcrModels();
     ~RapidPpOcrModels() override;
     bool load(QString *error) override;
     // A page without ink, when the models are there to load for the next one.
@@ -37,7 +38,10 @@ private:
     // Tall boxes of an upright page, each read turned as a line of its own.
     bool readLabels(const RapidPageLayout &layout, const QList<QRect> &labels, QList<RapidLoneLine> *lines,
                     QString *error);
-    bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error);
+    // lone: the crop is the page's only line.
+    bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone);
+    // Builds the one-thread recognition session on a worker, once.
+    void startLineSession();
     // Waits once for the recognition and direction models' load and keeps its outcome.
     bool recognitionReady(QString *error);
 
@@ -46,6 +50,11 @@ private:
     RapidClsModel classifier;
     std::future<bool> recognizerLoad;
     std::future<bool> classifierLoad;
+    std::future<bool> lineSessionLoad;
+    std::future<bool> environmentMade;
+    std::shared_ptr<void> environment;
+    QString recModel;
+    QString recCacheDir;
     QString recognizerError;
     QString classifierError;
     bool recognizerLoaded = false;

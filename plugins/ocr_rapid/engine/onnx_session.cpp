@@ -90,8 +90,25 @@ QByteArray cacheVariant()
     return variant;
 }
 
+using PrepackedWeights = std::shared_ptr<OrtPrepackedWeightsContainer>;
+
+// Sessions built with the same container keep one copy of the weights
+// their kernels lay out anew.
+PrepackedWeights newPrepackedWeights()
+{
+    OrtPrepackedWeightsContainer *container = nullptr;
+    if (OrtStatus *status = Ort::GetApi().CreatePrepackedWeightsContainer(&container)) {
+        Ort::GetApi().ReleaseStatus(status);
+        return nullptr;
+    }
+    return PrepackedWeights(container, [](OrtPrepackedWeightsContainer *c) {
+        Ort::GetApi().ReleasePrepackedWeightsContainer(c);
+    });
+}
+
 std::unique_ptr<Ort::Session> sessionFromBytes(Ort::Env &env, const QByteArray &model,
-                                               const RapidSessionSettings &settings)
+                                               const RapidSessionSettings &settings,
+                                               OrtPrepackedWeightsContainer *prepacked)
 {
     try {
         Ort::SessionOptions options = sessionOptions(settings);
@@ -101,6 +118,8 @@ std::unique_ptr<Ort::Session> sessionFromBytes(Ort::Env &env, const QByteArray &
         options.AddConfigEntry(kOrtSessionOptionsConfigLoadModelFormat, "ORT");
         options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesDirectly, "1");
         options.AddConfigEntry(kOrtSessionOptionsConfigUseORTModelBytesForInitializers, "1");
+        if (prepacked)
+            return std::make_unique<Ort::Session>(env, model.constData(), size_t(model.size()), options, prepacked);
         return std::make_unique<Ort::Session>(env, model.constData(), size_t(model.size()), options);
     } catch (const Ort::Exception &) {
         return nullptr;
@@ -113,7 +132,8 @@ std::unique_ptr<Ort::Session> sessionFromBytes(Ort::Env &env, const QByteArray &
 // long as a third of the load, is checked meanwhile; a session built from
 // damaged weights is dropped before any use.
 std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
-                                               const RapidSessionSettings &settings, QByteArray *model)
+                                               const RapidSessionSettings &settings, QByteArray *model,
+                                               OrtPrepackedWeightsContainer *prepacked)
 {
     RapidModelCacheEntry entry;
     if (!readRapidModelCacheEntry(cachePath, &entry))
@@ -126,7 +146,7 @@ std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cac
             if (step == 0)
                 intact = rapidModelCacheIsIntact(entry);
             else
-                session = sessionFromBytes(env, entry.model, settings);
+                session = sessionFromBytes(env, entry.model, settings, prepacked);
         },
         rapidWorkPool());
     if (!intact || !session) {
@@ -173,12 +193,19 @@ std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &mod
 
 struct RapidOnnxSession::Impl
 {
-    std::shared_ptr<Ort::Env> env = sharedEnv();
+    // Taken on the first load: a session never loaded needs none.
+    std::shared_ptr<Ort::Env> env;
     QByteArray modelBytes;
+    PrepackedWeights prepacked;
     std::unique_ptr<Ort::Session> session;
     std::string inputName;
     std::string outputName;
 };
+
+std::shared_ptr<void> rapidOnnxEnvironment()
+{
+    return sharedEnv();
+}
 
 int rapidIntraOpThreads(unsigned hardwareThreads)
 {
@@ -211,10 +238,45 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
                                       : rapidModelCachePath(settings.cacheDir, modelPath, cacheVariant());
         d->session.reset();
         d->modelBytes.clear();
+        if (!d->env)
+            d->env = sharedEnv();
+        d->prepacked = newPrepackedWeights();
         if (!cachePath.isEmpty())
-            d->session = sessionFromCache(*d->env, cachePath, settings, &d->modelBytes);
-        if (!d->session)
+            d->session = sessionFromCache(*d->env, cachePath, settings, &d->modelBytes, d->prepacked.get());
+        if (!d->session) {
+            d->prepacked.reset();
             d->session = sessionFromModel(*d->env, modelPath, cachePath, settings);
+        }
+        return takeNames(error);
+    } catch (const Ort::Exception &e) {
+        d->session.reset();
+        return fail(error, u"failed to load onnx model: %1"_s.arg(exceptionText(e)));
+    }
+}
+
+bool RapidOnnxSession::isLoaded() const
+{
+    return d->session != nullptr;
+}
+
+bool RapidOnnxSession::loadBeside(const RapidOnnxSession &loaded, const RapidSessionSettings &settings,
+                                  QString *error)
+{
+    setError(error, QString());
+    if (loaded.d->modelBytes.isEmpty())
+        return fail(error, u"the model was not read from the cache"_s);
+    d->env = loaded.d->env;
+    d->session = sessionFromBytes(*d->env, loaded.d->modelBytes, settings, loaded.d->prepacked.get());
+    if (!d->session)
+        return fail(error, u"failed to load onnx model beside another session"_s);
+    d->modelBytes = loaded.d->modelBytes;
+    d->prepacked = loaded.d->prepacked;
+    return takeNames(error);
+}
+
+bool RapidOnnxSession::takeNames(QString *error)
+{
+    try {
         Ort::AllocatorWithDefaultOptions allocator;
         d->inputName = d->session->GetInputNameAllocated(0, allocator).get();
         d->outputName = d->session->GetOutputNameAllocated(0, allocator).get();

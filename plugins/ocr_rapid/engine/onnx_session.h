@@ -15,6 +15,10 @@ struct TensorShape
     std::vector<int64_t> dims;
 };
 
+// The process's ONNX Runtime environment, with its intra-op pool, which
+// every session shares and which lives while a session or this handle holds it.
+std::shared_ptr<void> rapidOnnxEnvironment();
+
 // Intra-op pool size for a machine with the given number of hardware threads.
 int rapidIntraOpThreads(unsigned hardwareThreads);
 
@@ -44,6 +48,12 @@ public:
 
     bool load(const QString &modelPath, QString *error);
     bool load(const QString &modelPath, const RapidSessionSettings &settings, QString *error);
+    bool isLoaded() const;
+    // A second session of the model that loaded read from the cache, with its
+    // own thread settings: it reads the same bytes in place and shares the
+    // weights its kernels lay out, so it costs no second read, digest or copy.
+    // Fails when loaded did not come from the cache.
+    bool loadBeside(const RapidOnnxSession &loaded, const RapidSessionSettings &settings, QString *error);
     // The tensor is created over input's storage: input must stay unchanged until run returns.
     bool run(const QList<float> &input, const TensorShape &inputShape, QList<float> *output,
              TensorShape *outputShape, QString *error);
@@ -52,6 +62,8 @@ public:
              QString *error);
 
 private:
+    bool takeNames(QString *error);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -163,12 +163,29 @@ bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, cons
 bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
                          QString *error)
 {
-    if (!session.load(modelPath, settings, error))
-        return false;
-    return readRapidRecDictionary(dictPath, &dictionary, error);
+    const bool loaded = session.load(modelPath, settings, error) && readRapidRecDictionary(dictPath, &dictionary, error);
+    lineSessionLoaded = loaded;
+    return loaded;
 }
 
-bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error)
+bool RapidRecModel::loadLoneLineSession(const QString &modelPath, const QString &dictPath, const QString &cacheDir,
+                                        QString *error)
+{
+    loneLineLoaded = loneLineSession.load(modelPath, RapidSessionSettings{0, cacheDir}, error)
+                     && readRapidRecDictionary(dictPath, &dictionary, error);
+    return loneLineLoaded;
+}
+
+bool RapidRecModel::loadLineSession(const QString &modelPath, const QString &cacheDir, QString *error)
+{
+    const bool loaded = loneLineSession.isLoaded()
+                        && (session.loadBeside(loneLineSession, RapidSessionSettings{1, QString()}, nullptr)
+                            || session.load(modelPath, RapidSessionSettings{1, cacheDir}, error));
+    lineSessionLoaded = loaded;
+    return loaded;
+}
+
+bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone)
 {
     *result = RapidRecResult();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
@@ -193,7 +210,8 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
         decodeRapidRecSteps(scores, steps, classes, dictionary, result);
         return true;
     };
-    if (session.run(input, inputShape, decode, error))
+    RapidOnnxSession &runner = (lone || !lineSessionLoaded) && loneLineLoaded ? loneLineSession : session;
+    if (runner.run(input, inputShape, decode, error))
         return true;
     *result = RapidRecResult();
     return shapeError.isEmpty() ? false : fail(error, shapeError);

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace kelopane::ocr_rapid {
 
 // Network input width of a line image scaled to height 48, within 16 to 1280.
@@ -33,7 +35,10 @@ bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *
 
 // recognize may be called from several threads at once; each call runs its
 // inference on its own thread only, so that lines are read in parallel
-// rather than each line spread thinly over many threads.
+// rather than each line spread thinly over many threads. A page of one line
+// has nothing to read beside it: with the lone-line session loaded, such a
+// line runs on ONNX Runtime's pool for the whole process instead, with the
+// same scores.
 class RapidRecModel
 {
 public:
@@ -43,11 +48,24 @@ public:
     // Other thread settings, for comparisons.
     bool load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
               QString *error);
+    // The pages' way, in two steps: first the lone-line session and the
+    // dictionary, which is all a page of one line needs; then, once a page of
+    // several lines comes, the one-thread session, built beside the first
+    // while lines are read. Until it is loaded, and where it fails, every
+    // line reads on the lone-line session, with the same scores.
+    bool loadLoneLineSession(const QString &modelPath, const QString &dictPath, const QString &cacheDir,
+                             QString *error);
+    bool loadLineSession(const QString &modelPath, const QString &cacheDir, QString *error);
     // Takes an image of any format; an ARGB32 one is read without a conversion.
-    bool recognize(const QImage &image, RapidRecResult *result, QString *error);
+    // lone: the page has no other line to read meanwhile.
+    bool recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone = false);
 
 private:
     RapidOnnxSession session;
+    RapidOnnxSession loneLineSession;
+    // Set once the one-thread session is ready, which recognize may read meanwhile.
+    std::atomic<bool> lineSessionLoaded{false};
+    bool loneLineLoaded = false;
     QStringList dictionary;
 };
 

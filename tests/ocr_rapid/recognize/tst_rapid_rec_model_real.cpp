@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -24,7 +25,32 @@ private slots:
     void awkwardImages();
     void realModelReadsLines_data();
     void realModelReadsLines();
+    void sessionsReadAlike_data();
+    void sessionsReadAlike();
 };
+
+namespace {
+
+// Every field, the scores compared exactly: the tokens must not depend on
+// which session read a line.
+void compareResults(const RapidRecResult &actual, const RapidRecResult &expected)
+{
+    QCOMPARE(actual.text, expected.text);
+    QCOMPARE(actual.timeSteps, expected.timeSteps);
+    QCOMPARE(actual.chars.size(), expected.chars.size());
+    for (qsizetype i = 0; i < actual.chars.size(); ++i) {
+        const RapidRecChar &a = actual.chars.at(i);
+        const RapidRecChar &e = expected.chars.at(i);
+        QCOMPARE(a.text, e.text);
+        QCOMPARE(a.startStep, e.startStep);
+        QCOMPARE(a.endStep, e.endStep);
+        QVERIFY(a.confidence == e.confidence);
+        QCOMPARE(a.rival, e.rival);
+        QVERIFY(a.rivalScore == e.rivalScore);
+    }
+}
+
+} // namespace
 
 void TestRapidRecModelReal::awkwardImages_data()
 {
@@ -85,6 +111,53 @@ void TestRapidRecModelReal::realModelReadsLines()
     QVERIFY(result.confidence > 0.8);
     for (qsizetype i = 1; i < result.chars.size(); ++i)
         QVERIFY(result.chars[i].startStep > result.chars[i - 1].endStep);
+}
+
+// The pages' way loads a lone-line session on the process's pool and, later,
+// a one-thread session beside it (from the cached bytes, or from the model
+// file without a cache); lone lines, lines read before the second session
+// and lines read on it must score exactly as the one-thread model alone.
+void TestRapidRecModelReal::sessionsReadAlike_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("lineSession");
+    QTest::addColumn<bool>("lone");
+    QTest::newRow("lone line") << true << true << true;
+    QTest::newRow("line session beside the cached one") << true << true << false;
+    QTest::newRow("line session from the model file") << false << true << false;
+    QTest::newRow("before the line session") << true << false << false;
+}
+
+void TestRapidRecModelReal::sessionsReadAlike()
+{
+    QFETCH(bool, cached);
+    QFETCH(bool, lineSession);
+    QFETCH(bool, lone);
+    if (!QFileInfo::exists(kRealRecModel))
+        QSKIP("PP-OCRv4 recognition model not installed");
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+    const QString cacheDir = cached ? cache.path() : QString();
+    RapidRecModel alone;
+    QString error;
+    QVERIFY2(alone.load(kRealRecModel, kRealRecDict, &error), qPrintable(error));
+    RapidRecModel pages;
+    QVERIFY2(pages.loadLoneLineSession(kRealRecModel, kRealRecDict, cacheDir, &error), qPrintable(error));
+    if (cached) {
+        // The first load wrote the cache; the sessions that matter are built from it.
+        QVERIFY2(pages.loadLoneLineSession(kRealRecModel, kRealRecDict, cacheDir, &error), qPrintable(error));
+    }
+    if (lineSession)
+        QVERIFY2(pages.loadLineSession(kRealRecModel, cacheDir, &error), qPrintable(error));
+
+    for (const QString &text : {u"Quarterly report: revenue grew 12% to 4.2 million"_s, u"今天天气很好"_s}) {
+        const QImage line = screenLine(text, pixelFont(u"WenQuanYi Micro Hei"_s, 22));
+        RapidRecResult expected;
+        QVERIFY2(alone.recognize(line, &expected, &error), qPrintable(error));
+        RapidRecResult actual;
+        QVERIFY2(pages.recognize(line, &actual, &error, lone), qPrintable(error));
+        compareResults(actual, expected);
+    }
 }
 
 QTEST_MAIN(TestRapidRecModelReal)
