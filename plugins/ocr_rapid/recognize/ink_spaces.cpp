@@ -157,7 +157,7 @@ QList<InkPair> inkPairs(const QList<bool> &inkColumns, const RapidRecResult &rec
 }
 
 // The cell pitch of a monospaced line, in columns; 0 for proportional type.
-double monospacedPitch(const QList<InkPair> &pairs)
+double monospacedPitch(const QList<InkPair> &pairs, double minGap)
 {
     QList<double> distances;
     for (const InkPair &p : pairs) {
@@ -172,10 +172,12 @@ double monospacedPitch(const QList<InkPair> &pairs)
     });
     if (onPitch < kMonospacedShare * distances.size())
         return 0.0;
-    // Pairs farther apart than a space in monospaced type are words apart in any type.
+    // Over the pairs whose ink stands letter-tight in either type: a word
+    // gap, or the wide bearings of a stop in its cell, would weigh as much as
+    // the many letters of a short line.
     double n = 0.0, sumW = 0.0, sumD = 0.0, sumWW = 0.0, sumWD = 0.0;
     for (const InkPair &p : pairs) {
-        if (p.blankRead || p.distance >= kMonospacedSpacePitches * pitch)
+        if (p.blankRead || p.gap >= minGap)
             continue;
         n += 1.0;
         sumW += p.width;
@@ -229,9 +231,9 @@ bool lineWordGap(const QList<InkPair> &pairs, int inkHeight, WordGap *wordGap)
     if (letterGaps.isEmpty())
         return false;
     const int typicalLetterGap = std::max(rapidMedian(letterGaps), 1);
-    wordGap->pitch = monospacedPitch(pairs);
-    wordGap->digitCell = digitCell(pairs);
     wordGap->minGap = std::max(kRapidWordGapShare * inkHeight, kLetterGapRatio * typicalLetterGap);
+    wordGap->pitch = monospacedPitch(pairs, wordGap->minGap);
+    wordGap->digitCell = digitCell(pairs);
     return true;
 }
 
