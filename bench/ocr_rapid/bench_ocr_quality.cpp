@@ -6,7 +6,10 @@
 // 30-line page through the pipeline as first built and as it is now, on the
 // same models; then pages read upright and turned by 90, 180 and 270 degrees
 // beside tesseract, and the full-HD page read with and without the direction
-// classifier.
+// classifier. The token family (URLs, paths, times, versions, e-mail
+// addresses and more among plain words) is scored per kind as exact strings,
+// and the browser-drawn web pages of the corpus as words as printed, both
+// beside tesseract.
 #include "bench_support.h"
 #include "layout_score.h"
 #include "lost_lines.h"
@@ -22,6 +25,7 @@
 #include "tokens/assembly.h"
 #include "recognize/rec_model.h"
 #include "rendered_page.h"
+#include "token_pages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,6 +93,21 @@ Score wordScore(const QString &truth, const QString &read)
     return {std::min(edits, expected.size()), expected.size()};
 }
 
+// The web pages' list discs are drawn, not text: a lone disc-like token the
+// truth does not hold is no word of the page.
+QString withoutLoneBullets(const QString &truth, const QString &read)
+{
+    static const QStringList bullets{u"•"_s, u"●"_s, u"·"_s, u"*"_s, u"©"_s, u"°"_s};
+    const QStringList truthWords = printedWords(truth);
+    QStringList lines = read.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        QStringList words = line.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+        words.removeIf([&](const QString &w) { return bullets.contains(w) && !truthWords.contains(w); });
+        line = words.join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 Score characterScore(const QString &truth, const QString &read)
 {
     const qsizetype length = printedCharacters(truth);
@@ -140,6 +159,15 @@ struct EngineFigures
         words.length += s.words.length;
         nanoseconds += ns;
         ++pages;
+    }
+    void merge(const EngineFigures &other)
+    {
+        characters.edits += other.characters.edits;
+        characters.length += other.characters.length;
+        words.edits += other.words.edits;
+        words.length += other.words.length;
+        nanoseconds += other.nanoseconds;
+        pages += other.pages;
     }
     double accuracy() const { return accuracyOf(characters); }
     double wordAccuracy() const { return accuracyOf(words); }
@@ -385,7 +413,8 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
 
 // The real screens: NAME.png beside its truth NAME.txt, each read by the
 // plugin and by tesseract.
-void screensTable(OcrProviderPlugin *ocr, RapidDetModel *detector, const QString &folder, const QString &show)
+void screensTable(OcrProviderPlugin *ocr, RapidDetModel *detector, const QString &folder, const QString &show,
+                  bool loneBulletsDrawn = false)
 {
     const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
     QTemporaryDir dir;
@@ -408,6 +437,8 @@ void screensTable(OcrProviderPlugin *ocr, RapidDetModel *detector, const QString
         readWithPlugin(ocr, image, &text, &ns, &faults, &tokens);
         LostLines lost;
         lost.add(name, detector, image, tokens);
+        if (loneBulletsDrawn)
+            text = withoutLoneBullets(truth, text);
         const PageScore mine{characterScore(truth, text), wordScore(truth, text)};
         all.plugin.add(mine, ns);
         if (!show.isEmpty() && name.contains(show))
@@ -416,6 +447,8 @@ void screensTable(OcrProviderPlugin *ocr, RapidDetModel *detector, const QString
         const bool peer = !tesseract.isEmpty()
             && readWithTesseract(tesseract, image, dir.filePath(u"page.png"_s), &text, &ns);
         if (peer) {
+            if (loneBulletsDrawn)
+                text = withoutLoneBullets(truth, text);
             theirs = {characterScore(truth, text), wordScore(truth, text)};
             all.tesseract.add(theirs, ns);
             if (!show.isEmpty() && name.contains(show))
@@ -430,6 +463,104 @@ void screensTable(OcrProviderPlugin *ocr, RapidDetModel *detector, const QString
                 all.plugin.accuracy(), all.tesseract.accuracy(), all.plugin.wordAccuracy(),
                 all.tesseract.wordAccuracy());
     faults.print("real screens");
+}
+
+// The token's words run in that order among the words read.
+bool holdsRun(const QStringList &words, const QStringList &run)
+{
+    if (run.isEmpty())
+        return true;
+    for (qsizetype i = 0; i + run.size() <= words.size(); ++i) {
+        if (std::equal(run.cbegin(), run.cend(), words.cbegin() + i))
+            return true;
+    }
+    return false;
+}
+
+struct Exact
+{
+    int found = 0;
+    int cases = 0;
+};
+
+struct TokenEngine
+{
+    QMap<QString, Exact> byKind;
+    QMap<QString, EngineFigures> byFamily;
+};
+
+void scoreTokenPage(const token_pages::Page &page, const QString &read, qint64 ns, TokenEngine *engine,
+                    QStringList *misses)
+{
+    const QStringList words = printedWords(read);
+    for (const token_pages::Token &token : page.tokens) {
+        Exact &e = engine->byKind[token.kind];
+        ++e.cases;
+        if (holdsRun(words, printedWords(token.text)))
+            ++e.found;
+        else if (misses)
+            *misses << token.kind + u": "_s + token.text;
+    }
+    const QString truth = page.lines.join(QLatin1Char('\n'));
+    engine->byFamily[page.family].add({characterScore(truth, read), wordScore(truth, read)}, ns);
+}
+
+QString share(const Exact &e)
+{
+    return u"%1/%2 %3"_s.arg(e.found).arg(e.cases).arg(e.cases ? double(e.found) / e.cases : 0.0, 5, 'f', 3);
+}
+
+// The strings users copy, each kind counted as exact when its words come out
+// as drawn; and words as printed per font and look.
+void tokenTable(OcrProviderPlugin *ocr, const QString &show)
+{
+    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
+    QTemporaryDir dir;
+    TokenEngine mine;
+    TokenEngine theirs;
+    QStringList order;
+    const QList<token_pages::Page> pages = token_pages::tokenPages(token_pages::kBenchmarkSeed);
+    for (const token_pages::Page &page : pages) {
+        if (!order.contains(page.family))
+            order << page.family;
+        const bool shown = !show.isEmpty() && (u"tokens"_s.contains(show) || page.name.contains(show));
+        QStringList misses;
+        QString text;
+        qint64 ns = 0;
+        readWithPlugin(ocr, page.image, &text, &ns);
+        scoreTokenPage(page, text, ns, &mine, shown ? &misses : nullptr);
+        if (shown)
+            std::printf("%s, rapid-onnx misses:\n  %s\n", qPrintable(page.name), qPrintable(misses.join(u"\n  "_s)));
+        misses.clear();
+        if (!tesseract.isEmpty() && readWithTesseract(tesseract, page.image, dir.filePath(u"page.png"_s), &text, &ns)) {
+            scoreTokenPage(page, text, ns, &theirs, shown ? &misses : nullptr);
+            if (shown)
+                std::printf("%s, tesseract misses:\n  %s\n", qPrintable(page.name), qPrintable(misses.join(u"\n  "_s)));
+        }
+    }
+    std::printf("\ntoken family: %lld pages, seed %u; tokens exact per kind (its words as drawn, in order)\n",
+                static_cast<long long>(pages.size()), token_pages::kBenchmarkSeed);
+    std::printf("%-12s %18s %18s\n", "kind", "rapid-onnx", "tesseract");
+    for (const QString &kind : token_pages::tokenKinds())
+        std::printf("%-12s %18s %18s\n", qPrintable(kind), qPrintable(share(mine.byKind.value(kind))),
+                    qPrintable(share(theirs.byKind.value(kind))));
+    std::printf("character accuracy and words as printed per font and look\n");
+    std::printf("%-12s %5s  %10s %9s  %10s %9s\n", "family", "pages", "rapid char", "tess char", "rapid word",
+                "tess word");
+    EngineFigures allMine;
+    EngineFigures allTheirs;
+    for (const QString &family : std::as_const(order)) {
+        const EngineFigures &m = mine.byFamily[family];
+        const EngineFigures &t = theirs.byFamily[family];
+        allMine.merge(m);
+        allTheirs.merge(t);
+        std::printf("%-12s %5d  %10.3f %9.3f  %10.3f %9.3f\n", qPrintable(family), m.pages, m.accuracy(),
+                    t.accuracy(), m.wordAccuracy(), t.wordAccuracy());
+    }
+    std::printf("%-12s %5d  %10.3f %9.3f  %10.3f %9.3f\n", "all (pooled)", allMine.pages, allMine.accuracy(),
+                allTheirs.accuracy(), allMine.wordAccuracy(), allTheirs.wordAccuracy());
+    if (tesseract.isEmpty())
+        std::printf("tesseract not found: no comparison\n");
 }
 
 void speedComparison(Models *models)
@@ -680,12 +811,18 @@ int main(int argc, char **argv)
 
     const qsizetype showAt = args.indexOf(u"--show"_s);
     const QString show = showAt > 0 ? args.value(showAt + 1) : QString();
-    if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s))
+    const bool tokensOnly = args.contains(u"--tokens-only"_s);
+    if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)
         qualityTable(ocr, &models, show);
     const QString screens = QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR);
-    if (!args.contains(u"--speed-only"_s) && QFileInfo(screens).isDir())
+    if (!args.contains(u"--speed-only"_s) && !tokensOnly && QFileInfo(screens).isDir())
         screensTable(ocr, &models.detector, screens, show);
-    if (args.contains(u"--screens-only"_s))
+    const QString web = QStringLiteral(KELO_PANE_BENCH_WEB_DIR);
+    if (!args.contains(u"--speed-only"_s) && !tokensOnly && QFileInfo(web).isDir())
+        screensTable(ocr, &models.detector, web, show, true);
+    if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s))
+        tokenTable(ocr, show);
+    if (args.contains(u"--screens-only"_s) || args.contains(u"--tokens-only"_s))
         return 0;
     UprightOnlyPlugin plain(loader.instance());
     if (args.contains(u"--classifier-only"_s)) {

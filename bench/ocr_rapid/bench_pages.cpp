@@ -6,6 +6,7 @@
 #include "layout_pages.h"
 #include "page_families.h"
 #include "rendered_page.h"
+#include "token_pages.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -56,6 +57,8 @@ int main(int argc, char **argv)
     }
     for (const layout_pages::LayoutPage &page : layout_pages::layoutPages() + layout_pages::documentPages())
         ok = ok && save(dir, u"layout"_s, page.family, page.image, &count);
+    for (const token_pages::Page &page : token_pages::tokenPages(token_pages::kBenchmarkSeed))
+        ok = ok && save(dir, u"tokens"_s, page.name, page.image, &count);
     std::printf("%d pages written to %s\n", count, qPrintable(dir.path()));
     return ok ? 0 : 1;
 }

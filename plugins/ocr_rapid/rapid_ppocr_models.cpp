@@ -239,8 +239,10 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     if (!recognizeRapidLine(crop, recognizePiece, rec, 0, rapidWorkPool()))
         return false;
     const RapidLineInk ink = rapidLineInk(crop);
-    insertRapidInkSpaces(ink, rec);
+    // The gaps are measured between characters on their own ink: the decoder
+    // places a mark late, often in the space after it.
     fitRapidCharsToInk(ink.columns, ink.height, rec);
+    insertRapidInkSpaces(ink, rec);
     readRapidCommasFromInk(ink, rec);
     readRapidLigatures(rec);
     return true;

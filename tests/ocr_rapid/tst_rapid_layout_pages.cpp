@@ -2,6 +2,7 @@
 #include "layout_pages.h"
 #include "layout_score.h"
 #include "plugin/provider_interfaces.h"
+#include "recognize/recognize.h"
 
 #include <QDir>
 #include <QPluginLoader>
@@ -23,14 +24,15 @@ constexpr double kLineLikeness = 0.8;
 constexpr double kMissedLines = 0.02;
 constexpr double kPageAccuracy = 0.98;
 
-// The tokens a line splits into: words at spaces, punctuation standing alone.
+// The tokens a line splits into: words at spaces, punctuation standing alone
+// but for the marks that join a word (`2.50`, `Name:`).
 QString expectedTokens(const QString &line)
 {
     QStringList tokens;
     for (const QString &word : line.split(u' ', Qt::SkipEmptyParts)) {
         QString part;
         for (QChar u : word) {
-            if (!u.isPunct() && !u.isSymbol()) {
+            if ((!u.isPunct() && !u.isSymbol()) || kelopane::ocr_rapid::rapidIsJoiningMark(QString(u))) {
                 part += u;
                 continue;
             }

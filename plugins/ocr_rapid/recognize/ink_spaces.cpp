@@ -5,6 +5,7 @@
 #include "recognize/scripts.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,36 @@ namespace {
 // whole. Pinned by tst_rapid_ink_spaces "widely tracked word stays whole".
 constexpr double kLetterGapRatio = 2.5;
 
+// A line is monospaced when at least this share of its letter pairs stand
+// their cell pitch apart, centre to centre, within kPitchTolerance of it, and
+// the distance between neighbours does not follow their ink: in monospaced
+// type an i or a stop sits in a full cell, in proportional type neighbours
+// stand about as far apart as their ink is wide (the common lowercase letters
+// of a sans alone can look monospaced at some sizes). The share and the
+// tolerance in units of the median distance; the slope is that of the
+// distance over the pair's mean ink width, near 0 in monospaced type and
+// near 1 in proportional type. Pinned by tst_rapid_ink_spaces "monospaced
+// stops stay in their cells".
+constexpr double kMonospacedShare = 0.8;
+constexpr double kPitchTolerance = 0.2;
+constexpr double kMonospacedSlope = 0.5;
+// Fewer letter pairs than this tell no pitch.
+constexpr int kMinPitchPairs = 4;
+// In monospaced type a space is one more cell: two neighbours stand one pitch
+// apart within a word and two across a space, whatever their ink; half way
+// parts the two. In pitches.
+constexpr double kMonospacedSpacePitches = 1.5;
+
+// The digits of text type are tabular, each in a cell of one width, so a 1
+// leaves wide bearings in its cell (`2023-10-23` at 13 px leaves 3 blank
+// columns after its 1, a word gap of the line): between two digits a space
+// is also a distance of this many digit cells or more, a space adding half a
+// cell. In cells of the line's median distance between two digits. Pinned
+// by tst_rapid_ink_spaces "a tabular 1 keeps its number whole".
+constexpr double kTabularSpaceCells = 1.25;
+// Fewer digit pairs than this tell no cell.
+constexpr int kMinDigitPairs = 2;
+
 // Letters and digits of scripts that put spaces between words.
 bool isSpacedWordChar(const RapidRecChar &c)
 {
@@ -25,10 +56,32 @@ bool isSpacedWordChar(const RapidRecChar &c)
     return std::all_of(c.text.cbegin(), c.text.cend(), rapidIsAlphabetLetterOrDigit);
 }
 
+bool isBlank(const RapidRecChar &c)
+{
+    return std::all_of(c.text.cbegin(), c.text.cend(), [](QChar u) { return u.isSpace(); });
+}
+
+// A character whose gap to its neighbour the ink decides.
+bool isSpacedByInk(const RapidRecChar &c)
+{
+    return isSpacedWordChar(c) || rapidIsJoiningMark(c.text);
+}
+
 // Crop column of the middle of a character's time steps.
 double centreColumn(const RapidRecChar &c, int timeSteps, int columns)
 {
     return (c.startStep + c.endStep + 1) / 2.0 * columns / timeSteps;
+}
+
+bool isDigit(const RapidRecChar &c)
+{
+    return c.text.size() == 1 && c.text.front().isDigit() && rapidIsAlphabetLetterOrDigit(c.text.front());
+}
+
+// Crop columns a character's steps cover: its ink, once fitted to it.
+double inkWidth(const RapidRecChar &c, int timeSteps, int columns)
+{
+    return (std::abs(c.endStep - c.startStep) + 1.0) * columns / timeSteps;
 }
 
 // Widest run of ink-free columns whose middle lies between the two columns.
@@ -65,45 +118,157 @@ bool lateRepeat(const QList<RapidRecChar> &chars, qsizetype i)
     return i + 2 == chars.size() || !isSpacedWordChar(chars.at(i + 2));
 }
 
+// Two neighbouring characters the ink decides on, with nothing or only the
+// recogniser's blanks between them.
+struct InkPair
+{
+    qsizetype left = 0;
+    qsizetype right = 0;
+    int gap = 0;            // widest ink-free run between their centres, in columns
+    double distance = 0.0;  // from centre to centre, in columns
+    double width = 0.0;     // the mean ink width of the two, in columns
+    bool letters = false;   // both letters or digits
+    bool digits = false;    // both digits
+    bool blankRead = false; // the recogniser read a space between them
+};
+
+QList<InkPair> inkPairs(const QList<bool> &inkColumns, const RapidRecResult &rec)
+{
+    const int columns = int(inkColumns.size());
+    QList<InkPair> pairs;
+    qsizetype left = -1;
+    for (qsizetype i = 0; i < rec.chars.size(); ++i) {
+        const RapidRecChar &c = rec.chars.at(i);
+        if (isBlank(c))
+            continue;
+        if (left >= 0 && isSpacedByInk(rec.chars.at(left)) && isSpacedByInk(c)
+            && !(left + 1 == i && lateRepeat(rec.chars, left))) {
+            const double from = centreColumn(rec.chars.at(left), rec.timeSteps, columns);
+            const double to = centreColumn(c, rec.timeSteps, columns);
+            const double width = (inkWidth(rec.chars.at(left), rec.timeSteps, columns)
+                                  + inkWidth(c, rec.timeSteps, columns)) / 2.0;
+            pairs.append({left, i, widestGap(inkColumns, from, to), to - from, width,
+                          isSpacedWordChar(rec.chars.at(left)) && isSpacedWordChar(c),
+                          isDigit(rec.chars.at(left)) && isDigit(c), left + 1 < i});
+        }
+        left = i;
+    }
+    return pairs;
+}
+
+// The cell pitch of a monospaced line, in columns; 0 for proportional type.
+double monospacedPitch(const QList<InkPair> &pairs, double minGap)
+{
+    QList<double> distances;
+    for (const InkPair &p : pairs) {
+        if (p.letters && !p.blankRead)
+            distances.append(p.distance);
+    }
+    if (distances.size() < kMinPitchPairs)
+        return 0.0;
+    const double pitch = rapidMedian(distances);
+    const auto onPitch = std::count_if(distances.cbegin(), distances.cend(), [pitch](double d) {
+        return std::abs(d - pitch) <= kPitchTolerance * pitch;
+    });
+    if (onPitch < kMonospacedShare * distances.size())
+        return 0.0;
+    // Over the pairs whose ink stands letter-tight in either type: a word
+    // gap, or the wide bearings of a stop in its cell, would weigh as much as
+    // the many letters of a short line.
+    double n = 0.0, sumW = 0.0, sumD = 0.0, sumWW = 0.0, sumWD = 0.0;
+    for (const InkPair &p : pairs) {
+        if (p.blankRead || p.gap >= minGap)
+            continue;
+        n += 1.0;
+        sumW += p.width;
+        sumD += p.distance;
+        sumWW += p.width * p.width;
+        sumWD += p.width * p.distance;
+    }
+    const double spread = n * sumWW - sumW * sumW;
+    if (spread <= 0.0)
+        return 0.0;
+    const double slope = (n * sumWD - sumW * sumD) / spread;
+    return slope < kMonospacedSlope ? pitch : 0.0;
+}
+
+// The gap that parts words on this line: in monospaced type by the cell
+// pitch, in proportional type by the ink-free columns, at least a share of
+// the ink height and well over the gaps between letters.
+struct WordGap
+{
+    double pitch = 0.0;
+    double minGap = 0.0;
+    double digitCell = 0.0;
+
+    bool parts(const InkPair &p) const
+    {
+        if (pitch > 0.0)
+            return p.distance >= kMonospacedSpacePitches * pitch;
+        const bool farApart = !p.digits || digitCell <= 0.0 || p.distance >= kTabularSpaceCells * digitCell;
+        return p.gap >= minGap && farApart;
+    }
+};
+
+// The median distance between two digits of the line, 0 with too few.
+double digitCell(const QList<InkPair> &pairs)
+{
+    QList<double> distances;
+    for (const InkPair &p : pairs) {
+        if (p.digits && !p.blankRead)
+            distances.append(p.distance);
+    }
+    return distances.size() < kMinDigitPairs ? 0.0 : rapidMedian(distances);
+}
+
+bool lineWordGap(const QList<InkPair> &pairs, int inkHeight, WordGap *wordGap)
+{
+    QList<int> letterGaps;
+    for (const InkPair &p : pairs) {
+        if (p.letters && !p.blankRead)
+            letterGaps.append(p.gap);
+    }
+    if (letterGaps.isEmpty())
+        return false;
+    const int typicalLetterGap = std::max(rapidMedian(letterGaps), 1);
+    wordGap->minGap = std::max(kRapidWordGapShare * inkHeight, kLetterGapRatio * typicalLetterGap);
+    wordGap->pitch = monospacedPitch(pairs, wordGap->minGap);
+    wordGap->digitCell = digitCell(pairs);
+    return true;
+}
+
 } // namespace
+
+bool rapidIsJoiningMark(const QString &text)
+{
+    return text.size() == 1 && u".:/-_@?=&#%~"_s.contains(text.front());
+}
 
 void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRecResult *rec)
 {
-    const int columns = int(inkColumns.size());
-    const qsizetype count = rec->chars.size();
-    if (rec->timeSteps <= 0 || columns == 0 || inkHeight <= 0 || count < 2)
+    if (rec->timeSteps <= 0 || inkColumns.isEmpty() || inkHeight <= 0 || rec->chars.size() < 2)
+        return;
+    const QList<InkPair> pairs = inkPairs(inkColumns, *rec);
+    WordGap wordGap;
+    if (!lineWordGap(pairs, inkHeight, &wordGap))
         return;
 
-    // The gap after each character that is followed, without a blank, by
-    // another letter or digit of a spaced script; -1 elsewhere.
-    QList<int> gaps(count, -1);
-    QList<int> letterGaps;
-    for (qsizetype i = 0; i + 1 < count; ++i) {
-        const RapidRecChar &a = rec->chars.at(i);
-        const RapidRecChar &b = rec->chars.at(i + 1);
-        if (!isSpacedWordChar(a) || !isSpacedWordChar(b) || lateRepeat(rec->chars, i))
-            continue;
-        gaps[i] = widestGap(inkColumns, centreColumn(a, rec->timeSteps, columns),
-                            centreColumn(b, rec->timeSteps, columns));
-        letterGaps.append(gaps.at(i));
-    }
-    if (letterGaps.isEmpty())
+    // Each character followed by a pair's gap that parts words takes a space.
+    QList<bool> spaceAfter(rec->chars.size(), false);
+    for (const InkPair &p : pairs)
+        spaceAfter[p.left] = !p.blankRead && wordGap.parts(p);
+    if (!spaceAfter.contains(true))
         return;
-    const int typicalLetterGap = std::max(rapidMedian(letterGaps), 1);
-    const double minGap = std::max(kRapidWordGapShare * inkHeight, kLetterGapRatio * typicalLetterGap);
-
     RapidRecResult spaced = *rec;
     spaced.chars.clear();
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < rec->chars.size(); ++i) {
         const RapidRecChar &c = rec->chars.at(i);
         spaced.chars.append(c);
-        if (gaps.at(i) >= minGap) {
+        if (spaceAfter.at(i)) {
             const RapidRecChar &next = rec->chars.at(i + 1);
             spaced.chars.append({u" "_s, c.endStep, c.endStep, std::min(c.confidence, next.confidence)});
         }
     }
-    if (spaced.chars.size() == count)
-        return;
     spaced.text = rapidRecText(spaced.chars);
     *rec = spaced;
 }

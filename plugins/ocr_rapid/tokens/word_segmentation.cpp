@@ -155,7 +155,7 @@ QList<RapidOcrWordSegment> buildRapidOcrWordSegments(const RapidRecResult &resul
         if (isBlankText(text)) {
             appendRapidOcrWordSegment(result, lineRect, start, i - 1, &segments);
             start = -1;
-        } else if (rapidWritesNoSpaces(text) || hasPunctuationOrSymbol(text)) {
+        } else if (rapidWritesNoSpaces(text) || (hasPunctuationOrSymbol(text) && !rapidIsJoiningMark(text))) {
             appendRapidOcrWordSegment(result, lineRect, start, i - 1, &segments);
             appendRapidOcrWordSegment(result, lineRect, i, i, &segments);
             start = -1;

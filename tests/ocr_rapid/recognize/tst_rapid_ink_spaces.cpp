@@ -90,6 +90,8 @@ private slots:
     void degenerateInputIsLeftAlone();
     void charsFitTheirInk_data();
     void charsFitTheirInk();
+    void marksOnTheirInk_data();
+    void marksOnTheirInk();
 };
 
 void TestRapidInkSpaces::spacesFromInk_data()
@@ -118,8 +120,12 @@ void TestRapidInkSpaces::spacesFromInk_data()
                                                                 << 16 << u"Peter Parker"_s;
     QTest::newRow("no space between CJK characters") << u"中文字"_s << gapsOf(3, 10) << 16 << u"中文字"_s;
     QTest::newRow("no space between CJK and Latin") << u"中a文"_s << gapsOf(3, 10) << 16 << u"中a文"_s;
-    QTest::newRow("punctuation is left to the line joining") << u"end.The"_s << gapsOf(7, 1, {{2, 8}, {3, 8}}) << 16
-                                                            << u"end.The"_s;
+    QTest::newRow("a word gap after a stop takes a space") << u"end.The"_s << gapsOf(7, 1, {{3, 8}}) << 16
+                                                          << u"end. The"_s;
+    QTest::newRow("word gaps around a dash take spaces") << u"ab-cd"_s << gapsOf(5, 1, {{1, 8}, {2, 8}}) << 16
+                                                        << u"ab - cd"_s;
+    QTest::newRow("other punctuation is left to the line joining") << u"end,The"_s << gapsOf(7, 1, {{3, 8}}) << 16
+                                                                  << u"end,The"_s;
 }
 
 void TestRapidInkSpaces::spacesFromInk()
@@ -265,6 +271,70 @@ void TestRapidInkSpaces::charsFitTheirInk()
         fitted.append(u"%1-%2"_s.arg(c.startStep).arg(c.endStep));
     QCOMPARE(fitted, expected);
     QCOMPARE(textOf(rec), text);
+}
+
+// Monospaced cells of 8 columns: a letter's ink fills 6, a stop's 2 in the
+// middle, so two stops stand 6 columns apart, more than a proportional word
+// gap of this line, yet one cell as any two letters; a blank is an empty cell.
+QString monospacedCells(const QString &layout)
+{
+    QString ink = u".."_s;
+    for (const QChar c : layout)
+        ink += c == u' ' ? u"........"_s : c == u'.' ? u"...##..."_s : u".######."_s;
+    return ink + u".."_s;
+}
+
+// The line's pattern of ink columns ('#'), each character of the text on the
+// one time step given for it, a step a column: the characters are first
+// fitted to their ink, then the gaps between them decide the spaces.
+void TestRapidInkSpaces::marksOnTheirInk_data()
+{
+    QTest::addColumn<QString>("ink");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<int>("inkHeight");
+    QTest::addColumn<QString>("expected");
+
+    // Letters 3 columns with 1 between, marks 1 column with 2 beside them: a
+    // word gap of this line is 3 columns or more.
+    QTest::newRow("the marks of a URL stay in its word")
+        << u"..###.###..#..#..###.###.."_s << u"ab:/cd"_s << QList<int>{3, 7, 11, 14, 18, 22} << 10 << u"ab:/cd"_s;
+    QTest::newRow("a stop before a word gap takes the space")
+        << u"..###.###..#.......###.###.."_s << u"ab.cd"_s << QList<int>{3, 7, 11, 20, 24} << 10 << u"ab. cd"_s;
+    QTest::newRow("a stop read late in the word gap takes the space after its ink")
+        << u"..###.###..#.......###.###.."_s << u"ab.cd"_s << QList<int>{3, 7, 13, 20, 24} << 10 << u"ab. cd"_s;
+    // Digits 4 columns in cells of 5, the 1 only 2 with wide bearings.
+    QTest::newRow("a tabular 1 keeps its number whole")
+        << u"..####.####..##...####.####.####.."_s << u"201023"_s << QList<int>{3, 8, 13, 19, 24, 29} << 10
+        << u"201023"_s;
+    QTest::newRow("numbers part at a word gap")
+        << u"..####.####......####.####.."_s << u"2023"_s << QList<int>{3, 8, 18, 23} << 10 << u"20 23"_s;
+    QTest::newRow("monospaced stops stay in their cells")
+        << monospacedCells(u"abcd..ef"_s) << u"abcd..ef"_s << QList<int>{5, 13, 21, 29, 37, 45, 53, 61} << 12
+        << u"abcd..ef"_s;
+    QTest::newRow("monospaced words part at an empty cell")
+        << monospacedCells(u"abcd ef"_s) << u"abcdef"_s << QList<int>{5, 13, 21, 29, 45, 53} << 12 << u"abcd ef"_s;
+}
+
+void TestRapidInkSpaces::marksOnTheirInk()
+{
+    QFETCH(QString, ink);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, steps);
+    QFETCH(int, inkHeight);
+    QFETCH(QString, expected);
+
+    QList<bool> columns;
+    for (const QChar c : std::as_const(ink))
+        columns.append(c == u'#');
+    RapidRecResult rec;
+    rec.timeSteps = int(columns.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        rec.chars.append({QString(text.at(i)), steps.at(i), steps.at(i), 0.9});
+    rec.text = text;
+    fitRapidCharsToInk(columns, inkHeight, &rec);
+    insertRapidInkSpaces(columns, inkHeight, &rec);
+    QCOMPARE(rec.text, expected);
 }
 
 QTEST_MAIN(TestRapidInkSpaces)

@@ -264,7 +264,7 @@ void TestRapidAssembly::halfWidthLatin_data()
     QTest::addColumn<QString>("tokens");
     QTest::newRow("letters") << u"dａｔｃｌｉｎｅ ＴＲＡＶｅＬ"_s << u"datcline|TRAVeL"_s;
     QTest::newRow("digits") << u"１９９３"_s << u"1993"_s;
-    QTest::newRow("punctuation after Latin") << u"etc.）"_s << u"etc|.|)"_s;
+    QTest::newRow("punctuation after Latin") << u"etc.）"_s << u"etc.|)"_s;
     QTest::newRow("punctuation between digits") << u"(1）"_s << u"(|1|)"_s;
     QTest::newRow("Chinese punctuation stays") << u"你好，世界！"_s << u"你|好|，|世|界|！"_s;
     QTest::newRow("beside a CJK character") << u"中：ａ"_s << u"中|：|a"_s;

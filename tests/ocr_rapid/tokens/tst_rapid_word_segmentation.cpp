@@ -103,6 +103,14 @@ void TestRapidWordSegmentation::segments_data()
         << line(10, {ch(u"a"_s, 0, 1), ch(u","_s, 2, 2), ch(u"b"_s, 3, 4)}) << QRectF(0, 0, 100, 10)
         << QList{seg(u"a"_s, QRectF(0, 0, 20, 10)), seg(u","_s, QRectF(20, 0, 10, 10)), seg(u"b"_s, QRectF(30, 0, 20, 10))};
 
+    QTest::newRow("joining marks without a blank stay in their word")
+        << line(10, {ch(u"a"_s, 0, 1), ch(u":"_s, 2, 2), ch(u"/"_s, 3, 3), ch(u"b"_s, 4, 5), ch(u"."_s, 6, 6)})
+        << QRectF(0, 0, 100, 10) << QList{seg(u"a:/b."_s, QRectF(0, 0, 70, 10))};
+    QTest::newRow("a joining mark between blanks stands alone")
+        << line(10, {ch(u"a"_s, 0, 1), ch(u" "_s, 2, 2), ch(u"-"_s, 3, 3), ch(u" "_s, 4, 4), ch(u"b"_s, 5, 6)})
+        << QRectF(0, 0, 100, 10)
+        << QList{seg(u"a"_s, QRectF(0, 0, 20, 10)), seg(u"-"_s, QRectF(30, 0, 10, 10)), seg(u"b"_s, QRectF(50, 0, 20, 10))};
+
     QTest::newRow("leading comma") << line(10, {ch(u","_s, 0, 0), ch(u"a"_s, 1, 1)}) << QRectF(0, 0, 100, 10)
                                    << QList{seg(u","_s, QRectF(0, 0, 10, 10)), seg(u"a"_s, QRectF(10, 0, 10, 10))};
 
