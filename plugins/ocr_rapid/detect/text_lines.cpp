@@ -246,17 +246,47 @@ bool similarHeight(const RapidTextLine &a, const RapidTextLine &b)
     return lower > kMinSeamHeightShare * higher;
 }
 
+// How far detection's expansion can have grown a box past its ink on each
+// side: the unclip distance of a core of length l and thickness t,
+// l * t * ratio / (2 (l + t)), is under ratio / 2 of the core's thinner side,
+// so under ratio / (2 (1 + ratio)) of the box's height and under half its
+// width.
+double expansionBound(const QRect &box)
+{
+    const double heightShare = kRapidUnclipRatio / (2.0 * (1.0 + kRapidUnclipRatio));
+    return std::min(heightShare * box.height(), box.width() / 2.0);
+}
+
+int depthAlongLine(const QRect &line, const QRect &piece)
+{
+    return std::min(line.right(), piece.right()) - std::max(line.left(), piece.left()) + 1;
+}
+
+// The taller line's box reaches past the lower piece's expansion into its
+// ink on their text line, so the line's crop holds that ink already. The
+// maps of two tiles leave bits of letters beside a line at a seam, far lower
+// than the line ("this" and the stem of its "t" read again as "1this"); a
+// hyphen beside a line's end only touches the line's box with its own
+// expansion.
+bool holdsInk(const RapidTextLine &line, const RapidTextLine &piece)
+{
+    return line.box.height() > piece.box.height() && overSameLine(line, piece)
+           && depthAlongLine(line.box, piece.box) > expansionBound(piece.box);
+}
+
 // Text taller than a tile's context comes out of the tiles in pieces whose
 // boxes overlap at the seam ("Ann" and "nua" of "Annual"); level pieces of
-// one text line that overlap, of about the same height, become one line.
+// one text line that overlap, of about the same height, become one line, as
+// do a line and a lower piece whose ink it holds.
 void joinOverlappingPieces(QList<RapidTextLine> *lines)
 {
     for (qsizetype i = 0; i < lines->size(); ++i) {
         for (qsizetype j = i + 1; j < lines->size();) {
             RapidTextLine &line = (*lines)[i];
             const RapidTextLine &piece = lines->at(j);
-            if (line.angle == 0.0 && piece.angle == 0.0 && similarHeight(line, piece) && overSameLine(line, piece)
-                && overSameLine(piece, line)) {
+            const bool seamPieces = similarHeight(line, piece) && overSameLine(line, piece) && overSameLine(piece, line);
+            if (line.angle == 0.0 && piece.angle == 0.0
+                && (seamPieces || holdsInk(line, piece) || holdsInk(piece, line))) {
                 widen(&line, piece);
                 lines->removeAt(j);
                 j = i + 1;
