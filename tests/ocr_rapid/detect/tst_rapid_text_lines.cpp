@@ -129,6 +129,11 @@ void TestRapidTextLines::merge_data()
     QTest::newRow("a bit beside joined pieces and over the next joins them")
         << beside << QList<RapidTextLine>{} << QList{level(QRect(890, 1574, 596, 51))};
 
+    // A two-column paper's screen: detection reads the drop cap and its first
+    // line as one box, which holds the line below.
+    const QList<RapidTextLine> dropCap{level(QRect(32, 891, 638, 76)), level(QRect(73, 929, 582, 34))};
+    QTest::newRow("the line below a drop cap's stays its own") << dropCap << QList<RapidTextLine>{} << dropCap;
+
     QList<RapidTextLine> paragraph;
     for (int i = 0; i < 6; ++i)
         paragraph << level(QRect(100, 300 + 34 * i, 1400, 30));
