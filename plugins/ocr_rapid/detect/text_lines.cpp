@@ -37,12 +37,12 @@ constexpr double kMaxCoveredShare = 0.5;
 // Pinned by tst_rapid_text_lines merge "pieces of a headline over a seam are
 // one line" and "a mark beside a line's end stays its own".
 constexpr double kMinSeamHeightShare = 0.6;
-// A bit of a letter or two that a seam leaves beside a line is at most this
-// many times as long as the line is high; the next line of text inside the
-// box of a drop cap and its first line, which the drop-cap stage parts, is
-// far longer. Pinned by tst_rapid_text_lines merge "bits of letters at a seam
-// go into the line holding their ink" and "the line below a drop cap's stays
-// its own".
+// A bit of a letter or two that the full-resolution map leaves beside a line
+// is at most this many times as long as the line is high; the next line of
+// text inside the box of a drop cap and its first line, which the drop-cap
+// stage parts, is far longer. Pinned by tst_rapid_text_lines merge "bits of
+// letters go into the line holding their ink" and "the line below a drop
+// cap's stays its own".
 constexpr double kMaxBitLength = 2.0;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -271,10 +271,10 @@ int depthAlongLine(const QRect &line, const QRect &piece)
 
 // The line's box reaches past the expansion of a bit lower than the line
 // into its ink on their text line, so the line's crop holds that ink
-// already. The maps of two tiles leave bits of letters beside a line at a
-// seam, far lower than the line ("this" and the stem of its "t" read again as
-// "1this"); a hyphen beside a line's end only touches the line's box with its
-// own expansion.
+// already. At full resolution the map of large type on a scan breaks into
+// the words' lines and bits of letters beside them, far lower than the lines
+// ("this" and the stem of its "t" read again as "1this"); a hyphen beside a
+// line's end only touches the line's box with its own expansion.
 bool holdsInk(const RapidTextLine &line, const RapidTextLine &piece)
 {
     return line.box.height() > piece.box.height() && piece.box.width() <= kMaxBitLength * line.box.height()

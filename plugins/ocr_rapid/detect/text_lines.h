@@ -50,8 +50,8 @@ QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, doubl
 // they run on past). A tile line that a kept
 // whole-page line overlaps on the same text line is taken into it, never
 // kept beside it; so is a lower piece whose ink, past its own expansion, the
-// box of a taller line of its text line reaches (bits of letters that the
-// maps of two tiles leave at a seam).
+// box of a taller line of its text line reaches (a bit of a letter or two
+// that the full-resolution map leaves beside a line of large type).
 QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
                                          const QList<RapidTextLine> &wholeLines, double largeThickness);
 

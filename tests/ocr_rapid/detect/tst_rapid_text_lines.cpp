@@ -109,17 +109,18 @@ void TestRapidTextLines::merge_data()
     QTest::newRow("a mark beside a line's end stays its own")
         << QList{columnLine, hyphen} << QList<RapidTextLine>{} << QList{columnLine, hyphen};
 
-    // The tiles' lines of a bilevel 300-dpi spread at a column seam: the maps
-    // of the two tiles leave bits of letters beside the lines, far lower than
-    // them, whose ink the lines' boxes hold ("this" read again as "1this").
+    // The tiles' lines of 33- to 42-pixel type on bilevel 300-dpi spreads: the
+    // full-resolution map leaves bits of letters beside the words' lines, far
+    // lower than them, whose ink the lines' boxes hold ("this" read again as
+    // "1this").
     const QList<RapidTextLine> tThis{level(QRect(2775, 344, 146, 35)), level(QRect(2937, 341, 146, 39)),
                                       level(QRect(2910, 354, 7, 13)), level(QRect(2914, 350, 39, 20)),
                                       level(QRect(2914, 355, 7, 10))};
-    QTest::newRow("bits of letters at a seam go into the line holding their ink")
+    QTest::newRow("bits of letters go into the line holding their ink")
         << tThis << QList<RapidTextLine>{} << QList{level(QRect(2775, 341, 308, 39))};
     const QList<RapidTextLine> gap{level(QRect(2531, 745, 196, 40)), level(QRect(2734, 745, 438, 36)),
                                    level(QRect(2711, 754, 38, 18))};
-    QTest::newRow("a bit over the gap between two words at a seam joins them")
+    QTest::newRow("a bit over the gap between two words joins them")
         << gap << QList<RapidTextLine>{} << QList{level(QRect(2531, 745, 641, 40))};
     // The bit is about as high as the piece it reaches into until that piece
     // is joined to the one before it.
