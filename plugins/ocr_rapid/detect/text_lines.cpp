@@ -282,6 +282,31 @@ bool holdsInk(const RapidTextLine &line, const RapidTextLine &piece)
            && depthAlongLine(line.box, piece.box) > expansionBound(piece.box);
 }
 
+bool onTextLineOf(const RapidTextLine &line, const RapidTextLine &piece)
+{
+    const double cy = piece.box.center().y();
+    return line.angle == 0.0 && cy >= line.box.top() && cy <= line.box.bottom();
+}
+
+// A bit that sticks out of the line holding its ink lies between that line
+// and another of their text line: a bullet before a line's start or a mark
+// after its end has no line beyond it, and the line's crop takes in its edge
+// only. Pinned by tst_rapid_text_lines merge "a bullet before a line's start
+// stays its own".
+bool betweenLines(const QList<RapidTextLine> &lines, const RapidTextLine &line, const RapidTextLine &piece)
+{
+    const bool outBefore = piece.box.left() < line.box.left();
+    const bool outAfter = piece.box.right() > line.box.right();
+    bool before = !outBefore, after = !outAfter;
+    for (const RapidTextLine &other : lines) {
+        if (!onTextLineOf(other, piece))
+            continue;
+        before = before || other.box.right() < line.box.left();
+        after = after || other.box.left() > line.box.right();
+    }
+    return before && after;
+}
+
 // Text taller than a tile's context comes out of the tiles in pieces whose
 // boxes overlap at the seam ("Ann" and "nua" of "Annual"); level pieces of
 // one text line that overlap, of about the same height, become one line, as
@@ -294,7 +319,8 @@ void joinOverlappingPieces(QList<RapidTextLine> *lines)
             const RapidTextLine &piece = lines->at(j);
             const bool seamPieces = similarHeight(line, piece) && overSameLine(line, piece) && overSameLine(piece, line);
             if (line.angle == 0.0 && piece.angle == 0.0
-                && (seamPieces || holdsInk(line, piece) || holdsInk(piece, line))) {
+                && (seamPieces || (holdsInk(line, piece) && betweenLines(*lines, line, piece))
+                    || (holdsInk(piece, line) && betweenLines(*lines, piece, line)))) {
                 widen(&line, piece);
                 lines->removeAt(j);
                 j = i + 1;

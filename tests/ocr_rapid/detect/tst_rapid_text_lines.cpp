@@ -130,6 +130,11 @@ void TestRapidTextLines::merge_data()
     QTest::newRow("a bit beside joined pieces and over the next joins them")
         << beside << QList<RapidTextLine>{} << QList{level(QRect(890, 1574, 596, 51))};
 
+    // A list on a page drawn at twice the scale: the line's box reaches into
+    // the bullet before it, but no line lies beyond the bullet.
+    const QList<RapidTextLine> bullet{level(QRect(59, 708, 767, 19)), level(QRect(53, 711, 13, 9))};
+    QTest::newRow("a bullet before a line's start stays its own") << bullet << QList<RapidTextLine>{} << bullet;
+
     // A two-column paper's screen: detection reads the drop cap and its first
     // line as one box, which holds the line below.
     const QList<RapidTextLine> dropCap{level(QRect(32, 891, 638, 76)), level(QRect(73, 929, 582, 34))};
