@@ -307,6 +307,11 @@ bool betweenLines(const QList<RapidTextLine> &lines, const RapidTextLine &line, 
     return before && after;
 }
 
+bool takesInBit(const QList<RapidTextLine> &lines, const RapidTextLine &line, const RapidTextLine &piece)
+{
+    return holdsInk(line, piece) && betweenLines(lines, line, piece);
+}
+
 // Text taller than a tile's context comes out of the tiles in pieces whose
 // boxes overlap at the seam ("Ann" and "nua" of "Annual"); level pieces of
 // one text line that overlap, of about the same height, become one line, as
@@ -319,8 +324,7 @@ void joinOverlappingPieces(QList<RapidTextLine> *lines)
             const RapidTextLine &piece = lines->at(j);
             const bool seamPieces = similarHeight(line, piece) && overSameLine(line, piece) && overSameLine(piece, line);
             if (line.angle == 0.0 && piece.angle == 0.0
-                && (seamPieces || (holdsInk(line, piece) && betweenLines(*lines, line, piece))
-                    || (holdsInk(piece, line) && betweenLines(*lines, piece, line)))) {
+                && (seamPieces || takesInBit(*lines, line, piece) || takesInBit(*lines, piece, line))) {
                 widen(&line, piece);
                 lines->removeAt(j);
                 j = i + 1;
