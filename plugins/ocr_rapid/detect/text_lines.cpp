@@ -37,6 +37,13 @@ constexpr double kMaxCoveredShare = 0.5;
 // Pinned by tst_rapid_text_lines merge "pieces of a headline over a seam are
 // one line" and "a mark beside a line's end stays its own".
 constexpr double kMinSeamHeightShare = 0.6;
+// A bit of a letter or two that the full-resolution map leaves beside a line
+// is at most this many times as long as the line is high; the next line of
+// text inside the box of a drop cap and its first line, which the drop-cap
+// stage parts, is far longer. Pinned by tst_rapid_text_lines merge "bits of
+// letters go into the line holding their ink" and "the line below a drop
+// cap's stays its own".
+constexpr double kMaxBitLength = 2.0;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Moments
@@ -246,17 +253,78 @@ bool similarHeight(const RapidTextLine &a, const RapidTextLine &b)
     return lower > kMinSeamHeightShare * higher;
 }
 
+// How far detection's expansion can have grown a box past its ink on each
+// side: the unclip distance of a core of length l and thickness t,
+// l * t * ratio / (2 (l + t)), is under ratio / 2 of the core's thinner side,
+// so under ratio / (2 (1 + ratio)) of the box's height and under half its
+// width.
+double expansionBound(const QRect &box)
+{
+    const double heightShare = kRapidUnclipRatio / (2.0 * (1.0 + kRapidUnclipRatio));
+    return std::min(heightShare * box.height(), box.width() / 2.0);
+}
+
+int depthAlongLine(const QRect &line, const QRect &piece)
+{
+    return std::min(line.right(), piece.right()) - std::max(line.left(), piece.left()) + 1;
+}
+
+// The line's box reaches past the expansion of a bit lower than the line
+// into its ink on their text line, so the line's crop holds that ink
+// already. At full resolution the map of large type on a scan breaks into
+// the words' lines and bits of letters beside them, far lower than the lines
+// ("this" and the stem of its "t" read again as "1this"); a hyphen beside a
+// line's end only touches the line's box with its own expansion.
+bool holdsInk(const RapidTextLine &line, const RapidTextLine &piece)
+{
+    return line.box.height() > piece.box.height() && piece.box.width() <= kMaxBitLength * line.box.height()
+           && overSameLine(line, piece)
+           && depthAlongLine(line.box, piece.box) > expansionBound(piece.box);
+}
+
+bool onTextLineOf(const RapidTextLine &line, const RapidTextLine &piece)
+{
+    const double cy = piece.box.center().y();
+    return line.angle == 0.0 && cy >= line.box.top() && cy <= line.box.bottom();
+}
+
+// A bit that sticks out of the line holding its ink lies between that line
+// and another of their text line: a bullet before a line's start or a mark
+// after its end has no line beyond it, and the line's crop takes in its edge
+// only. Pinned by tst_rapid_text_lines merge "a bullet before a line's start
+// stays its own".
+bool betweenLines(const QList<RapidTextLine> &lines, const RapidTextLine &line, const RapidTextLine &piece)
+{
+    const bool outBefore = piece.box.left() < line.box.left();
+    const bool outAfter = piece.box.right() > line.box.right();
+    bool before = !outBefore, after = !outAfter;
+    for (const RapidTextLine &other : lines) {
+        if (!onTextLineOf(other, piece))
+            continue;
+        before = before || other.box.right() < line.box.left();
+        after = after || other.box.left() > line.box.right();
+    }
+    return before && after;
+}
+
+bool takesInBit(const QList<RapidTextLine> &lines, const RapidTextLine &line, const RapidTextLine &piece)
+{
+    return holdsInk(line, piece) && betweenLines(lines, line, piece);
+}
+
 // Text taller than a tile's context comes out of the tiles in pieces whose
 // boxes overlap at the seam ("Ann" and "nua" of "Annual"); level pieces of
-// one text line that overlap, of about the same height, become one line.
+// one text line that overlap, of about the same height, become one line, as
+// do a line and a lower piece whose ink it holds.
 void joinOverlappingPieces(QList<RapidTextLine> *lines)
 {
     for (qsizetype i = 0; i < lines->size(); ++i) {
         for (qsizetype j = i + 1; j < lines->size();) {
             RapidTextLine &line = (*lines)[i];
             const RapidTextLine &piece = lines->at(j);
-            if (line.angle == 0.0 && piece.angle == 0.0 && similarHeight(line, piece) && overSameLine(line, piece)
-                && overSameLine(piece, line)) {
+            const bool seamPieces = similarHeight(line, piece) && overSameLine(line, piece) && overSameLine(piece, line);
+            if (line.angle == 0.0 && piece.angle == 0.0
+                && (seamPieces || takesInBit(*lines, line, piece) || takesInBit(*lines, piece, line))) {
                 widen(&line, piece);
                 lines->removeAt(j);
                 j = i + 1;

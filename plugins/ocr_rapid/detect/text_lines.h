@@ -49,7 +49,10 @@ QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, doubl
 // one, or lines of small type whose starts it blurred into one fragment, which
 // they run on past). A tile line that a kept
 // whole-page line overlaps on the same text line is taken into it, never
-// kept beside it.
+// kept beside it; so is a lower piece whose ink, past its own expansion, the
+// box of a taller line of its text line reaches (a bit of a letter or two
+// that the full-resolution map leaves beside a line of large type, between
+// that line and another of its text line; a bullet before a line stays).
 QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
                                          const QList<RapidTextLine> &wholeLines, double largeThickness);
 

@@ -109,6 +109,37 @@ void TestRapidTextLines::merge_data()
     QTest::newRow("a mark beside a line's end stays its own")
         << QList{columnLine, hyphen} << QList<RapidTextLine>{} << QList{columnLine, hyphen};
 
+    // The tiles' lines of 33- to 42-pixel type on bilevel 300-dpi spreads: the
+    // full-resolution map leaves bits of letters beside the words' lines, far
+    // lower than them, whose ink the lines' boxes hold ("this" read again as
+    // "1this").
+    const QList<RapidTextLine> tThis{level(QRect(2775, 344, 146, 35)), level(QRect(2937, 341, 146, 39)),
+                                      level(QRect(2910, 354, 7, 13)), level(QRect(2914, 350, 39, 20)),
+                                      level(QRect(2914, 355, 7, 10))};
+    QTest::newRow("bits of letters go into the line holding their ink")
+        << tThis << QList<RapidTextLine>{} << QList{level(QRect(2775, 341, 308, 39))};
+    const QList<RapidTextLine> gap{level(QRect(2531, 745, 196, 40)), level(QRect(2734, 745, 438, 36)),
+                                   level(QRect(2711, 754, 38, 18))};
+    QTest::newRow("a bit over the gap between two words joins them")
+        << gap << QList<RapidTextLine>{} << QList{level(QRect(2531, 745, 641, 40))};
+    // The bit is about as high as the piece it reaches into until that piece
+    // is joined to the one before it.
+    const QList<RapidTextLine> beside{level(QRect(890, 1580, 101, 44)), level(QRect(980, 1585, 114, 40)),
+                                      level(QRect(1081, 1590, 46, 26)), level(QRect(1111, 1584, 66, 37)),
+                                      level(QRect(1161, 1574, 325, 48))};
+    QTest::newRow("a bit beside joined pieces and over the next joins them")
+        << beside << QList<RapidTextLine>{} << QList{level(QRect(890, 1574, 596, 51))};
+
+    // A list on a page drawn at twice the scale: the line's box reaches into
+    // the bullet before it, but no line lies beyond the bullet.
+    const QList<RapidTextLine> bullet{level(QRect(59, 708, 767, 19)), level(QRect(53, 711, 13, 9))};
+    QTest::newRow("a bullet before a line's start stays its own") << bullet << QList<RapidTextLine>{} << bullet;
+
+    // A two-column paper's screen: detection reads the drop cap and its first
+    // line as one box, which holds the line below.
+    const QList<RapidTextLine> dropCap{level(QRect(32, 891, 638, 76)), level(QRect(73, 929, 582, 34))};
+    QTest::newRow("the line below a drop cap's stays its own") << dropCap << QList<RapidTextLine>{} << dropCap;
+
     QList<RapidTextLine> paragraph;
     for (int i = 0; i < 6; ++i)
         paragraph << level(QRect(100, 300 + 34 * i, 1400, 30));
