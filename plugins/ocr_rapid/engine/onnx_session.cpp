@@ -1,5 +1,6 @@
 #include "engine/onnx_session.h"
 
+#include "engine/graph_folding.h"
 #include "engine/large_blocks.h"
 #include "engine/model_cache.h"
 #include "engine/model_paths.h"
@@ -86,7 +87,7 @@ QByteArray cpuFlags()
 QByteArray cacheVariant()
 {
     static const QByteArray variant =
-        QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, " + cpuFlags();
+        QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, folded 1, " + cpuFlags();
     return variant;
 }
 
@@ -157,6 +158,19 @@ std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cac
     return session;
 }
 
+// The model file's bytes with its graph folded where it can be; a model
+// that cannot be read as such is left for ONNX Runtime to judge.
+QByteArray foldedModel(const QString &modelPath)
+{
+    QFile file(modelPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Ort::Exception(u"cannot read the model file %1: %2"_s.arg(modelPath, file.errorString()).toStdString(),
+                             ORT_NO_SUCHFILE);
+    const QByteArray model = file.readAll();
+    QByteArray folded;
+    return foldRapidModelGraph(model, &folded) ? folded : model;
+}
+
 // Creates the session from the model file and, when a cache path is given,
 // has ONNX Runtime write the optimised graph for the next load.
 std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &modelPath, const QString &cachePath,
@@ -174,15 +188,18 @@ std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &mod
             optimised.reset();
         }
     }
-    const QByteArray path = modelPath.toLocal8Bit();
+    const QByteArray model = foldedModel(modelPath);
+    const auto newSession = [&](const Ort::SessionOptions &with) {
+        return std::make_unique<Ort::Session>(env, model.constData(), size_t(model.size()), with);
+    };
     if (!optimised)
-        return std::make_unique<Ort::Session>(env, path.constData(), options);
+        return newSession(options);
     std::unique_ptr<Ort::Session> session;
     try {
-        session = std::make_unique<Ort::Session>(env, path.constData(), options);
+        session = newSession(options);
     } catch (const Ort::Exception &) {
         // Perhaps only the optimised copy could not be written.
-        return std::make_unique<Ort::Session>(env, path.constData(), sessionOptions(settings));
+        return newSession(sessionOptions(settings));
     }
     if (optimised->open())
         writeRapidModelCache(cachePath, optimised->readAll());
