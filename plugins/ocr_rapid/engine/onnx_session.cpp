@@ -84,6 +84,7 @@ QByteArray cpuFlags()
 
 // The fully optimised graph holds layouts chosen for this processor's vector
 // width, so a cache shared between machines keeps one entry per processor kind.
+// The entry holds the folded graph: a change to the folds counts up their version.
 QByteArray cacheVariant()
 {
     static const QByteArray variant =
