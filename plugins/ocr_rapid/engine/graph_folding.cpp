@@ -21,9 +21,15 @@ constexpr float kHardSigmoidBeta = kHardSwishShift / kHardSwishCeiling;
 // A convolution's weights are [outputs, inputs / group, kernel...].
 constexpr int kMinWeightRank = 3;
 
+// Every operation the folds change reads at least one value and makes one.
 bool isOp(const OnnxNode &node, const char *opType)
 {
-    return node.domain.isEmpty() && node.opType == opType;
+    return node.domain.isEmpty() && node.opType == opType && node.outputs.size() == 1 && !node.inputs.isEmpty();
+}
+
+bool isConstant(const OnnxNode &node)
+{
+    return node.domain.isEmpty() && node.opType == "Constant" && node.outputs.size() == 1;
 }
 
 OnnxAttribute attribute(const OnnxNode &node, const char *name)
@@ -60,7 +66,7 @@ public:
                 if (!input.isEmpty())
                     readers[input].append(i);
             }
-            if (isOp(node, "Constant") && node.outputs.size() == 1)
+            if (isConstant(node))
                 addConstantNode(node);
         }
         for (const QByteArray &output : graph.outputNames)
