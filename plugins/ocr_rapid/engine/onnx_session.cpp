@@ -128,34 +128,31 @@ std::unique_ptr<Ort::Session> sessionFromBytes(Ort::Env &env, const QByteArray &
     }
 }
 
-// The session reads its graph and weights from *model in place, without a
-// copy of its own, so *model must outlive it. ONNX Runtime checks the
-// structure of the bytes before it reads them, so the digest, which takes as
-// long as a third of the load, is checked meanwhile; a session built from
-// damaged weights is dropped before any use.
-std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
+// The session reads its graph and weights from the entry's model in place,
+// without a copy of its own; the bytes, moved to *model, must outlive it.
+// ONNX Runtime checks the structure of the bytes before it reads them, so the
+// digest, which takes as long as a third of the load, is checked meanwhile; a
+// session built from damaged weights is dropped before any use.
+std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath, RapidModelCacheEntry *entry,
                                                const RapidSessionSettings &settings, QByteArray *model,
                                                OrtPrepackedWeightsContainer *prepacked)
 {
-    RapidModelCacheEntry entry;
-    if (!readRapidModelCacheEntry(cachePath, &entry))
-        return nullptr;
     bool intact = false;
     std::unique_ptr<Ort::Session> session;
     forEachRapidIndex(
         2,
         [&](qsizetype step) {
             if (step == 0)
-                intact = rapidModelCacheIsIntact(entry);
+                intact = rapidModelCacheIsIntact(*entry);
             else
-                session = sessionFromBytes(env, entry.model, settings, prepacked);
+                session = sessionFromBytes(env, entry->model, settings, prepacked);
         },
         rapidWorkPool());
     if (!intact || !session) {
         QFile::remove(cachePath);
         return nullptr;
     }
-    *model = std::move(entry.model);
+    *model = std::move(entry->model);
     return session;
 }
 
@@ -256,11 +253,15 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
                                       : rapidModelCachePath(settings.cacheDir, modelPath, cacheVariant());
         d->session.reset();
         d->modelBytes.clear();
+        // Read while the first load still waits for ONNX Runtime's environment,
+        // which a worker sets up meanwhile.
+        RapidModelCacheEntry entry;
+        const bool cached = !cachePath.isEmpty() && readRapidModelCacheEntry(cachePath, &entry);
         if (!d->env)
             d->env = sharedEnv();
         d->prepacked = newPrepackedWeights();
-        if (!cachePath.isEmpty())
-            d->session = sessionFromCache(*d->env, cachePath, settings, &d->modelBytes, d->prepacked.get());
+        if (cached)
+            d->session = sessionFromCache(*d->env, cachePath, &entry, settings, &d->modelBytes, d->prepacked.get());
         if (!d->session) {
             d->prepacked.reset();
             d->session = sessionFromModel(*d->env, modelPath, cachePath, settings);
