@@ -156,17 +156,13 @@ std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cac
     return session;
 }
 
-// The model file's bytes with its graph folded where it can be; a model
-// that cannot be read as such is left for ONNX Runtime to judge.
-QByteArray foldedModel(const QString &modelPath)
+QByteArray readModelFile(const QString &modelPath)
 {
     QFile file(modelPath);
     if (!file.open(QIODevice::ReadOnly))
         throw Ort::Exception(u"cannot read the model file %1: %2"_s.arg(modelPath, file.errorString()).toStdString(),
                              ORT_NO_SUCHFILE);
-    const QByteArray model = file.readAll();
-    QByteArray folded;
-    return foldRapidModelGraph(model, &folded) ? folded : model;
+    return file.readAll();
 }
 
 // Creates the session from the model file and, when a cache path is given,
@@ -186,8 +182,19 @@ std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &mod
             optimised.reset();
         }
     }
-    const QByteArray model = foldedModel(modelPath);
+    // The graph folded where it can be; a model that cannot be read as such,
+    // or whose folded graph ONNX Runtime refuses, goes to it as it is.
+    const QByteArray model = readModelFile(modelPath);
+    QByteArray folded;
+    if (!foldRapidModelGraph(model, &folded))
+        folded = model;
     const auto newSession = [&](const Ort::SessionOptions &with) {
+        if (folded.constData() != model.constData()) {
+            try {
+                return std::make_unique<Ort::Session>(env, folded.constData(), size_t(folded.size()), with);
+            } catch (const Ort::Exception &) {
+            }
+        }
         return std::make_unique<Ort::Session>(env, model.constData(), size_t(model.size()), with);
     };
     if (!optimised)
