@@ -40,6 +40,18 @@ void releaseFreedMemory()
 #endif
 }
 
+// What a call still holds at its end goes back on a worker once the call has
+// returned its tokens: unmapping the large blocks and trimming the heaps takes
+// some 5 ms, a sixth of a warm line's call, and the memory is back a few
+// milliseconds later all the same.
+void releaseFreedMemoryAfterCall()
+{
+    if (RapidWorkPool *pool = rapidWorkPool())
+        pool->post(releaseFreedMemory);
+    else
+        releaseFreedMemory();
+}
+
 // An image of at most this many pixels, a selection of some lines, frees
 // only a few MiB between its stages, which recognition takes up again:
 // returning them there costs such a page a trim and then faults on fresh
@@ -166,7 +178,7 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
                                                                                                    : nullptr);
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
-    releaseFreedMemory();
+    releaseFreedMemoryAfterCall();
     return ok;
 }
 

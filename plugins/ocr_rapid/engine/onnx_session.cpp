@@ -1,5 +1,6 @@
 #include "engine/onnx_session.h"
 
+#include "engine/graph_folding.h"
 #include "engine/large_blocks.h"
 #include "engine/model_cache.h"
 #include "engine/model_paths.h"
@@ -83,10 +84,11 @@ QByteArray cpuFlags()
 
 // The fully optimised graph holds layouts chosen for this processor's vector
 // width, so a cache shared between machines keeps one entry per processor kind.
+// The entry holds the folded graph: a change to the folds counts up their version.
 QByteArray cacheVariant()
 {
     static const QByteArray variant =
-        QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, " + cpuFlags();
+        QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, folded 1, " + cpuFlags();
     return variant;
 }
 
@@ -126,35 +128,41 @@ std::unique_ptr<Ort::Session> sessionFromBytes(Ort::Env &env, const QByteArray &
     }
 }
 
-// The session reads its graph and weights from *model in place, without a
-// copy of its own, so *model must outlive it. ONNX Runtime checks the
-// structure of the bytes before it reads them, so the digest, which takes as
-// long as a third of the load, is checked meanwhile; a session built from
-// damaged weights is dropped before any use.
-std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath,
+// The session reads its graph and weights from the entry's model in place,
+// without a copy of its own; the bytes, moved to *model, must outlive it.
+// ONNX Runtime checks the structure of the bytes before it reads them, so the
+// digest, which takes as long as a third of the load, is checked meanwhile; a
+// session built from damaged weights is dropped before any use.
+std::unique_ptr<Ort::Session> sessionFromCache(Ort::Env &env, const QString &cachePath, RapidModelCacheEntry *entry,
                                                const RapidSessionSettings &settings, QByteArray *model,
                                                OrtPrepackedWeightsContainer *prepacked)
 {
-    RapidModelCacheEntry entry;
-    if (!readRapidModelCacheEntry(cachePath, &entry))
-        return nullptr;
     bool intact = false;
     std::unique_ptr<Ort::Session> session;
     forEachRapidIndex(
         2,
         [&](qsizetype step) {
             if (step == 0)
-                intact = rapidModelCacheIsIntact(entry);
+                intact = rapidModelCacheIsIntact(*entry);
             else
-                session = sessionFromBytes(env, entry.model, settings, prepacked);
+                session = sessionFromBytes(env, entry->model, settings, prepacked);
         },
         rapidWorkPool());
     if (!intact || !session) {
         QFile::remove(cachePath);
         return nullptr;
     }
-    *model = std::move(entry.model);
+    *model = std::move(entry->model);
     return session;
+}
+
+QByteArray readModelFile(const QString &modelPath)
+{
+    QFile file(modelPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Ort::Exception(u"cannot read the model file %1: %2"_s.arg(modelPath, file.errorString()).toStdString(),
+                             ORT_NO_SUCHFILE);
+    return file.readAll();
 }
 
 // Creates the session from the model file and, when a cache path is given,
@@ -174,15 +182,29 @@ std::unique_ptr<Ort::Session> sessionFromModel(Ort::Env &env, const QString &mod
             optimised.reset();
         }
     }
-    const QByteArray path = modelPath.toLocal8Bit();
+    // The graph folded where it can be; a model that cannot be read as such,
+    // or whose folded graph ONNX Runtime refuses, goes to it as it is.
+    const QByteArray model = readModelFile(modelPath);
+    QByteArray folded;
+    if (!foldRapidModelGraph(model, &folded))
+        folded = model;
+    const auto newSession = [&](const Ort::SessionOptions &with) {
+        if (folded.constData() != model.constData()) {
+            try {
+                return std::make_unique<Ort::Session>(env, folded.constData(), size_t(folded.size()), with);
+            } catch (const Ort::Exception &) {
+            }
+        }
+        return std::make_unique<Ort::Session>(env, model.constData(), size_t(model.size()), with);
+    };
     if (!optimised)
-        return std::make_unique<Ort::Session>(env, path.constData(), options);
+        return newSession(options);
     std::unique_ptr<Ort::Session> session;
     try {
-        session = std::make_unique<Ort::Session>(env, path.constData(), options);
+        session = newSession(options);
     } catch (const Ort::Exception &) {
         // Perhaps only the optimised copy could not be written.
-        return std::make_unique<Ort::Session>(env, path.constData(), sessionOptions(settings));
+        return newSession(sessionOptions(settings));
     }
     if (optimised->open())
         writeRapidModelCache(cachePath, optimised->readAll());
@@ -238,11 +260,15 @@ bool RapidOnnxSession::load(const QString &modelPath, const RapidSessionSettings
                                       : rapidModelCachePath(settings.cacheDir, modelPath, cacheVariant());
         d->session.reset();
         d->modelBytes.clear();
+        // Read while the first load still waits for ONNX Runtime's environment,
+        // which a worker sets up meanwhile.
+        RapidModelCacheEntry entry;
+        const bool cached = !cachePath.isEmpty() && readRapidModelCacheEntry(cachePath, &entry);
         if (!d->env)
             d->env = sharedEnv();
         d->prepacked = newPrepackedWeights();
-        if (!cachePath.isEmpty())
-            d->session = sessionFromCache(*d->env, cachePath, settings, &d->modelBytes, d->prepacked.get());
+        if (cached)
+            d->session = sessionFromCache(*d->env, cachePath, &entry, settings, &d->modelBytes, d->prepacked.get());
         if (!d->session) {
             d->prepacked.reset();
             d->session = sessionFromModel(*d->env, modelPath, cachePath, settings);

@@ -173,7 +173,20 @@ bool RapidRecModel::loadLoneLineSession(const QString &modelPath, const QString 
 {
     loneLineLoaded = loneLineSession.load(modelPath, RapidSessionSettings{0, cacheDir}, error)
                      && readRapidRecDictionary(dictPath, &dictionary, error);
+    if (loneLineLoaded)
+        warmUp();
     return loneLineLoaded;
+}
+
+void RapidRecModel::warmUp()
+{
+    // A session's first run pages in ONNX Runtime's code and data for it,
+    // which costs a cold line some 10 ms and a cold page some 30: spent on a
+    // blank square here, while the first page is still being detected.
+    QImage blank(kRapidRecInputHeight, kRapidRecInputHeight, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    RapidRecResult ignored;
+    recognize(blank, &ignored, nullptr, true);
 }
 
 bool RapidRecModel::loadLineSession(const QString &modelPath, const QString &cacheDir, QString *error)

@@ -61,6 +61,8 @@ public:
     bool recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone = false);
 
 private:
+    void warmUp();
+
     RapidOnnxSession session;
     RapidOnnxSession loneLineSession;
     // Set once the one-thread session is ready, which recognize may read meanwhile.
