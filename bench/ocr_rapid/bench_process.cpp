@@ -1,6 +1,7 @@
 #include "bench_process.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 #include <fcntl.h>
@@ -14,9 +15,16 @@
 
 extern char **environ;
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const char kHelperFlag[] = "--measure-process";
+// A process whose processor time has not moved for this many samples this
+// far apart is idle: past ONNX Runtime's spinning workers and the memory
+// given back after a call, and 5 clock ticks of the kernel's 100 a second.
+constexpr int kIdleSamples = 10;
+constexpr int kSampleMilliseconds = 50;
 
 int64_t now()
 {
@@ -25,7 +33,60 @@ int64_t now()
         .count();
 }
 
+// User and system clock ticks of a process so far, -1 once it is gone.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are the stat file's 14th and 15th fields.
+    constexpr int kUtimeAfterName = 11;
+    if (fields.size() <= kUtimeAfterName + 1)
+        return -1;
+    return fields.at(kUtimeAfterName).toLongLong() + fields.at(kUtimeAfterName + 1).toLongLong();
+}
+
+qint64 statusKiB(qint64 pid, const QByteArray &field)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
+
+qint64 idleResidentKiB(const QString &program, const QStringList &arguments)
+{
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(program, arguments);
+    if (!child.waitForStarted())
+        return -1;
+    const qint64 pid = child.processId();
+    qint64 last = -1;
+    for (int still = 0; still < kIdleSamples;) {
+        if (child.waitForFinished(kSampleMilliseconds))
+            return -1;
+        const qint64 ticks = cpuTicks(pid);
+        if (ticks < 0)
+            return -1;
+        still = ticks == last ? still + 1 : 0;
+        last = ticks;
+    }
+    const qint64 resident = statusKiB(pid, "VmRSS:");
+    child.kill();
+    child.waitForFinished();
+    return resident;
+}
 
 bool runMeasuredProcess(int argc, char **argv)
 {

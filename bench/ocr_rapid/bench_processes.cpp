@@ -31,6 +31,8 @@ constexpr int kScanLines = 200;
 constexpr int kScanPitch = kScanSide / (kScanLines + 1);
 constexpr int kScanLineChars = 820;
 
+const QString kLineCase = u"one line 640x48"_s;
+
 struct ProcessCase
 {
     QString name;
@@ -106,7 +108,7 @@ QList<ProcessCase> renderedCases(const QStringList &lines, const QString &pageDi
         cases.append({name, {savedPage(image, pageDir, name)}, {}});
     // A selection of one line is read by tesseract as one line.
     const QImage line = render(QSize(640, 48), 22, 12, 10, 0, lines.mid(1, 1));
-    cases.append({u"one line 640x48"_s, {savedPage(line, pageDir, u"one line"_s)}, {u"--psm"_s, u"7"_s}});
+    cases.append({kLineCase, {savedPage(line, pageDir, u"one line"_s)}, {u"--psm"_s, u"7"_s}});
     const QImage scan = render(QSize(kScanSide, kScanSide), 12, 16, 12, kScanPitch, scanLines(lines));
     cases.append({u"6000x6000, 200 lines"_s, {savedPage(scan, pageDir, u"scan"_s)}, {}, kLongRounds, scanPeer});
     return cases;
@@ -137,12 +139,16 @@ struct Row
 {
     ProcessFigures ours;
     ProcessFigures theirs;
+    // kelo-pane-host's resident memory while it waits after the call, as the
+    // application weighs the plugin while idle.
+    qint64 oursIdleKiB = -1;
 };
 
 Row measure(const QString &host, const QString &tesseract, const ProcessCase &c, const QString &pageDir)
 {
     Row row;
     row.ours = medianProcess(host, QStringList{u"ocr"_s} + c.files, c.rounds);
+    row.oursIdleKiB = idleResidentKiB(host, QStringList{u"ocr"_s} + c.files + QStringList{u"-"_s});
     if (!tesseract.isEmpty() && c.peer) {
         row.theirs = medianProcess(tesseract, QStringList{tesseractInput(c, pageDir), u"stdout"_s} + c.tesseractOptions,
                                    c.rounds);
@@ -152,7 +158,8 @@ Row measure(const QString &host, const QString &tesseract, const ProcessCase &c,
 
 void printRow(const QString &name, const Row &row, bool peer)
 {
-    std::printf("  %-24s %12.1f %8.1f", qPrintable(name), ms(row.ours.wallNanoseconds), mib(row.ours.peakResidentKiB));
+    std::printf("  %-24s %12.1f %8.1f %8.1f", qPrintable(name), ms(row.ours.wallNanoseconds),
+                mib(row.ours.peakResidentKiB), mib(row.oursIdleKiB));
     if (!row.ours.ok)
         std::printf(" (kelo-pane-host failed)");
     if (peer) {
@@ -161,6 +168,21 @@ void printRow(const QString &name, const Row &row, bool peer)
                     double(row.ours.peakResidentKiB) / double(row.theirs.peakResidentKiB));
     }
     std::printf("\n");
+}
+
+// How far above a one-line call's idle memory each other kind of page leaves the process.
+void printIdleAboveLine(const QList<std::pair<QString, qint64>> &idle)
+{
+    const auto line = std::find_if(idle.cbegin(), idle.cend(), [](const auto &p) { return p.first == kLineCase; });
+    if (line == idle.cend() || line->second < 0)
+        return;
+    auto most = line;
+    for (auto it = idle.cbegin(); it != idle.cend(); ++it) {
+        if (it->second > most->second)
+            most = it;
+    }
+    std::printf("  idle after a one-line call %.1f MiB; the most above it %+.1f MiB (%s)\n", mib(line->second),
+                mib(most->second - line->second), qPrintable(most->first));
 }
 
 // Each screen in a process of its own, then all of them, several times over, in one.
@@ -207,10 +229,15 @@ void benchProcesses(const QStringList &lines, const QString &pluginDir, const QS
                 kProcessRounds, kLongRounds);
     if (!peer)
         std::printf("  tesseract not found: no comparison\n");
-    std::printf("  %-24s %12s %8s %14s %8s %8s %8s\n", "input", "kelo-pane ms", "MiB", "tesseract ms", "MiB", "time",
-                "memory");
-    for (const ProcessCase &c : renderedCases(lines, pageDir, scanPeer))
-        printRow(c.name, measure(host, tesseract, c, pageDir), peer && c.peer);
+    std::printf("  %-24s %12s %8s %8s %14s %8s %8s %8s\n", "input", "kelo-pane ms", "MiB", "idle MiB", "tesseract ms",
+                "MiB", "time", "memory");
+    QList<std::pair<QString, qint64>> idle;
+    for (const ProcessCase &c : renderedCases(lines, pageDir, scanPeer)) {
+        const Row row = measure(host, tesseract, c, pageDir);
+        printRow(c.name, row, peer && c.peer);
+        idle.append({c.name, row.oursIdleKiB});
+    }
+    printIdleAboveLine(idle);
     benchScreens(host, tesseract, screensDir, pageDir);
     const ProcessFigures floor = runProcess(u"/bin/true"_s, {});
     std::printf("  (time and memory: kelo-pane-host divided by tesseract; /bin/true measures %.1f MiB)\n",
