@@ -225,12 +225,14 @@ struct WordGap
     // it, the cells of a monospaced line and the tabular digits do.
     bool partsAtCut(const InkPair &p) const { return partsBeyond(p, heightGap); }
 
-    // On a monospaced line a space is a cell of its own, so two characters
-    // one cell apart hold none, whatever the recogniser read between them
-    // (the wide bearings of `::` or `. ` in a cell look like a space).
+    // On a monospaced line a space is a cell of its own, so a mark and its
+    // neighbour one cell apart hold none, whatever the recogniser read
+    // between them (the wide bearings of `::` or `. ` in a cell look like a
+    // space). Between two letters or digits the reading stands: tabular
+    // digits make a line of proportional type look monospaced.
     bool joinsAcrossBlank(const InkPair &p) const
     {
-        return pitch > 0.0 && p.distance < kMonospacedSpacePitches * pitch;
+        return pitch > 0.0 && !p.letters && p.distance < kMonospacedSpacePitches * pitch;
     }
 
 private:

@@ -368,6 +368,9 @@ void TestRapidInkSpaces::blanksJudgedOnTheLine_data()
         << u"..###.###......#.###.###.."_s << u"ab .cd"_s << QList<int>{3, 7, 12, 15, 18, 22} << 10 << u"ab .cd"_s;
     QTest::newRow("equal gaps beside a stop hold no space")
         << u"..###.###....#....###.###.."_s << u"ab.cd"_s << QList<int>{3, 7, 13, 19, 23} << 10 << u"ab.cd"_s;
+    QTest::newRow("a space read between letters one cell apart stays")
+        << monospacedCells(u"abcdef"_s) << u"abc def"_s << QList<int>{5, 13, 21, 25, 29, 37, 45} << 12
+        << u"abc def"_s;
     QTest::newRow("a space read in an empty cell stays")
         << monospacedCells(u"abcd ef"_s) << u"abcd ef"_s << QList<int>{5, 13, 21, 29, 37, 45, 53} << 12
         << u"abcd ef"_s;
