@@ -111,6 +111,33 @@ bool isStraightQuote(const QString &text)
     return text == u"\""_s || text == u"'"_s;
 }
 
+// A token that starts with a stop or a pause and goes on (`./src`, `.deb`,
+// `:=`, `...`) was set apart from the word or the mark before it: it is a
+// string of its own, not the mark that ends that word, and the gap decides.
+// After a closing bracket it goes on the bracket's expression (`f(x).map`),
+// and between digits it is a decimal point.
+bool startsOwnString(const QList<plugin::OcrToken> &tokens, qsizetype i, Kind first)
+{
+    const QString &text = tokens.at(i).text;
+    if (text.size() < 2 || (first != Kind::Stop && first != Kind::Pause) || i == 0)
+        return false;
+    const QString &before = tokens.at(i - 1).text;
+    const Kind last = lastKind(before);
+    return last != Kind::Closing && !(before.back().isDigit() && text.at(1).isDigit());
+}
+
+// A lone ! nearer its right neighbour than its left one, a word or an equals
+// sign, negates what follows (`a && !b`, `a != b`) rather than closing the
+// word before it.
+bool opensNext(const QList<plugin::OcrToken> &tokens, qsizetype i)
+{
+    if (tokens.at(i).text != u"!"_s || i == 0 || i + 1 == tokens.size())
+        return false;
+    const QString &next = tokens.at(i + 1).text;
+    return (firstKind(next) == Kind::Word || next.startsWith(u'='))
+        && gapBetween(tokens.at(i), tokens.at(i + 1)) < gapBetween(tokens.at(i - 1), tokens.at(i));
+}
+
 // Two words always take a space and two CJK characters never; nothing goes
 // before a closing bracket, a stop or a comma, nor after an opening bracket or
 // a sign that leads a word. Elsewhere the gap decides.
@@ -204,9 +231,17 @@ QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
     QList<Kind> lastKinds;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const QString &t = tokens.at(i).text;
-        const bool quote = isStraightQuote(t);
-        firstKinds.append(quote ? quoteKind(tokens, i) : firstKind(t));
-        lastKinds.append(quote ? firstKinds.last() : lastKind(t));
+        if (isStraightQuote(t)) {
+            firstKinds.append(quoteKind(tokens, i));
+            lastKinds.append(firstKinds.last());
+        } else if (opensNext(tokens, i)) {
+            firstKinds.append(Kind::Sign);
+            lastKinds.append(Kind::Opening);
+        } else {
+            const Kind first = firstKind(t);
+            firstKinds.append(startsOwnString(tokens, i, first) ? Kind::Sign : first);
+            lastKinds.append(lastKind(t));
+        }
     }
     QString text;
     for (qsizetype i = 0; i < tokens.size(); ++i) {

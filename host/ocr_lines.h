@@ -8,8 +8,9 @@ namespace kelopane::host {
 // digits at the facing ends) take a space, two CJK characters none; no space
 // goes before closing punctuation or after an opening bracket or quote. Where
 // the typography leaves it open (after a full stop, around a hyphen, a slash
-// or a sign), the gap between the boxes, measured in character widths of the
-// line, decides.
+// or a sign, before a string led by a stop such as `./src` or a ! that
+// negates what follows), the gap between the boxes, measured in character
+// widths of the line, decides.
 QString joinOcrLineTokens(const QList<plugin::OcrToken> &tokens);
 
 // The tokens of one line turned, with their boxes, so that the line runs left

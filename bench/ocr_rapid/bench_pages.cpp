@@ -1,6 +1,7 @@
 // Saves every page the OCR tests and benchmarks draw as a PNG file, so that
 // two builds can read the very same pages through kelo-pane-host and their
-// outputs be compared byte for byte.
+// outputs be compared byte for byte; beside each token page its drawn lines,
+// so that a reading can be scored outside the benchmark.
 
 #include "document_pages.h"
 #include "layout_pages.h"
@@ -9,6 +10,7 @@
 #include "token_pages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
@@ -24,9 +26,36 @@ QString fileName(const QString &group, const QString &name)
     return (group + u'-' + name).replace(unsafe, u"_"_s) + u".png"_s;
 }
 
+QString pagePath(const QDir &dir, const QString &group, const QString &name, int count)
+{
+    return dir.filePath(u"%1-"_s.arg(count, 3, 10, QChar(u'0')) + fileName(group, name));
+}
+
+bool saveText(const QString &path, const QStringList &lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write((lines.join(u'\n') + u'\n').toUtf8()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+    return true;
+}
+
+// The lines as drawn in NAME.truth, the strings to copy in NAME.tokens, one
+// "kind<TAB>text" a line.
+bool saveTruth(const QString &imagePath, const token_pages::Page &page)
+{
+    QStringList tokens;
+    for (const token_pages::Token &token : page.tokens)
+        tokens.append(token.kind + u'\t' + token.text);
+    const QString stem = imagePath.chopped(4);
+    return saveText(stem + u".truth"_s, page.lines) && saveText(stem + u".tokens"_s, tokens);
+}
+
 bool save(const QDir &dir, const QString &group, const QString &name, const QImage &image, int *count)
 {
-    const QString path = dir.filePath(u"%1-"_s.arg(*count, 3, 10, QChar(u'0')) + fileName(group, name));
+    const QString path = pagePath(dir, group, name, *count);
     if (!image.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
@@ -57,8 +86,10 @@ int main(int argc, char **argv)
     }
     for (const layout_pages::LayoutPage &page : layout_pages::layoutPages() + layout_pages::documentPages())
         ok = ok && save(dir, u"layout"_s, page.family, page.image, &count);
-    for (const token_pages::Page &page : token_pages::tokenPages(token_pages::kBenchmarkSeed))
-        ok = ok && save(dir, u"tokens"_s, page.name, page.image, &count);
+    for (const token_pages::Page &page : token_pages::tokenPages(token_pages::kBenchmarkSeed)) {
+        ok = ok && saveTruth(pagePath(dir, u"tokens"_s, page.name, count), page)
+            && save(dir, u"tokens"_s, page.name, page.image, &count);
+    }
     std::printf("%d pages written to %s\n", count, qPrintable(dir.path()));
     return ok ? 0 : 1;
 }

@@ -254,6 +254,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     // The gaps are measured between characters on their own ink: the decoder
     // places a mark late, often in the space after it.
     fitRapidCharsToInk(ink.columns, ink.height, rec);
+    readRapidCurrencySigns(crop, rec);
     insertRapidInkSpaces(ink, rec);
     readRapidCommasFromInk(ink, rec);
     readRapidLigatures(rec);

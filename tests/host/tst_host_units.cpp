@@ -114,6 +114,15 @@ private slots:
         row("straight quotes around a word", {u"say@0+24"_s, u"\"@30+4"_s, u"hi@38+16"_s, u"\"@56+4"_s, u"now@68+24"_s},
             u"say \"hi\" now"_s);
         row("straight apostrophe", {u"it@0+10"_s, u"'@11+2"_s, u"s@14+7"_s, u"fine@29+32"_s}, u"it's fine"_s);
+        row("path after a word", {u"open@0+32"_s, u"./src@40+40"_s}, u"open ./src"_s);
+        row("method after a bracket", {u"f(x)@0+32"_s, u".map@40+32"_s}, u"f(x).map"_s);
+        row("decimal point set off", {u"Rust@0+32"_s, u"1@40+6"_s, u".96@51+16"_s}, u"Rust 1.96"_s);
+        row("ellipsis after a colon", {u"Response:@0+72"_s, u"...@80+12"_s}, u"Response: ..."_s);
+        row("negation after an operator", {u"a@0+7"_s, u"&&@15+14"_s, u"!@37+2"_s, u"b@41+7"_s}, u"a && !b"_s);
+        row("not-equal sign", {u"a@0+7"_s, u"!@15+2"_s, u"=@19+7"_s, u"b@34+7"_s}, u"a != b"_s);
+        row("exclamation ending a word", {u"Hi@0+16"_s, u"!@17+2"_s, u"now@28+24"_s}, u"Hi! now"_s);
+        row("exclamation closing a quote", {u"{0}@0+24"_s, u"!@30+2"_s, u"\"@33+4"_s}, u"{0}!\""_s);
+        row("macro call", {u"write@0+40"_s, u"!@41+2"_s, u"(@44+3"_s, u"f@48+6"_s}, u"write!(f"_s);
         row("CJK characters", {u"你@0+16"_s, u"好@16+16"_s, u"，@32+16"_s, u"世@48+16"_s}, u"你好，世"_s);
         row("CJK beside a number", {u"顾@0+16"_s, u"城@16+16"_s, u"1990@40+32"_s, u"年@72+16"_s, u"12@88+16"_s},
             u"顾城 1990年12"_s);

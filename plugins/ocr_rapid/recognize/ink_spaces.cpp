@@ -48,6 +48,12 @@ constexpr double kTabularSpaceCells = 1.25;
 // Fewer digit pairs than this tell no cell.
 constexpr int kMinDigitPairs = 2;
 
+// Beside a mark drawn as dots (a stop, a colon), which sits in an advance
+// much wider than its ink, a space widens the gap on its side over the gap
+// on the other by a word space; half of one parts a space from the mark's
+// bearings alone. In word spaces of the ink height alone (kRapidWordGapShare).
+constexpr double kDotMarkSpaceShare = 0.5;
+
 // Letters and digits of scripts that put spaces between words.
 bool isSpacedWordChar(const RapidRecChar &c)
 {
@@ -59,6 +65,16 @@ bool isSpacedWordChar(const RapidRecChar &c)
 bool isBlank(const RapidRecChar &c)
 {
     return std::all_of(c.text.cbegin(), c.text.cend(), [](QChar u) { return u.isSpace(); });
+}
+
+// The blanks between two characters hold one the recogniser read.
+bool blankReadBetween(const QList<RapidRecChar> &chars, qsizetype left, qsizetype right)
+{
+    for (qsizetype k = left + 1; k < right; ++k) {
+        if (!chars.at(k).atCut)
+            return true;
+    }
+    return false;
 }
 
 // A character whose gap to its neighbour the ink decides.
@@ -129,7 +145,7 @@ struct InkPair
     double width = 0.0;     // the mean ink width of the two, in columns
     bool letters = false;   // both letters or digits
     bool digits = false;    // both digits
-    bool blankRead = false; // the recogniser read a space between them
+    bool blankRead = false; // the recogniser read a space between them, not only a cut put one in
 };
 
 QList<InkPair> inkPairs(const QList<bool> &inkColumns, const RapidRecResult &rec)
@@ -149,7 +165,7 @@ QList<InkPair> inkPairs(const QList<bool> &inkColumns, const RapidRecResult &rec
                                   + inkWidth(c, rec.timeSteps, columns)) / 2.0;
             pairs.append({left, i, widestGap(inkColumns, from, to), to - from, width,
                           isSpacedWordChar(rec.chars.at(left)) && isSpacedWordChar(c),
-                          isDigit(rec.chars.at(left)) && isDigit(c), left + 1 < i});
+                          isDigit(rec.chars.at(left)) && isDigit(c), blankReadBetween(rec.chars, left, i)});
         }
         left = i;
     }
@@ -200,13 +216,32 @@ struct WordGap
     double pitch = 0.0;
     double minGap = 0.0;
     double digitCell = 0.0;
+    double heightGap = 0.0; // the share of the ink height alone
 
-    bool parts(const InkPair &p) const
+    bool parts(const InkPair &p) const { return partsBeyond(p, minGap); }
+
+    // A cut went into the widest gap of its span, as wide as the ink height
+    // asks of a word space: the letter gaps of a loosely set line do not undo
+    // it, the cells of a monospaced line and the tabular digits do.
+    bool partsAtCut(const InkPair &p) const { return partsBeyond(p, heightGap); }
+
+    // On a monospaced line a space is a cell of its own, so a mark and its
+    // neighbour one cell apart hold none, whatever the recogniser read
+    // between them (the wide bearings of `::` or `. ` in a cell look like a
+    // space). Between two letters or digits the reading stands: tabular
+    // digits make a line of proportional type look monospaced.
+    bool joinsAcrossBlank(const InkPair &p) const
+    {
+        return pitch > 0.0 && !p.letters && p.distance < kMonospacedSpacePitches * pitch;
+    }
+
+private:
+    bool partsBeyond(const InkPair &p, double gap) const
     {
         if (pitch > 0.0)
             return p.distance >= kMonospacedSpacePitches * pitch;
         const bool farApart = !p.digits || digitCell <= 0.0 || p.distance >= kTabularSpaceCells * digitCell;
-        return p.gap >= minGap && farApart;
+        return p.gap >= gap && farApart;
     }
 };
 
@@ -221,6 +256,26 @@ double digitCell(const QList<InkPair> &pairs)
     return distances.size() < kMinDigitPairs ? 0.0 : rapidMedian(distances);
 }
 
+bool isDotMark(const RapidRecChar &c)
+{
+    return c.text == u"."_s || c.text == u":"_s;
+}
+
+// Whether the gap of a pair beside a stop or a colon is as much wider than
+// the gap on the mark's other side as a space makes it: in `word ./src` or
+// `end. Next` it is, in `README .md`, `::` or `v2. 3` read off a line whose
+// marks stand in wide cells it is not. A mark at the line's end, or with no
+// gap the ink decides on its other side, gives nothing to compare.
+bool spacedBesideDotMarks(const QList<InkPair> &pairs, qsizetype at, const RapidRecResult &rec, double margin)
+{
+    const InkPair &p = pairs.at(at);
+    if (isDotMark(rec.chars.at(p.left)) && at > 0 && pairs.at(at - 1).right == p.left
+        && p.gap < pairs.at(at - 1).gap + margin)
+        return false;
+    return !(isDotMark(rec.chars.at(p.right)) && at + 1 < pairs.size() && pairs.at(at + 1).left == p.right
+             && p.gap < pairs.at(at + 1).gap + margin);
+}
+
 bool lineWordGap(const QList<InkPair> &pairs, int inkHeight, WordGap *wordGap)
 {
     QList<int> letterGaps;
@@ -231,7 +286,8 @@ bool lineWordGap(const QList<InkPair> &pairs, int inkHeight, WordGap *wordGap)
     if (letterGaps.isEmpty())
         return false;
     const int typicalLetterGap = std::max(rapidMedian(letterGaps), 1);
-    wordGap->minGap = std::max(kRapidWordGapShare * inkHeight, kLetterGapRatio * typicalLetterGap);
+    wordGap->heightGap = kRapidWordGapShare * inkHeight;
+    wordGap->minGap = std::max(wordGap->heightGap, kLetterGapRatio * typicalLetterGap);
     wordGap->pitch = monospacedPitch(pairs, wordGap->minGap);
     wordGap->digitCell = digitCell(pairs);
     return true;
@@ -253,17 +309,34 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
     if (!lineWordGap(pairs, inkHeight, &wordGap))
         return;
 
-    // Each character followed by a pair's gap that parts words takes a space.
+    // Each character followed by a pair's gap that parts words takes a space;
+    // the spaces cuts put between the two give way to it.
+    // A space beside a stop or a colon, read or not, needs the ink to show it.
     QList<bool> spaceAfter(rec->chars.size(), false);
-    for (const InkPair &p : pairs)
-        spaceAfter[p.left] = !p.blankRead && wordGap.parts(p);
-    if (!spaceAfter.contains(true))
+    QList<bool> judgedCut(rec->chars.size(), false);
+    const double dotMargin = kDotMarkSpaceShare * wordGap.heightGap;
+    for (qsizetype at = 0; at < pairs.size(); ++at) {
+        const InkPair &p = pairs.at(at);
+        const bool besideMarks = spacedBesideDotMarks(pairs, at, *rec, dotMargin);
+        if (p.blankRead) {
+            const bool joins = wordGap.joinsAcrossBlank(p) || !besideMarks;
+            for (qsizetype k = p.left + 1; k < p.right && joins; ++k)
+                judgedCut[k] = true;
+            continue;
+        }
+        const bool cut = p.left + 1 < p.right;
+        spaceAfter[p.left] = (cut ? wordGap.partsAtCut(p) : wordGap.parts(p)) && besideMarks;
+        for (qsizetype k = p.left + 1; k < p.right; ++k)
+            judgedCut[k] = true;
+    }
+    if (!spaceAfter.contains(true) && !judgedCut.contains(true))
         return;
     RapidRecResult spaced = *rec;
     spaced.chars.clear();
     for (qsizetype i = 0; i < rec->chars.size(); ++i) {
         const RapidRecChar &c = rec->chars.at(i);
-        spaced.chars.append(c);
+        if (!judgedCut.at(i))
+            spaced.chars.append(c);
         if (spaceAfter.at(i)) {
             const RapidRecChar &next = rec->chars.at(i + 1);
             spaced.chars.append({u" "_s, c.endStep, c.endStep, std::min(c.confidence, next.confidence)});

@@ -239,7 +239,7 @@ RapidRecResult joinRapidLinePieces(const QList<RapidLinePiece> &pieces, const QL
             && !(rapidWritesNoSpaces(line.chars.last().text) && rapidWritesNoSpaces(placed.first().c.text))) {
             const double confidence = std::min(line.chars.last().confidence, placed.first().c.confidence);
             const double x = std::max(double(piece.left), line.chars.last().endStep + 1.0);
-            appendOnColumns({{u" "_s, 0, 0, confidence}, x, x + 1.0}, cropWidth, &line);
+            appendOnColumns({{u" "_s, 0, 0, confidence, {}, 0.0, true}, x, x + 1.0}, cropWidth, &line);
         }
         spacePending = false;
         for (const PlacedChar &p : placed)

@@ -16,6 +16,9 @@ struct RapidRecChar
     // steps after it, and its highest score there: empty and 0 when none.
     QString rival = {};
     double rivalScore = 0.0;
+    // A space put in where a long line was cut into pieces at a wide gap, not
+    // read by the recogniser: the ink judges it as it judges any other gap.
+    bool atCut = false;
 };
 
 struct RapidRecResult

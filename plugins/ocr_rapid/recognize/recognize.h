@@ -5,6 +5,7 @@
 // them settle, and the direction classifier.
 
 #include "recognize/cls_model.h"
+#include "recognize/currency_shapes.h"
 #include "recognize/curly_quotes.h"
 #include "recognize/half_width.h"
 #include "recognize/ink_boxes.h"

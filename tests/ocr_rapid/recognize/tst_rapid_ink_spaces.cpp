@@ -92,6 +92,8 @@ private slots:
     void charsFitTheirInk();
     void marksOnTheirInk_data();
     void marksOnTheirInk();
+    void blanksJudgedOnTheLine_data();
+    void blanksJudgedOnTheLine();
 };
 
 void TestRapidInkSpaces::spacesFromInk_data()
@@ -332,6 +334,66 @@ void TestRapidInkSpaces::marksOnTheirInk()
     for (qsizetype i = 0; i < text.size(); ++i)
         rec.chars.append({QString(text.at(i)), steps.at(i), steps.at(i), 0.9});
     rec.text = text;
+    fitRapidCharsToInk(columns, inkHeight, &rec);
+    insertRapidInkSpaces(columns, inkHeight, &rec);
+    QCOMPARE(rec.text, expected);
+}
+
+// As marksOnTheirInk, a ' ' in the text a space the recogniser read and a
+// '_' one a cut between two pieces of a long line put in.
+void TestRapidInkSpaces::blanksJudgedOnTheLine_data()
+{
+    QTest::addColumn<QString>("ink");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<int>("inkHeight");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a cut in a stop's cell is no space")
+        << monospacedCells(u"abcd..ef"_s) << u"abcd._.ef"_s << QList<int>{5, 13, 21, 29, 37, 41, 45, 53, 61} << 12
+        << u"abcd..ef"_s;
+    QTest::newRow("a cut at a word gap keeps its space")
+        << u"..###.###.......###.###.."_s << u"ab_cd"_s << QList<int>{3, 7, 12, 17, 21} << 10 << u"ab cd"_s;
+    // Letters 3 blank columns apart: a gap the recogniser left unread would
+    // need 8 columns, a cut's gap the 3 of a third of the ink height.
+    QTest::newRow("a cut at a narrow word gap of loose letters keeps its space")
+        << u"..###...###.......###...###.."_s << u"ab_cd"_s << QList<int>{3, 9, 14, 19, 25} << 10 << u"ab cd"_s;
+    QTest::newRow("a space read between marks one cell apart goes")
+        << monospacedCells(u"abcd..ef"_s) << u"abcd. .ef"_s << QList<int>{5, 13, 21, 29, 37, 41, 45, 53, 61} << 12
+        << u"abcd..ef"_s;
+    // A stop's ink 1 column, with the bearings of its advance beside it.
+    QTest::newRow("a space read in a stop's bearings goes")
+        << u"..###.###..#..###.###.."_s << u"ab .cd"_s << QList<int>{3, 7, 9, 11, 15, 19} << 10 << u"ab.cd"_s;
+    QTest::newRow("a space read before a stop set close to what follows stays")
+        << u"..###.###......#.###.###.."_s << u"ab .cd"_s << QList<int>{3, 7, 12, 15, 18, 22} << 10 << u"ab .cd"_s;
+    QTest::newRow("equal gaps beside a stop hold no space")
+        << u"..###.###....#....###.###.."_s << u"ab.cd"_s << QList<int>{3, 7, 13, 19, 23} << 10 << u"ab.cd"_s;
+    QTest::newRow("a space read between letters one cell apart stays")
+        << monospacedCells(u"abcdef"_s) << u"abc def"_s << QList<int>{5, 13, 21, 25, 29, 37, 45} << 12
+        << u"abc def"_s;
+    QTest::newRow("a space read in an empty cell stays")
+        << monospacedCells(u"abcd ef"_s) << u"abcd ef"_s << QList<int>{5, 13, 21, 29, 37, 45, 53} << 12
+        << u"abcd ef"_s;
+}
+
+void TestRapidInkSpaces::blanksJudgedOnTheLine()
+{
+    QFETCH(QString, ink);
+    QFETCH(QString, text);
+    QFETCH(QList<int>, steps);
+    QFETCH(int, inkHeight);
+    QFETCH(QString, expected);
+
+    QList<bool> columns;
+    for (const QChar c : std::as_const(ink))
+        columns.append(c == u'#');
+    RapidRecResult rec;
+    rec.timeSteps = int(columns.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool cut = text.at(i) == u'_';
+        rec.chars.append({cut ? u" "_s : QString(text.at(i)), steps.at(i), steps.at(i), 0.9, {}, 0.0, cut});
+    }
+    rec.text = QString(text).replace(u'_', u' ');
     fitRapidCharsToInk(columns, inkHeight, &rec);
     insertRapidInkSpaces(columns, inkHeight, &rec);
     QCOMPARE(rec.text, expected);
