@@ -17,3 +17,5 @@
 #include "recognize/scripts.h"
 #include "recognize/speck_marks.h"
 #include "recognize/stop_shapes.h"
+#include "recognize/word_list.h"
+#include "recognize/word_shapes.h"
