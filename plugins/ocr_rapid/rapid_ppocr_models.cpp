@@ -244,6 +244,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     fitRapidCharsToInk(ink.columns, ink.height, rec);
     insertRapidInkSpaces(ink, rec);
     readRapidCommasFromInk(ink, rec);
+    readRapidDashesFromInk(ink, rec);
     readRapidLigatures(rec);
     return true;
 }
