@@ -17,6 +17,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The word list OCR tells letters and digits of one shape apart by.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us")
 # Qt Gui itself reads PNG, JPEG and GIF; the image-format plugins add TIFF, WebP and others.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins")
 

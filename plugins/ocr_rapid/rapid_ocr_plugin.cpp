@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "rapid_call_guard.h"
+#include "recognize/word_list.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +26,9 @@ bool RapidOcrPlugin::isAvailable(QString *error) const
             if (!checkRapidModelPaths(paths, error))
                 return false;
             // Available either way; the note tells what a missing classifier costs.
-            const QString note = rapidModelPathsNote(paths);
+            QStringList notes{rapidModelPathsNote(paths), rapidWordListNote()};
+            notes.removeAll(QString());
+            const QString note = notes.join(u"; "_s);
             if (error && !note.isEmpty())
                 *error = note;
             return true;

@@ -257,6 +257,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     readRapidCurrencySigns(crop, rec);
     insertRapidInkSpaces(ink, rec);
     readRapidCommasFromInk(ink, rec);
+    readRapidDashesFromInk(ink, rec);
     readRapidLigatures(rec);
     return true;
 }

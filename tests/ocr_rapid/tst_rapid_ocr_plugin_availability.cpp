@@ -24,6 +24,12 @@ bool writeStandIn(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write("stands in for a model\n") > 0;
 }
 
+// The word list is found by its file names alone, as the models are.
+bool writeWordListStandIn(const QString &dir)
+{
+    return writeStandIn(QDir(dir).filePath(u"en_US.aff"_s)) && writeStandIn(QDir(dir).filePath(u"en_US.dic"_s));
+}
+
 } // namespace
 
 // What the built plugin tells before it reads anything: its names, and
@@ -38,18 +44,24 @@ private slots:
     void identity();
     void availability_data();
     void availability();
+    void wordList_data();
+    void wordList();
 
 private:
     std::unique_ptr<QTemporaryDir> dataHome;
     std::unique_ptr<QTemporaryDir> modelDir;
+    std::unique_ptr<QTemporaryDir> wordListDir;
 };
 
 void TestRapidOcrPluginAvailability::init()
 {
     dataHome = std::make_unique<QTemporaryDir>();
     modelDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dataHome->isValid() && modelDir->isValid());
+    wordListDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dataHome->isValid() && modelDir->isValid() && wordListDir->isValid());
     isolateModelSearch(dataHome->path());
+    QVERIFY(writeWordListStandIn(wordListDir->path()));
+    qputenv("DICPATH", wordListDir->path().toLocal8Bit());
 }
 
 void TestRapidOcrPluginAvailability::identity()
@@ -137,6 +149,34 @@ void TestRapidOcrPluginAvailability::availability()
                             + u" KELO_PANE_OCR_MODEL_DIR names a folder to search first"_s);
     else
         QCOMPARE(error, expectedError);
+}
+
+void TestRapidOcrPluginAvailability::wordList_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("installed") << true;
+    QTest::newRow("not installed") << false;
+}
+
+// Without the word list the plugin still reads, and says what it reads less well.
+void TestRapidOcrPluginAvailability::wordList()
+{
+    QFETCH(bool, installed);
+    const QString dir = QDir(modelDir->path()).canonicalPath();
+    for (const QString &name : kModelFiles + QStringList{kClsModel})
+        QVERIFY(writeStandIn(QDir(dir).filePath(name)));
+    qputenv("KELO_PANE_OCR_MODEL_DIR", dir.toLocal8Bit());
+    if (!installed)
+        QVERIFY(QFile::remove(QDir(wordListDir->path()).filePath(u"en_US.dic"_s)));
+
+    FreshPlugin plugin;
+    QString note = u"untouched"_s;
+    QVERIFY(plugin.ocr->isAvailable(&note));
+    if (installed)
+        QCOMPARE(note, u"untouched"_s);
+    else
+        QCOMPARE(note, u"no English word list (hunspell en_US.dic in %1) found: letters and digits of one shape "
+                       "(l and I, O and 0) are told apart by their neighbours only"_s.arg(wordListDir->path()));
 }
 
 QTEST_MAIN(TestRapidOcrPluginAvailability)

@@ -7,6 +7,7 @@
 #include "recognize/cls_model.h"
 #include "recognize/currency_shapes.h"
 #include "recognize/curly_quotes.h"
+#include "recognize/dash_shapes.h"
 #include "recognize/half_width.h"
 #include "recognize/ink_boxes.h"
 #include "recognize/ink_spaces.h"
@@ -18,3 +19,5 @@
 #include "recognize/scripts.h"
 #include "recognize/speck_marks.h"
 #include "recognize/stop_shapes.h"
+#include "recognize/word_list.h"
+#include "recognize/word_shapes.h"

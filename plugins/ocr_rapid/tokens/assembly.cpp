@@ -13,6 +13,7 @@ void appendRapidBoxTokens(const RapidRecResult &read, const QRect &box, int line
     RapidRecResult rec = read;
     narrowRapidLatinForms(&rec);
     readRapidZerosAsLetters(&rec);
+    readRapidWordShapes(&rec, rapidEnglishWords());
     closeRapidCurlyQuotes(&rec);
     const QRectF lineRect(box);
     const QList<RapidOcrWordSegment> segments = buildRapidOcrWordSegments(rec, lineRect);

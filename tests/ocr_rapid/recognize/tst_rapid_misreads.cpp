@@ -2,7 +2,12 @@
 #include "recognize/letter_zeros.h"
 #include "recognize/ligatures.h"
 #include "recognize/speck_marks.h"
+#include "recognize/word_list.h"
+#include "recognize/word_shapes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +51,32 @@ RapidRecResult onInk(const QString &description)
     rec.text = kelopane::ocr_rapid::rapidRecText(rec.chars);
     rec.timeSteps = column;
     return rec;
+}
+
+// One character per time step; "x{Ys}" gives the x its runner-up Y scored s,
+// as in "Js{S.12}".
+RapidRecResult withRivals(const QString &description)
+{
+    RapidRecResult rec;
+    for (qsizetype i = 0; i < description.size(); ++i) {
+        RapidRecChar c{QString(description.at(i)), int(rec.chars.size()), int(rec.chars.size()), 0.9};
+        if (i + 1 < description.size() && description.at(i + 1) == u'{') {
+            const qsizetype close = description.indexOf(u'}', i);
+            c.rival = description.mid(i + 2, 1);
+            c.rivalScore = description.mid(i + 3, close - i - 3).toDouble();
+            i = close;
+        }
+        rec.chars.append(c);
+    }
+    rec.text = kelopane::ocr_rapid::rapidRecText(rec.chars);
+    rec.timeSteps = int(rec.chars.size());
+    return rec;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -149,6 +180,63 @@ private slots:
         QVERIFY2(placed.join(u' ').contains(columns), qPrintable(placed.join(u' ')));
     }
 
+    void initTestCase()
+    {
+        QVERIFY(wordListDir.isValid());
+        const QString aff = QDir(wordListDir.path()).filePath(u"words.aff"_s);
+        const QString dic = QDir(wordListDir.path()).filePath(u"words.dic"_s);
+        QVERIFY(writeFile(aff, "SET UTF-8\n"));
+        QVERIFY(writeFile(dic, "8\ncat\ncot\nexternal\nisn't\nism\nAPI\nLinux\ncd\n"));
+        QString error;
+        QVERIFY2(words.load(aff, dic, &error), qPrintable(error));
+        QVERIFY(words.contains(u"External"_s));
+        QVERIFY(words.contains(u"1900"_s));
+        QVERIFY(!words.contains(u"extermal"_s));
+    }
+
+    void wordShapes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("withWordList");
+        QTest::newRow("an l after capitals") << u"the APl and ASCll"_s << u"the API and ASCII"_s << false;
+        QTest::newRow("an l after a capital alone") << u"Al tools"_s << u"AI tools"_s << false;
+        QTest::newRow("ls between capitals") << u"(MllT)"_s << u"(MIIT)"_s << false;
+        QTest::newRow("small letters the capitals scored beside")
+            << u"Js{S.12}o{O.27}N, Ww{W.38}W-Authenticate, PRo{O.20}Ti{I.36}P"_s << u"JSON, WWW-Authenticate, PROTIP"_s << false;
+        QTest::newRow("capitals after small letters of a word") << u"openSUs{S.29}E"_s << u"openSUSE"_s << false;
+        QTest::newRow("words with small letters stay") << u"All Ill Cola IDs"_s << u"All Ill Cola IDs"_s << false;
+        QTest::newRow("small letters the recogniser was sure of stay")
+            << u"Qo{0.00}S, Do{O.02}S and Po{O.00}C"_s << u"QoS, DoS and PoC"_s << false;
+        QTest::newRow("o in numbers") << u"4,ooo,ooo+ \"^2.0.o\" (o.5)"_s << u"4,000,000+ \"^2.0.0\" (0.5)"_s << false;
+        QTest::newRow("o and theta in versions") << u"nvm/vo.40.6/ vθ.0.0"_s << u"nvm/v0.40.6/ v0.0.0"_s << false;
+        QTest::newRow("o beside letters stays") << u"foo.1 2.org No.1 o.O vvo.1"_s << u"foo.1 2.org No.1 o.O vvo.1"_s
+                                                << false;
+        QTest::newRow("runners-up that spell a word") << u"extem{r.3}m{n.24}al"_s << u"external"_s << true;
+        QTest::newRow("digits spelling a number")
+            << u"in i{1.3}g{9.3}o{0.2}o{0.25},"_s << u"in 1900,"_s << true;
+        QTest::newRow("a word read as printed stays") << u"ca{o.4}t"_s << u"cat"_s << true;
+        QTest::newRow("an apostrophe inside a word") << u"isn{m.3}'t"_s << u"isn't"_s << true;
+        QTest::newRow("runners-up scored low stay") << u"exterm{n.05}al"_s << u"extermal"_s << true;
+        QTest::newRow("a runner-up in the other case") << u"l{L.3}inux"_s << u"linux"_s << true;
+        QTest::newRow("two characters read as a number only") << u"2l{1.3}:20 f{c.5}d"_s << u"21:20 fd"_s << true;
+        QTest::newRow("no word list") << u"exterm{n.24}al"_s << u"extermal"_s << false;
+    }
+
+    void wordShapes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        QFETCH(bool, withWordList);
+        RapidRecResult rec = withRivals(read);
+        const qsizetype count = rec.chars.size();
+        const kelopane::ocr_rapid::RapidWordList none;
+        kelopane::ocr_rapid::readRapidWordShapes(&rec, withWordList ? words : none);
+        QCOMPARE(rec.text, expected);
+        QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
+        QCOMPARE(rec.chars.size(), count);
+    }
+
     void speckMarks_data()
     {
         QTest::addColumn<QString>("read");
@@ -171,6 +259,10 @@ private slots:
         if (expected.isEmpty())
             QCOMPARE(rec.confidence, 0.0);
     }
+
+private:
+    QTemporaryDir wordListDir;
+    kelopane::ocr_rapid::RapidWordList words;
 };
 
 QTEST_MAIN(TestRapidMisreads)
