@@ -100,6 +100,7 @@ RapidPpOcrModels::~RapidPpOcrModels()
     waitFor(environmentMade);
     waitFor(recognizerLoad);
     waitFor(classifierLoad);
+    waitFor(wordListLoad);
     waitFor(lineSessionLoad);
 }
 
@@ -122,10 +123,17 @@ bool RapidPpOcrModels::load(QString *error)
         classifierLoad = loadAside([this, paths, cacheDir] {
             return classifier.load(paths.clsModel, cacheDir, &classifierError);
         });
+    // Reading the English word list takes some 30 ms, which a worker spends
+    // meanwhile too, rather than the first line that needs it.
+    wordListLoad = loadAside([] {
+        rapidEnglishWords();
+        return true;
+    });
     if (detector.load(paths.detModel, cacheDir, error))
         return true;
     waitFor(recognizerLoad);
     waitFor(classifierLoad);
+    waitFor(wordListLoad);
     waitFor(lineSessionLoad);
     return false;
 }

@@ -50,6 +50,7 @@ private:
     RapidClsModel classifier;
     std::future<bool> recognizerLoad;
     std::future<bool> classifierLoad;
+    std::future<bool> wordListLoad;
     std::future<bool> lineSessionLoad;
     std::future<bool> environmentMade;
     std::shared_ptr<void> environment;
