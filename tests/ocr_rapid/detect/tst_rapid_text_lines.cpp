@@ -1,4 +1,5 @@
 #include "band_map.h"
+#include "detect/line_overlaps.h"
 #include "detect/text_lines.h"
 
 #include <QPainter>
@@ -31,6 +32,8 @@ private slots:
     void lineOrientation();
     void merge_data();
     void merge();
+    void partOverlaps_data();
+    void partOverlaps();
 };
 
 void TestRapidTextLines::lineOrientation_data()
@@ -169,6 +172,61 @@ void TestRapidTextLines::merge()
     for (const RapidTextLine &line : expected)
         expectedBoxes << line.box;
     QCOMPARE(boxes, expectedBoxes);
+}
+
+void TestRapidTextLines::partOverlaps_data()
+{
+    QTest::addColumn<QList<QRect>>("ink");
+    QTest::addColumn<QList<QRect>>("boxes");
+    QTest::addColumn<QList<QRect>>("expected");
+    // A prompt's ink ends at x 40 and the line's starts at 55; the line's box
+    // reaches back over the prompt's last mark.
+    const QRect prompt(10, 20, 31, 16);
+    const QRect text(55, 18, 200, 20);
+    QTest::newRow("a prompt's last mark stays out of the line after it")
+        << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(34, 12, 227, 32)}
+        << QList{QRect(4, 14, 41, 28), QRect(45, 12, 216, 32)};
+    QTest::newRow("the order of the boxes does not matter")
+        << QList{prompt, text} << QList{QRect(34, 12, 227, 32), QRect(4, 14, 44, 28)}
+        << QList{QRect(45, 12, 216, 32), QRect(4, 14, 41, 28)};
+    QTest::newRow("the widest gap of the overlap takes the cut")
+        << QList{prompt, QRect(42, 20, 2, 16), text} << QList{QRect(4, 14, 44, 28), QRect(34, 12, 227, 32)}
+        << QList{QRect(4, 14, 42, 28), QRect(46, 12, 215, 32)};
+    QTest::newRow("ink through the overlap is cut in its middle")
+        << QList{QRect(10, 20, 245, 16)} << QList{QRect(4, 14, 44, 28), QRect(34, 12, 227, 32)}
+        << QList{QRect(4, 14, 37, 28), QRect(41, 12, 220, 32)};
+    QTest::newRow("lines above each other stay")
+        << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(34, 40, 227, 32)}
+        << QList{QRect(4, 14, 44, 28), QRect(34, 40, 227, 32)};
+    QTest::newRow("a box mostly within another stays")
+        << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(10, 12, 251, 32)}
+        << QList{QRect(4, 14, 44, 28), QRect(10, 12, 251, 32)};
+    QTest::newRow("boxes that only touch stay")
+        << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(48, 12, 213, 32)}
+        << QList{QRect(4, 14, 44, 28), QRect(48, 12, 213, 32)};
+}
+
+void TestRapidTextLines::partOverlaps()
+{
+    QFETCH(QList<QRect>, ink);
+    QFETCH(QList<QRect>, boxes);
+    QFETCH(QList<QRect>, expected);
+    QImage page(300, 80, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    for (const QRect &r : std::as_const(ink))
+        painter.fillRect(r, Qt::black);
+    painter.end();
+    QList<RapidTextLine> lines;
+    for (const QRect &box : std::as_const(boxes))
+        lines << level(box);
+    partRapidOverlappingLines(page, 0, qRgb(255, 255, 255), &lines);
+    QList<QRect> parted;
+    for (const RapidTextLine &line : std::as_const(lines)) {
+        QCOMPARE(line.center, QRectF(line.box).center());
+        parted << line.box;
+    }
+    QCOMPARE(parted, expected);
 }
 
 QTEST_MAIN(TestRapidTextLines)

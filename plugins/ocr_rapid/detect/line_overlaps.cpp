@@ -1,0 +1,106 @@
+#include "detect/line_overlaps.h"
+
+#include "engine/ink.h"
+
+#include <algorithm>
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+// Boxes that overlap by more than this share of the narrower one are not two
+// lines meeting at their ends but one box over another, which the merge of
+// detection's passes settles.
+constexpr double kMaxEndOverlapShare = 0.5;
+
+bool onOneTextLine(const QRect &a, const QRect &b)
+{
+    const int ay = a.center().y();
+    const int by = b.center().y();
+    return ay >= b.top() && ay <= b.bottom() && by >= a.top() && by <= a.bottom();
+}
+
+struct PagePixels
+{
+    const QImage &image;
+    int margin = 0;
+    int backgroundGrey = 0;
+
+    bool inkAt(int x, int y) const
+    {
+        const QPoint p(x - margin, y - margin);
+        return image.rect().contains(p) && rapidIsCropInk(qGray(image.pixel(p)), backgroundGrey);
+    }
+
+    bool columnIsFree(int x, int top, int bottom) const
+    {
+        for (int y = top; y <= bottom; ++y) {
+            if (inkAt(x, y))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The column after which the first box ends: the middle of the widest
+// ink-free run of the overlap, or the overlap's middle.
+int cutColumn(const PagePixels &page, const QRect &first, const QRect &second)
+{
+    const int top = std::max(first.top(), second.top());
+    const int bottom = std::min(first.bottom(), second.bottom());
+    int bestStart = -1, bestLength = 0, runStart = -1;
+    for (int x = second.left(); x <= first.right() + 1; ++x) {
+        const bool free = x <= first.right() && page.columnIsFree(x, top, bottom);
+        if (free && runStart < 0)
+            runStart = x;
+        if (!free && runStart >= 0) {
+            if (x - runStart > bestLength) {
+                bestStart = runStart;
+                bestLength = x - runStart;
+            }
+            runStart = -1;
+        }
+    }
+    if (bestLength == 0)
+        return (second.left() + first.right()) / 2;
+    return bestStart + (bestLength - 1) / 2;
+}
+
+void setBox(RapidTextLine *line, const QRect &box)
+{
+    line->box = box;
+    line->center = QRectF(box).center();
+    line->size = QSizeF(box.size());
+}
+
+void partPair(const PagePixels &page, RapidTextLine *a, RapidTextLine *b)
+{
+    RapidTextLine *first = a->box.left() <= b->box.left() ? a : b;
+    RapidTextLine *second = first == a ? b : a;
+    const QRect f = first->box;
+    const QRect s = second->box;
+    const int overlap = f.right() - s.left() + 1;
+    if (overlap <= 0 || s.right() <= f.right() || s.left() <= f.left()
+        || overlap > kMaxEndOverlapShare * std::min(f.width(), s.width()) || !onOneTextLine(f, s))
+        return;
+    const int cut = cutColumn(page, f, s);
+    setBox(first, QRect(QPoint(f.left(), f.top()), QPoint(cut, f.bottom())));
+    setBox(second, QRect(QPoint(cut + 1, s.top()), QPoint(s.right(), s.bottom())));
+}
+
+} // namespace
+
+void partRapidOverlappingLines(const QImage &image, int margin, QRgb background, QList<RapidTextLine> *lines)
+{
+    const PagePixels page{image, margin, qGray(background)};
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        for (qsizetype j = i + 1; j < lines->size(); ++j) {
+            RapidTextLine &a = (*lines)[i];
+            RapidTextLine &b = (*lines)[j];
+            if (a.angle == 0.0 && b.angle == 0.0)
+                partPair(page, &a, &b);
+        }
+    }
+}
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "detect/text_lines.h"
+
+#include <QImage>
+#include <QList>
+#include <QRgb>
+
+namespace kelopane::ocr_rapid {
+
+// Parts the level lines of one text line whose boxes detection's expansion
+// made overlap at their ends, so that no crop holds a sliver of the letter
+// at the other's end: read, that sliver becomes a letter of its own (the
+// last ">" of a ">>>" prompt read again before "r = ...", the end of
+// "@param"'s "m" as "n" before "j"). Each such pair is cut in the widest run
+// of ink-free columns of their overlap, or in its middle when ink runs
+// through it. The page is image at (margin, margin) on its background, as
+// the lines' boxes see it. A box lying mostly within another, and lines of
+// different text lines, are left as they are.
+void partRapidOverlappingLines(const QImage &image, int margin, QRgb background, QList<RapidTextLine> *lines);
+
+} // namespace kelopane::ocr_rapid
