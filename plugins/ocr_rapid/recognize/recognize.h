@@ -6,6 +6,7 @@
 
 #include "recognize/cls_model.h"
 #include "recognize/curly_quotes.h"
+#include "recognize/glyph_context.h"
 #include "recognize/half_width.h"
 #include "recognize/ink_boxes.h"
 #include "recognize/ink_spaces.h"
