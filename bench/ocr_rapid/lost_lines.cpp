@@ -25,6 +25,12 @@ constexpr double kMaxTextShare = 3.0;
 // and below it: a piece of a larger glyph, as the stem of a drop cap that is
 // read into its word, not a line of text.
 constexpr double kGlyphPieceShare = 0.8;
+// Share of its ink's rectangle that the ink of a picture fills (a file
+// listing's folder icon, a filled square); the strokes of letters fill at
+// most about half of it, and a bar such as "l" or "-" is thin.
+constexpr double kPictureFill = 0.75;
+// A bar is at most this share of its length across.
+constexpr double kBarShare = 0.5;
 // Pixels by which a token may start before the end of the one before it:
 // boxes on the ink of neighbouring letters touch.
 constexpr double kTouching = 2.0;
@@ -72,6 +78,23 @@ bool pieceOfLargerGlyph(const QImage &page, QRgb background, const QRect &box)
     return columns > 0 && throughBoth >= kGlyphPieceShare * columns;
 }
 
+bool solidPicture(const QImage &page, QRgb background, const QRect &box)
+{
+    QRect ink;
+    qint64 inked = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (rapidIsInk(page.pixel(x, y), background)) {
+                ink |= QRect(x, y, 1, 1);
+                ++inked;
+            }
+        }
+    }
+    const int across = std::min(ink.width(), ink.height());
+    const int along = std::max(ink.width(), ink.height());
+    return !ink.isEmpty() && across > kBarShare * along && inked >= kPictureFill * ink.width() * ink.height();
+}
+
 } // namespace
 
 QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
@@ -89,7 +112,7 @@ QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
     QList<int> bands;
     for (const RapidTextLine &line : rapidTextLines(map, 1.0, 1.0, page.size())) {
         const int band = rapidLineInkHeight(page, background, line.box);
-        if (band <= 0 || pieceOfLargerGlyph(page, background, line.box))
+        if (band <= 0 || pieceOfLargerGlyph(page, background, line.box) || solidPicture(page, background, line.box))
             continue;
         boxes << line.box.translated(-margin, -margin).intersected(argb32.rect());
         bands << band;

@@ -16,8 +16,9 @@ namespace bench_lost_lines {
 // pixels: the whole page within the detection cap, the stitched map of its
 // tiles on a larger page, each line's region as detection expands it. Only
 // lines whose ink is one band of text height are kept: not bullets, rules or
-// specks, not pictures, nor boxes over several lines, nor pieces of a larger
-// glyph whose ink runs on through the box (a drop cap's stem).
+// specks, not pictures (nor an icon whose ink fills its rectangle), nor boxes
+// over several lines, nor pieces of a larger glyph whose ink runs on through
+// the box (a drop cap's stem).
 QList<QRect> mapTextLines(kelopane::ocr_rapid::RapidDetModel *detector, const QImage &image);
 
 // The map lines that no token ends up in: no token's box meets the line with
