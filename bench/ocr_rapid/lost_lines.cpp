@@ -31,6 +31,11 @@ constexpr double kGlyphPieceShare = 0.8;
 constexpr double kPictureFill = 0.75;
 // A bar is at most this share of its length across.
 constexpr double kBarShare = 0.5;
+// Share of the lower box's height that two tokens of a line have in common
+// when they stand side by side on it; a token of the next line of a table's
+// cell of two lines, which the row reads in its place after the first,
+// stands below the one before it and holds other ink.
+constexpr double kSideBySideRows = 0.5;
 // Pixels by which a token may start before the end of the one before it:
 // boxes on the ink of neighbouring letters touch.
 constexpr double kTouching = 2.0;
@@ -151,8 +156,13 @@ int tokensOverTheOneBefore(const QList<OcrToken> &tokens)
     int over = 0;
     for (const QList<OcrToken> &line : std::as_const(lines)) {
         const QList<OcrToken> level = kelopane::host::ocrLevelLine(line);
-        for (qsizetype i = 1; i < level.size(); ++i)
-            over += level.at(i).boundingBox.left() < level.at(i - 1).boundingBox.right() - kTouching ? 1 : 0;
+        for (qsizetype i = 1; i < level.size(); ++i) {
+            const QRectF &box = level.at(i).boundingBox;
+            const QRectF &before = level.at(i - 1).boundingBox;
+            const double sharedRows = std::min(box.bottom(), before.bottom()) - std::max(box.top(), before.top());
+            over += box.left() < before.right() - kTouching
+                    && sharedRows >= kSideBySideRows * std::min(box.height(), before.height());
+        }
     }
     return over;
 }

@@ -26,7 +26,9 @@ QList<QRect> mapTextLines(kelopane::ocr_rapid::RapidDetModel *detector, const QI
 QList<QRect> lostLines(const QList<QRect> &mapLines, const QList<kelopane::plugin::OcrToken> &tokens);
 
 // Tokens whose box, with their line turned level, starts inside the box of
-// the token before them on their line or lies within it.
+// the token before them on their line or lies within it, beside it on the
+// same rows: the same ink read twice. A token of a table cell's second line,
+// which the row reads after the cell's first, stands below the one before.
 int tokensOverTheOneBefore(const QList<kelopane::plugin::OcrToken> &tokens);
 
 } // namespace bench_lost_lines
