@@ -21,6 +21,14 @@ RapidTextLine level(const QRect &box)
     return {QRectF(box).center(), QSizeF(box.size()), 0.0, box};
 }
 
+// A line turned by angle degrees about centre, its box the one around it.
+RapidTextLine tilted(const QPointF &centre, const QSizeF &size, double angle)
+{
+    RapidTextLine line{centre, size, angle, QRect()};
+    line.box = rapidTextLinePolygon(line).boundingRect().toAlignedRect();
+    return line;
+}
+
 } // namespace
 
 class TestRapidTextLines : public QObject
@@ -156,6 +164,19 @@ void TestRapidTextLines::merge_data()
     QTest::newRow("the blurred starts of small lines give way to the lines")
         << smallLines << QList{level(QRect(51, 407, 133, 97))} << smallLines;
 
+    // A line of 38-pixel type turned by a degree, from x 2673 to 3131, and a
+    // bit of its first letter's top that the map left at its start.
+    const RapidTextLine askew = tilted(QPointF(2902, 2052), QSizeF(458, 38), 1.07);
+    const RapidTextLine bitAtStart = level(QRect(2667, 2039, 21, 17));
+    QTest::newRow("a bit within a tilted line goes into it")
+        << QList{askew, bitAtStart} << QList<RapidTextLine>{}
+        << QList{tilted(QPointF(2899, 2052), QSizeF(464, 38), 1.07)};
+    QTest::newRow("a bullet before a tilted line stays its own")
+        << QList{askew, level(QRect(2636, 2040, 16, 16))} << QList<RapidTextLine>{}
+        << QList{askew, level(QRect(2636, 2040, 16, 16))};
+    QTest::newRow("a word beside a tilted line stays its own")
+        << QList{askew, level(QRect(2543, 2027, 124, 39))} << QList<RapidTextLine>{}
+        << QList{askew, level(QRect(2543, 2027, 124, 39))};
     const RapidTextLine alone = level(QRect(1200, 40, 300, 24));
     QTest::newRow("a line no tile found is kept") << QList{tileLine} << QList{alone} << QList{alone, tileLine};
 }
