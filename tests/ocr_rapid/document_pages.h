@@ -7,8 +7,8 @@
 // to black and white and reduced, the same magazine layout as a full 300-dpi
 // scan (a textured photo, lines ragged around it, six lines of caption
 // between the columns), a ruled table and a two-page spread scanned at 300
-// dpi a degree askew, each with its text in reading
-// order (a column read whole before the next, table rows across).
+// dpi a degree askew, each with its text in reading order (a column read
+// whole before the next, table rows across).
 namespace layout_pages {
 
 // One page per family. Needs a QGuiApplication.
