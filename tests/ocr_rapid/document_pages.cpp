@@ -592,7 +592,12 @@ LayoutPage tiltedSpread()
 
 QList<LayoutPage> documentPages()
 {
-    return {paper(), magazineSpread(), magazinePage(), ruledTable(), magazineScan(), tiltedSpread()};
+    return {paper(), magazineSpread(), magazinePage(), ruledTable(), magazineScan()};
+}
+
+QList<LayoutPage> askewDocumentPages()
+{
+    return {tiltedSpread()};
 }
 
 } // namespace layout_pages
