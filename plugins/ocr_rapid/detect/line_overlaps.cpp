@@ -1,13 +1,22 @@
 #include "detect/line_overlaps.h"
 
-#include "engine/ink.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kelopane::ocr_rapid {
 
 namespace {
 
+// A box less than this share of the other's height beside it is a bit of a
+// letter of its line (the arm of a T that opens a line, which the line's box
+// holds), not a prompt or a word of its own; the merge of detection's passes
+// takes such bits in.
+constexpr double kMinPartedHeightShare = 0.5;
+// A column of the overlap is free only when it holds not even the faint
+// anti-aliased fringe of a letter, in grey levels off the background: a box
+// whose crop starts on the fringe reads it as a dot of its own.
+constexpr int kFringeContrast = 16;
 // Boxes that overlap by more than this share of the narrower one are not two
 // lines meeting at their ends but one box over another, which the merge of
 // detection's passes settles.
@@ -29,7 +38,7 @@ struct PagePixels
     bool inkAt(int x, int y) const
     {
         const QPoint p(x - margin, y - margin);
-        return image.rect().contains(p) && rapidIsCropInk(qGray(image.pixel(p)), backgroundGrey);
+        return image.rect().contains(p) && std::abs(qGray(image.pixel(p)) - backgroundGrey) > kFringeContrast;
     }
 
     bool columnIsFree(int x, int top, int bottom) const
@@ -42,9 +51,16 @@ struct PagePixels
     }
 };
 
-// The column after which the first box ends: the middle of the widest
-// ink-free run of the overlap, or the overlap's middle.
-int cutColumn(const PagePixels &page, const QRect &first, const QRect &second)
+// The columns the two boxes may share: the widest ink-free run of the
+// overlap, where each box keeps all of it as margin; where ink runs through
+// the overlap, none, the boxes meeting in its middle.
+struct Seam
+{
+    int firstRight = 0;
+    int secondLeft = 0;
+};
+
+Seam seamOf(const PagePixels &page, const QRect &first, const QRect &second)
 {
     const int top = std::max(first.top(), second.top());
     const int bottom = std::min(first.bottom(), second.bottom());
@@ -61,9 +77,11 @@ int cutColumn(const PagePixels &page, const QRect &first, const QRect &second)
             runStart = -1;
         }
     }
-    if (bestLength == 0)
-        return (second.left() + first.right()) / 2;
-    return bestStart + (bestLength - 1) / 2;
+    if (bestLength == 0) {
+        const int middle = (second.left() + first.right()) / 2;
+        return {middle, middle + 1};
+    }
+    return {bestStart + bestLength - 1, bestStart};
 }
 
 void setBox(RapidTextLine *line, const QRect &box)
@@ -81,11 +99,12 @@ void partPair(const PagePixels &page, RapidTextLine *a, RapidTextLine *b)
     const QRect s = second->box;
     const int overlap = f.right() - s.left() + 1;
     if (overlap <= 0 || s.right() <= f.right() || s.left() <= f.left()
-        || overlap > kMaxEndOverlapShare * std::min(f.width(), s.width()) || !onOneTextLine(f, s))
+        || overlap > kMaxEndOverlapShare * std::min(f.width(), s.width()) || !onOneTextLine(f, s)
+        || std::min(f.height(), s.height()) < kMinPartedHeightShare * std::max(f.height(), s.height()))
         return;
-    const int cut = cutColumn(page, f, s);
-    setBox(first, QRect(QPoint(f.left(), f.top()), QPoint(cut, f.bottom())));
-    setBox(second, QRect(QPoint(cut + 1, s.top()), QPoint(s.right(), s.bottom())));
+    const Seam seam = seamOf(page, f, s);
+    setBox(first, QRect(QPoint(f.left(), f.top()), QPoint(seam.firstRight, f.bottom())));
+    setBox(second, QRect(QPoint(seam.secondLeft, s.top()), QPoint(s.right(), s.bottom())));
 }
 
 } // namespace

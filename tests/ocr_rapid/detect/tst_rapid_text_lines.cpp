@@ -206,13 +206,13 @@ void TestRapidTextLines::partOverlaps_data()
     const QRect text(55, 18, 200, 20);
     QTest::newRow("a prompt's last mark stays out of the line after it")
         << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(34, 12, 227, 32)}
-        << QList{QRect(4, 14, 41, 28), QRect(45, 12, 216, 32)};
+        << QList{QRect(4, 14, 44, 28), QRect(41, 12, 220, 32)};
     QTest::newRow("the order of the boxes does not matter")
         << QList{prompt, text} << QList{QRect(34, 12, 227, 32), QRect(4, 14, 44, 28)}
-        << QList{QRect(45, 12, 216, 32), QRect(4, 14, 41, 28)};
+        << QList{QRect(41, 12, 220, 32), QRect(4, 14, 44, 28)};
     QTest::newRow("the widest gap of the overlap takes the cut")
         << QList{prompt, QRect(42, 20, 2, 16), text} << QList{QRect(4, 14, 44, 28), QRect(34, 12, 227, 32)}
-        << QList{QRect(4, 14, 42, 28), QRect(46, 12, 215, 32)};
+        << QList{QRect(4, 14, 44, 28), QRect(44, 12, 217, 32)};
     QTest::newRow("ink through the overlap is cut in its middle")
         << QList{QRect(10, 20, 245, 16)} << QList{QRect(4, 14, 44, 28), QRect(34, 12, 227, 32)}
         << QList{QRect(4, 14, 37, 28), QRect(41, 12, 220, 32)};
@@ -222,6 +222,9 @@ void TestRapidTextLines::partOverlaps_data()
     QTest::newRow("a box mostly within another stays")
         << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(10, 12, 251, 32)}
         << QList{QRect(4, 14, 44, 28), QRect(10, 12, 251, 32)};
+    QTest::newRow("a bit of a letter far lower than its line leaves the line whole")
+        << QList{QRect(12, 22, 8, 4), text} << QList{QRect(4, 20, 20, 12), QRect(18, 12, 243, 32)}
+        << QList{QRect(4, 20, 20, 12), QRect(18, 12, 243, 32)};
     QTest::newRow("boxes that only touch stay")
         << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(48, 12, 213, 32)}
         << QList{QRect(4, 14, 44, 28), QRect(48, 12, 213, 32)};
