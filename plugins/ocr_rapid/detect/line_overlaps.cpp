@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace kelopane::ocr_rapid {
@@ -17,6 +18,12 @@ constexpr double kMinPartedHeightShare = 0.5;
 // anti-aliased fringe of a letter, in grey levels off the background: a box
 // whose crop starts on the fringe reads it as a dot of its own.
 constexpr int kFringeContrast = 16;
+// Lines tilted by more than this, in degrees, are left as they are: their
+// boxes take in the rows of their neighbours, and where a box's columns end
+// tells little of where along the line it ends. A page scanned askew leans
+// by a degree or two.
+constexpr double kMaxPartedTilt = 5.0;
+constexpr double kPi = 3.14159265358979323846;
 // Boxes that overlap by more than this share of the narrower one are not two
 // lines meeting at their ends but one box over another, which the merge of
 // detection's passes settles.
@@ -84,11 +91,31 @@ Seam seamOf(const PagePixels &page, const QRect &first, const QRect &second)
     return {bestStart + bestLength - 1, bestStart};
 }
 
-void setBox(RapidTextLine *line, const QRect &box)
+double across(const RapidTextLine &line)
 {
-    line->box = box;
-    line->center = QRectF(box).center();
-    line->size = QSizeF(box.size());
+    return line.angle == 0.0 ? line.box.height() : line.size.height();
+}
+
+// Moves the line's right or left end to column x (its last or its first),
+// along its axis for a tilted line.
+void moveEnd(RapidTextLine *line, int x, bool right)
+{
+    if (line->angle == 0.0) {
+        QRect box = line->box;
+        right ? box.setRight(x) : box.setLeft(x);
+        line->box = box;
+        line->center = QRectF(box).center();
+        line->size = QSizeF(box.size());
+        return;
+    }
+    const double radians = line->angle * kPi / 180.0;
+    const QPointF axis(std::cos(radians), std::sin(radians));
+    double from = -line->size.width() / 2.0, to = line->size.width() / 2.0;
+    const double along = ((right ? x + 1.0 : double(x)) - line->center.x()) / axis.x();
+    (right ? to : from) = along;
+    line->center += axis * ((from + to) / 2.0);
+    line->size.setWidth(to - from);
+    line->box = rapidTextLinePolygon(*line).boundingRect().toAlignedRect();
 }
 
 void partPair(const PagePixels &page, RapidTextLine *a, RapidTextLine *b)
@@ -100,11 +127,11 @@ void partPair(const PagePixels &page, RapidTextLine *a, RapidTextLine *b)
     const int overlap = f.right() - s.left() + 1;
     if (overlap <= 0 || s.right() <= f.right() || s.left() <= f.left()
         || overlap > kMaxEndOverlapShare * std::min(f.width(), s.width()) || !onOneTextLine(f, s)
-        || std::min(f.height(), s.height()) < kMinPartedHeightShare * std::max(f.height(), s.height()))
+        || std::min(across(*first), across(*second)) < kMinPartedHeightShare * std::max(across(*first), across(*second)))
         return;
     const Seam seam = seamOf(page, f, s);
-    setBox(first, QRect(QPoint(f.left(), f.top()), QPoint(seam.firstRight, f.bottom())));
-    setBox(second, QRect(QPoint(seam.secondLeft, s.top()), QPoint(s.right(), s.bottom())));
+    moveEnd(first, seam.firstRight, true);
+    moveEnd(second, seam.secondLeft, false);
 }
 
 } // namespace
@@ -116,7 +143,7 @@ void partRapidOverlappingLines(const QImage &image, int margin, QRgb background,
         for (qsizetype j = i + 1; j < lines->size(); ++j) {
             RapidTextLine &a = (*lines)[i];
             RapidTextLine &b = (*lines)[j];
-            if (a.angle == 0.0 && b.angle == 0.0)
+            if (std::abs(a.angle) <= kMaxPartedTilt && std::abs(b.angle) <= kMaxPartedTilt)
                 partPair(page, &a, &b);
         }
     }

@@ -42,6 +42,7 @@ private slots:
     void merge();
     void partOverlaps_data();
     void partOverlaps();
+    void partTiltedOverlap();
 };
 
 void TestRapidTextLines::lineOrientation_data()
@@ -251,6 +252,27 @@ void TestRapidTextLines::partOverlaps()
         parted << line.box;
     }
     QCOMPARE(parted, expected);
+}
+
+// The start of a line tilted by a degree reaches over a prompt's last mark,
+// as on a page scanned askew: the line is shortened along its axis to the
+// ink-free run after the mark, and keeps its tilt.
+void TestRapidTextLines::partTiltedOverlap()
+{
+    QImage page(300, 80, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.fillRect(QRect(10, 20, 31, 16), Qt::black);
+    painter.fillRect(QRect(55, 18, 200, 20), Qt::black);
+    painter.end();
+    const RapidTextLine prompt = level(QRect(4, 14, 44, 28));
+    QList<RapidTextLine> lines{prompt, tilted(QPointF(147.5, 28), QSizeF(227, 26), 1.0)};
+    QCOMPARE(lines.at(1).box, QRect(33, 13, 229, 30));
+    partRapidOverlappingLines(page, 0, qRgb(255, 255, 255), &lines);
+    QCOMPARE(lines.at(0).box, prompt.box);
+    QCOMPARE(lines.at(1).box, QRect(40, 13, 222, 30));
+    QCOMPARE(lines.at(1).angle, 1.0);
+    QVERIFY(std::abs(lines.at(1).size.height() - 26.0) < 1e-9);
 }
 
 QTEST_MAIN(TestRapidTextLines)
