@@ -305,7 +305,8 @@ int main(int argc, char **argv)
     std::printf("bench-ocr-layout: character accuracy (whitespace ignored, reading order included), ms per page\n");
     std::printf("%-28s %7s %7s %10s %9s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "now words",
                 "tess words", "before ms", "now ms", "tess ms", "time x");
-    const QList<LayoutPage> pages = layout_pages::layoutPages() + layout_pages::documentPages();
+    const QList<LayoutPage> pages = layout_pages::layoutPages() + layout_pages::documentPages()
+        + layout_pages::askewDocumentPages();
     QList<QList<OcrToken>> pageTokens;
     for (const LayoutPage &page : pages) {
         const QString expected = page.lines.join(u'\n');

@@ -84,7 +84,8 @@ int main(int argc, char **argv)
             ok = save(dir, page.family, u"%1-%2"_s.arg(page.name).arg(90 * turns),
                       kelopane::testing::turnedPage(page.image, turns), &count);
     }
-    for (const layout_pages::LayoutPage &page : layout_pages::layoutPages() + layout_pages::documentPages())
+    for (const layout_pages::LayoutPage &page : layout_pages::layoutPages() + layout_pages::documentPages()
+                                                     + layout_pages::askewDocumentPages())
         ok = ok && save(dir, u"layout"_s, page.family, page.image, &count);
     for (const token_pages::Page &page : token_pages::tokenPages(token_pages::kBenchmarkSeed)) {
         ok = ok && saveTruth(pagePath(dir, u"tokens"_s, page.name, count), page)

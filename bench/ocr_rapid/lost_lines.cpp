@@ -25,6 +25,17 @@ constexpr double kMaxTextShare = 3.0;
 // and below it: a piece of a larger glyph, as the stem of a drop cap that is
 // read into its word, not a line of text.
 constexpr double kGlyphPieceShare = 0.8;
+// Share of its ink's rectangle that the ink of a picture fills (a file
+// listing's folder icon, a filled square); the strokes of letters fill at
+// most about half of it, and a bar such as "l" or "-" is thin.
+constexpr double kPictureFill = 0.75;
+// A bar is at most this share of its length across.
+constexpr double kBarShare = 0.5;
+// Share of the lower box's height that two tokens of a line have in common
+// when they stand side by side on it; a token of the next line of a table's
+// cell of two lines, which the row reads in its place after the first,
+// stands below the one before it and holds other ink.
+constexpr double kSideBySideRows = 0.5;
 // Pixels by which a token may start before the end of the one before it:
 // boxes on the ink of neighbouring letters touch.
 constexpr double kTouching = 2.0;
@@ -72,6 +83,23 @@ bool pieceOfLargerGlyph(const QImage &page, QRgb background, const QRect &box)
     return columns > 0 && throughBoth >= kGlyphPieceShare * columns;
 }
 
+bool solidPicture(const QImage &page, QRgb background, const QRect &box)
+{
+    QRect ink;
+    qint64 inked = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (rapidIsInk(page.pixel(x, y), background)) {
+                ink |= QRect(x, y, 1, 1);
+                ++inked;
+            }
+        }
+    }
+    const int across = std::min(ink.width(), ink.height());
+    const int along = std::max(ink.width(), ink.height());
+    return !ink.isEmpty() && across > kBarShare * along && inked >= kPictureFill * ink.width() * ink.height();
+}
+
 } // namespace
 
 QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
@@ -89,7 +117,7 @@ QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
     QList<int> bands;
     for (const RapidTextLine &line : rapidTextLines(map, 1.0, 1.0, page.size())) {
         const int band = rapidLineInkHeight(page, background, line.box);
-        if (band <= 0 || pieceOfLargerGlyph(page, background, line.box))
+        if (band <= 0 || pieceOfLargerGlyph(page, background, line.box) || solidPicture(page, background, line.box))
             continue;
         boxes << line.box.translated(-margin, -margin).intersected(argb32.rect());
         bands << band;
@@ -128,8 +156,13 @@ int tokensOverTheOneBefore(const QList<OcrToken> &tokens)
     int over = 0;
     for (const QList<OcrToken> &line : std::as_const(lines)) {
         const QList<OcrToken> level = kelopane::host::ocrLevelLine(line);
-        for (qsizetype i = 1; i < level.size(); ++i)
-            over += level.at(i).boundingBox.left() < level.at(i - 1).boundingBox.right() - kTouching ? 1 : 0;
+        for (qsizetype i = 1; i < level.size(); ++i) {
+            const QRectF &box = level.at(i).boundingBox;
+            const QRectF &before = level.at(i - 1).boundingBox;
+            const double sharedRows = std::min(box.bottom(), before.bottom()) - std::max(box.top(), before.top());
+            over += box.left() < before.right() - kTouching
+                    && sharedRows >= kSideBySideRows * std::min(box.height(), before.height());
+        }
     }
     return over;
 }

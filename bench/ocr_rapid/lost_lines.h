@@ -16,8 +16,9 @@ namespace bench_lost_lines {
 // pixels: the whole page within the detection cap, the stitched map of its
 // tiles on a larger page, each line's region as detection expands it. Only
 // lines whose ink is one band of text height are kept: not bullets, rules or
-// specks, not pictures, nor boxes over several lines, nor pieces of a larger
-// glyph whose ink runs on through the box (a drop cap's stem).
+// specks, not pictures (nor an icon whose ink fills its rectangle), nor boxes
+// over several lines, nor pieces of a larger glyph whose ink runs on through
+// the box (a drop cap's stem).
 QList<QRect> mapTextLines(kelopane::ocr_rapid::RapidDetModel *detector, const QImage &image);
 
 // The map lines that no token ends up in: no token's box meets the line with
@@ -25,7 +26,9 @@ QList<QRect> mapTextLines(kelopane::ocr_rapid::RapidDetModel *detector, const QI
 QList<QRect> lostLines(const QList<QRect> &mapLines, const QList<kelopane::plugin::OcrToken> &tokens);
 
 // Tokens whose box, with their line turned level, starts inside the box of
-// the token before them on their line or lies within it.
+// the token before them on their line or lies within it, beside it on the
+// same rows: the same ink read twice. A token of a table cell's second line,
+// which the row reads after the cell's first, stands below the one before.
 int tokensOverTheOneBefore(const QList<kelopane::plugin::OcrToken> &tokens);
 
 } // namespace bench_lost_lines

@@ -7,6 +7,7 @@
 #include "recognize/recognize.h"
 #include "tokens/tokens.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <memory>
@@ -299,6 +300,9 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
         const QImage crop = rapidLineCrop(layout, box);
         if (!recognizeCrop(crop, rec, recError, lone))
             return false;
+        if (rec->text.isEmpty() && layout.tilt == 0.0 && !specks.contains(box)
+            && !readLoneGlyph(layout, body, box, rec, recError))
+            return false;
         if (specks.contains(box))
             keepRapidSpeckMarks(rec);
         if (index < 0 || cls.isEmpty() || !rapidLineIsTurned(cls.at(index)))
@@ -328,6 +332,26 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
         return false;
     insertRapidLoneLines(labelLines, tokens);
     return ok;
+}
+
+bool RapidPpOcrModels::readLoneGlyph(const RapidPageLayout &layout, const QList<QRect> &boxes, const QRect &box,
+                                     RapidRecResult *rec, QString *error)
+{
+    const QRect contextBox = rapidGlyphContextBox(boxes, box);
+    const qsizetype index = layout.readingBoxes.indexOf(box);
+    if (contextBox.isNull() || index < 0)
+        return true;
+    const QImage lineCrop = rapidLineCrop(layout, contextBox);
+    const QRect glyphBox = layout.lines.at(index).box;
+    const int height = std::max(lineCrop.height(), glyphBox.height());
+    const QRect column(glyphBox.left(), glyphBox.center().y() - height / 2, glyphBox.width(), height);
+    int glyphLeft = 0;
+    const QImage joined = rapidGlyphAfterLine(lineCrop, rapidPageRegion(layout, column), layout.background, &glyphLeft);
+    RapidRecResult inContext;
+    if (!recognizeCrop(joined, &inContext, error, false))
+        return false;
+    *rec = rapidGlyphReading(inContext, glyphLeft, glyphBox.width());
+    return true;
 }
 
 bool RapidPpOcrModels::readLabels(const RapidPageLayout &layout, const QList<QRect> &labels,

@@ -40,6 +40,10 @@ private:
                     QString *error);
     // lone: the crop is the page's only line.
     bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone);
+    // A box of a level page that read as nothing, read again after a line of
+    // boxes (rapidGlyphContextBox); rec is left empty where that reads no glyph.
+    bool readLoneGlyph(const RapidPageLayout &layout, const QList<QRect> &boxes, const QRect &box,
+                       RapidRecResult *rec, QString *error);
     // Builds the one-thread recognition session on a worker, once.
     void startLineSession();
     // Waits once for the recognition and direction models' load and keeps its outcome.

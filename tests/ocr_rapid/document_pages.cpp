@@ -554,11 +554,50 @@ LayoutPage ruledTable()
     return {u"ruled table"_s, image, lines};
 }
 
+// An open magazine scanned at 300 dpi to black and white, at full size, laid
+// a degree askew on the glass: two pages of two justified columns each, every
+// line tilted by 1 degree. Read column by column, left page first.
+LayoutPage tiltedSpread()
+{
+    const QSize size(3312, 2550);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    Typesetter set(&image, serif(38));
+    set.painter.translate(size.width() / 2.0, size.height() / 2.0);
+    set.painter.rotate(1.0);
+    set.painter.translate(-size.width() / 2.0, -size.height() / 2.0);
+    const int pitch = 52;
+    const int rows = 40;
+    const int margin = 170;
+    const int gutter = 70;
+    const int fold = 160;
+    const int pageWidth = (size.width() - fold) / 2;
+    const int width = (pageWidth - 2 * margin - gutter) / 2;
+    QStringList lines;
+    int next = 7;
+    for (int page = 0; page < 2; ++page) {
+        for (int column = 0; column < 2; ++column) {
+            const int left = page * (pageWidth + fold) + margin + column * (width + gutter);
+            const QStringList text = wrapped(rows, width, set.metrics, &next);
+            set.justified(text, left, 190, width, pitch);
+            lines << text;
+        }
+    }
+    set.painter.end();
+    binarise(&image, 600);
+    return {u"tilted spread 300 dpi"_s, image, lines};
+}
+
 } // namespace
 
 QList<LayoutPage> documentPages()
 {
     return {paper(), magazineSpread(), magazinePage(), ruledTable(), magazineScan()};
+}
+
+QList<LayoutPage> askewDocumentPages()
+{
+    return {tiltedSpread()};
 }
 
 } // namespace layout_pages

@@ -116,6 +116,8 @@ private slots:
     void multiLinePage();
     void twoColumns();
     void chineseAndLatin();
+    void lineOfOneGlyph_data();
+    void lineOfOneGlyph();
     void blankPage();
 
     void cachedModelsReadTheSame();
@@ -323,6 +325,37 @@ void TestRapidOcrPlugin::twoColumns()
         QCOMPARE(tokens.at(i).lineIndex, i / 2);
         QCOMPARE(tokens.at(i).wordIndex, i % 2);
     }
+}
+
+void TestRapidOcrPlugin::lineOfOneGlyph_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("glyphLine");
+    const QStringList block = {u"if (ready) start(now);"_s, u"{"_s, u"run(task, 0);"_s, u"}"_s};
+    QTest::newRow("an opening brace in monospace") << block << u"DejaVu Sans Mono"_s << 1;
+    QTest::newRow("a closing brace in monospace") << block << u"DejaVu Sans Mono"_s << 3;
+    QTest::newRow("an opening brace in a proportional face") << block << u"DejaVu Sans"_s << 1;
+}
+
+// A glyph alone on its line reads as nothing by itself (a brace on a line of
+// its own in code); read after another line of the page, it is found.
+void TestRapidOcrPlugin::lineOfOneGlyph()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, font);
+    QFETCH(int, glyphLine);
+    const QImage page = textPage(QSize(640, 40 + 30 * lines.size()), stackedLines(lines, QPoint(30, 20), 30),
+                                 pixelFont(font, 16));
+    QList<OcrToken> tokens;
+    QString error;
+    QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));
+    QStringList onGlyphLine;
+    for (const OcrToken &t : std::as_const(tokens)) {
+        if (t.lineIndex == glyphLine)
+            onGlyphLine << t.text;
+    }
+    QCOMPARE(onGlyphLine.join(u' '), lines.at(glyphLine));
 }
 
 void TestRapidOcrPlugin::chineseAndLatin()

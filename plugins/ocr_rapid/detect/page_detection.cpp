@@ -1,5 +1,6 @@
 #include "detect/page_detection.h"
 
+#include "detect/line_overlaps.h"
 #include "detect/margin.h"
 #include "detect/tiles.h"
 #include "engine/engine.h"
@@ -73,6 +74,28 @@ bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, co
     return true;
 }
 
+// The lines of the inked full-resolution tiles merged with those of the
+// whole page; the whole padded page is let go before the tiles are read.
+bool mergeTileLines(RapidDetModel *detector, const QList<RapidTextLine> &wholeLines, double scale, QImage *page,
+                    RapidPageLayout *layout, QString *error)
+{
+    QList<QRect> readBoxes;
+    for (const RapidTextLine &line : std::as_const(wholeLines)) {
+        if (rapidLineInkHeight(*page, layout->background, line.box) >= kReliableTextHeight * scale)
+            readBoxes.append(line.box);
+    }
+    const QList<RapidDetTile> tiles = rapidPageTiles(page->size());
+    if (!rapidTilesWithInk(*page, layout->background, tiles, readBoxes).contains(true))
+        return true;
+    const QList<bool> inked = rapidTilesWithInk(*page, layout->background, tiles, {});
+    *page = QImage();
+    QList<RapidTextLine> tileLines;
+    if (!detectTiledLines(detector, *layout, tiles, inked, &tileLines, error))
+        return false;
+    layout->lines = mergeRapidTextLines(tileLines, wholeLines, kLargeLineThickness);
+    return true;
+}
+
 } // namespace
 
 bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error)
@@ -97,22 +120,10 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
     if (!detectWholePage(detector, page, argb32.size(), &wholeLines, &scale, error))
         return false;
     layout->lines = wholeLines;
-    if (longerSide(argb32.size()) <= kRapidDetMaxSide)
-        return true;
-    QList<QRect> readBoxes;
-    for (const RapidTextLine &line : std::as_const(wholeLines)) {
-        if (rapidLineInkHeight(page, layout->background, line.box) >= kReliableTextHeight * scale)
-            readBoxes.append(line.box);
-    }
-    const QList<RapidDetTile> tiles = rapidPageTiles(page.size());
-    if (!rapidTilesWithInk(page, layout->background, tiles, readBoxes).contains(true))
-        return true;
-    const QList<bool> inked = rapidTilesWithInk(page, layout->background, tiles, {});
-    page = QImage();
-    QList<RapidTextLine> tileLines;
-    if (!detectTiledLines(detector, *layout, tiles, inked, &tileLines, error))
+    if (longerSide(argb32.size()) > kRapidDetMaxSide
+        && !mergeTileLines(detector, wholeLines, scale, &page, layout, error))
         return false;
-    layout->lines = mergeRapidTextLines(tileLines, wholeLines, kLargeLineThickness);
+    partRapidOverlappingLines(argb32, layout->margin, layout->background, &layout->lines);
     return true;
 }
 

@@ -39,8 +39,9 @@ struct RapidPageLayout
 // Detects the lines of an ARGB32 image: on the page as a whole, padded by a
 // margin when ink comes near an edge (and only rounded up otherwise), and,
 // when the image's longer side is over the detection cap, also in tiles at
-// full resolution, with the lines of both passes merged. Tilt and reading
-// boxes are left to the reading frame.
+// full resolution, with the lines of both passes merged; lines of one text
+// line whose boxes overlap at their ends are parted. Tilt and reading boxes
+// are left to the reading frame.
 bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidPageLayout *layout, QString *error);
 
 // The margin detection pads an ARGB32 image with: a border where its ink comes

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace kelopane::ocr_rapid {
@@ -312,10 +313,38 @@ bool takesInBit(const QList<RapidTextLine> &lines, const RapidTextLine &line, co
     return holdsInk(line, piece) && betweenLines(lines, line, piece);
 }
 
+// A bit of a letter that the full-resolution map leaves at a tilted line,
+// within the line's rectangle: the line's crop holds its ink already (the
+// top of the "f" that opens "functions" on a page scanned a degree askew,
+// read again as "1").
+bool tiltedLineHoldsBit(const RapidTextLine &line, const RapidTextLine &piece)
+{
+    return line.angle != 0.0 && piece.angle == 0.0 && piece.box.height() < thickness(line)
+           && piece.box.width() <= kMaxBitLength * thickness(line)
+           && rapidTextLineContains(line, QRectF(piece.box).center());
+}
+
+// The tilted line lengthened along its axis over all of box.
+void lengthenOver(RapidTextLine *line, const QRect &box)
+{
+    const double radians = line->angle * kPi / 180.0;
+    const QPointF axis(std::cos(radians), std::sin(radians));
+    double from = -line->size.width() / 2.0, to = line->size.width() / 2.0;
+    for (const QPointF &corner : QPolygonF(QRectF(box))) {
+        const QPointF d = corner - line->center;
+        const double along = d.x() * axis.x() + d.y() * axis.y();
+        from = std::min(from, along);
+        to = std::max(to, along);
+    }
+    line->center += axis * ((from + to) / 2.0);
+    line->size.setWidth(to - from);
+    line->box = rapidTextLinePolygon(*line).boundingRect().toAlignedRect();
+}
+
 // Text taller than a tile's context comes out of the tiles in pieces whose
 // boxes overlap at the seam ("Ann" and "nua" of "Annual"); level pieces of
 // one text line that overlap, of about the same height, become one line, as
-// do a line and a lower piece whose ink it holds.
+// do a line and a lower piece whose ink it holds, level or tilted.
 void joinOverlappingPieces(QList<RapidTextLine> *lines)
 {
     for (qsizetype i = 0; i < lines->size(); ++i) {
@@ -326,6 +355,12 @@ void joinOverlappingPieces(QList<RapidTextLine> *lines)
             if (line.angle == 0.0 && piece.angle == 0.0
                 && (seamPieces || takesInBit(*lines, line, piece) || takesInBit(*lines, piece, line))) {
                 widen(&line, piece);
+                lines->removeAt(j);
+                j = i + 1;
+            } else if (tiltedLineHoldsBit(line, piece) || tiltedLineHoldsBit(piece, line)) {
+                if (line.angle == 0.0)
+                    std::swap(line, (*lines)[j]);
+                lengthenOver(&line, lines->at(j).box);
                 lines->removeAt(j);
                 j = i + 1;
             } else {

@@ -52,7 +52,9 @@ QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, doubl
 // kept beside it; so is a lower piece whose ink, past its own expansion, the
 // box of a taller line of its text line reaches (a bit of a letter or two
 // that the full-resolution map leaves beside a line of large type, between
-// that line and another of its text line; a bullet before a line stays).
+// that line and another of its text line; a bullet before a line stays), and
+// a bit of a letter that lies within a tilted line's rectangle, which the line
+// is lengthened over.
 QList<RapidTextLine> mergeRapidTextLines(const QList<RapidTextLine> &tileLines,
                                          const QList<RapidTextLine> &wholeLines, double largeThickness);
 

@@ -8,6 +8,7 @@
 #include "recognize/currency_shapes.h"
 #include "recognize/curly_quotes.h"
 #include "recognize/dash_shapes.h"
+#include "recognize/glyph_context.h"
 #include "recognize/half_width.h"
 #include "recognize/ink_boxes.h"
 #include "recognize/ink_spaces.h"

@@ -1,4 +1,5 @@
 #include "band_map.h"
+#include "detect/line_overlaps.h"
 #include "detect/text_lines.h"
 
 #include <QPainter>
@@ -20,6 +21,14 @@ RapidTextLine level(const QRect &box)
     return {QRectF(box).center(), QSizeF(box.size()), 0.0, box};
 }
 
+// A line turned by angle degrees about centre, its box the one around it.
+RapidTextLine tilted(const QPointF &centre, const QSizeF &size, double angle)
+{
+    RapidTextLine line{centre, size, angle, QRect()};
+    line.box = rapidTextLinePolygon(line).boundingRect().toAlignedRect();
+    return line;
+}
+
 } // namespace
 
 class TestRapidTextLines : public QObject
@@ -31,6 +40,9 @@ private slots:
     void lineOrientation();
     void merge_data();
     void merge();
+    void partOverlaps_data();
+    void partOverlaps();
+    void partTiltedOverlap();
 };
 
 void TestRapidTextLines::lineOrientation_data()
@@ -153,6 +165,19 @@ void TestRapidTextLines::merge_data()
     QTest::newRow("the blurred starts of small lines give way to the lines")
         << smallLines << QList{level(QRect(51, 407, 133, 97))} << smallLines;
 
+    // A line of 38-pixel type turned by a degree, from x 2673 to 3131, and a
+    // bit of its first letter's top that the map left at its start.
+    const RapidTextLine askew = tilted(QPointF(2902, 2052), QSizeF(458, 38), 1.07);
+    const RapidTextLine bitAtStart = level(QRect(2667, 2039, 21, 17));
+    QTest::newRow("a bit within a tilted line goes into it")
+        << QList{askew, bitAtStart} << QList<RapidTextLine>{}
+        << QList{tilted(QPointF(2899, 2052), QSizeF(464, 38), 1.07)};
+    QTest::newRow("a bullet before a tilted line stays its own")
+        << QList{askew, level(QRect(2636, 2040, 16, 16))} << QList<RapidTextLine>{}
+        << QList{askew, level(QRect(2636, 2040, 16, 16))};
+    QTest::newRow("a word beside a tilted line stays its own")
+        << QList{askew, level(QRect(2543, 2027, 124, 39))} << QList<RapidTextLine>{}
+        << QList{askew, level(QRect(2543, 2027, 124, 39))};
     const RapidTextLine alone = level(QRect(1200, 40, 300, 24));
     QTest::newRow("a line no tile found is kept") << QList{tileLine} << QList{alone} << QList{alone, tileLine};
 }
@@ -169,6 +194,85 @@ void TestRapidTextLines::merge()
     for (const RapidTextLine &line : expected)
         expectedBoxes << line.box;
     QCOMPARE(boxes, expectedBoxes);
+}
+
+void TestRapidTextLines::partOverlaps_data()
+{
+    QTest::addColumn<QList<QRect>>("ink");
+    QTest::addColumn<QList<QRect>>("boxes");
+    QTest::addColumn<QList<QRect>>("expected");
+    // A prompt's ink ends at x 40 and the line's starts at 55; the line's box
+    // reaches back over the prompt's last mark.
+    const QRect prompt(10, 20, 31, 16);
+    const QRect text(55, 18, 200, 20);
+    QTest::newRow("a prompt's last mark stays out of the line after it")
+        << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(34, 12, 227, 32)}
+        << QList{QRect(4, 14, 44, 28), QRect(41, 12, 220, 32)};
+    QTest::newRow("the order of the boxes does not matter")
+        << QList{prompt, text} << QList{QRect(34, 12, 227, 32), QRect(4, 14, 44, 28)}
+        << QList{QRect(41, 12, 220, 32), QRect(4, 14, 44, 28)};
+    QTest::newRow("the widest gap of the overlap takes the cut")
+        << QList{prompt, QRect(42, 20, 2, 16), text} << QList{QRect(4, 14, 44, 28), QRect(34, 12, 227, 32)}
+        << QList{QRect(4, 14, 44, 28), QRect(44, 12, 217, 32)};
+    QTest::newRow("ink through the overlap is cut in its middle")
+        << QList{QRect(10, 20, 245, 16)} << QList{QRect(4, 14, 44, 28), QRect(34, 12, 227, 32)}
+        << QList{QRect(4, 14, 37, 28), QRect(41, 12, 220, 32)};
+    QTest::newRow("lines above each other stay")
+        << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(34, 40, 227, 32)}
+        << QList{QRect(4, 14, 44, 28), QRect(34, 40, 227, 32)};
+    QTest::newRow("a box mostly within another stays")
+        << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(10, 12, 251, 32)}
+        << QList{QRect(4, 14, 44, 28), QRect(10, 12, 251, 32)};
+    QTest::newRow("a bit of a letter far lower than its line leaves the line whole")
+        << QList{QRect(12, 22, 8, 4), text} << QList{QRect(4, 20, 20, 12), QRect(18, 12, 243, 32)}
+        << QList{QRect(4, 20, 20, 12), QRect(18, 12, 243, 32)};
+    QTest::newRow("boxes that only touch stay")
+        << QList{prompt, text} << QList{QRect(4, 14, 44, 28), QRect(48, 12, 213, 32)}
+        << QList{QRect(4, 14, 44, 28), QRect(48, 12, 213, 32)};
+}
+
+void TestRapidTextLines::partOverlaps()
+{
+    QFETCH(QList<QRect>, ink);
+    QFETCH(QList<QRect>, boxes);
+    QFETCH(QList<QRect>, expected);
+    QImage page(300, 80, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    for (const QRect &r : std::as_const(ink))
+        painter.fillRect(r, Qt::black);
+    painter.end();
+    QList<RapidTextLine> lines;
+    for (const QRect &box : std::as_const(boxes))
+        lines << level(box);
+    partRapidOverlappingLines(page, 0, qRgb(255, 255, 255), &lines);
+    QList<QRect> parted;
+    for (const RapidTextLine &line : std::as_const(lines)) {
+        QCOMPARE(line.center, QRectF(line.box).center());
+        parted << line.box;
+    }
+    QCOMPARE(parted, expected);
+}
+
+// The start of a line tilted by a degree reaches over a prompt's last mark,
+// as on a page scanned askew: the line is shortened along its axis to the
+// ink-free run after the mark, and keeps its tilt.
+void TestRapidTextLines::partTiltedOverlap()
+{
+    QImage page(300, 80, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.fillRect(QRect(10, 20, 31, 16), Qt::black);
+    painter.fillRect(QRect(55, 18, 200, 20), Qt::black);
+    painter.end();
+    const RapidTextLine prompt = level(QRect(4, 14, 44, 28));
+    QList<RapidTextLine> lines{prompt, tilted(QPointF(147.5, 28), QSizeF(227, 26), 1.0)};
+    QCOMPARE(lines.at(1).box, QRect(33, 13, 229, 30));
+    partRapidOverlappingLines(page, 0, qRgb(255, 255, 255), &lines);
+    QCOMPARE(lines.at(0).box, prompt.box);
+    QCOMPARE(lines.at(1).box, QRect(40, 13, 222, 30));
+    QCOMPARE(lines.at(1).angle, 1.0);
+    QVERIFY(std::abs(lines.at(1).size.height() - 26.0) < 1e-9);
 }
 
 QTEST_MAIN(TestRapidTextLines)
