@@ -13,10 +13,6 @@
 #include <memory>
 #include <mutex>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace kelopane::ocr_rapid {
@@ -29,18 +25,6 @@ namespace {
 // flight. A full-HD page of 30 lines is about 90 000 (columns).
 constexpr qint64 kWideRecognitionColumns = 200 * kRapidRecMaxInputWidth;
 
-// Detection's buffers are freed into the calling thread's heap, which the
-// recognition workers cannot reuse, and the buffers of a page's concurrent
-// runs into as many heap arenas as there were threads: give that memory back
-// after each stage rather than keep it until the call or the process ends.
-void releaseFreedMemory()
-{
-    releaseRapidLargeBlocks();
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 // What a call still holds at its end goes back on a worker once the call has
 // returned its tokens: unmapping the large blocks and trimming the heaps takes
 // some 5 ms, a sixth of a warm line's call, and the memory is back a few
@@ -48,9 +32,9 @@ void releaseFreedMemory()
 void releaseFreedMemoryAfterCall()
 {
     if (RapidWorkPool *pool = rapidWorkPool())
-        pool->post(releaseFreedMemory);
+        pool->post(releaseRapidFreedMemory);
     else
-        releaseFreedMemory();
+        releaseRapidFreedMemory();
 }
 
 // An image of at most this many pixels, a selection of some lines, frees
@@ -88,6 +72,7 @@ void waitFor(const std::future<bool> &load)
 
 RapidPpOcrModels::RapidPpOcrModels()
 {
+    keepRapidHeapsSmall();
     // Setting up ONNX Runtime takes some 13 ms, which a worker spends while
     // the host reads the first image and the load reads the cached models.
     environmentMade = loadAside([this] {
@@ -173,8 +158,10 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
     setError(error, detectionError);
     if (layout.lines.isEmpty())
         return true;
+    // Detection's buffers are freed into the calling thread's heap, which the
+    // recognition workers cannot reuse: given back before recognition.
     if (!freesLittle(argb32.size()))
-        releaseFreedMemory();
+        releaseRapidFreedMemory();
 
     int quarterTurns = 0;
     QList<RapidClsResult> cls;

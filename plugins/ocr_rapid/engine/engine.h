@@ -2,8 +2,9 @@
 
 // The engine under every stage: ONNX Runtime sessions with their model cache, the
 // models' discovery, the work pool, the models' input constants, image tensors,
-// ink and medians, and the store of large blocks.
+// ink and medians, the store of large blocks and the heaps' limits.
 
+#include "engine/heap_release.h"
 #include "engine/image_tensor.h"
 #include "engine/ink.h"
 #include "engine/large_blocks.h"

@@ -16,10 +16,6 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
-// Blocks below this go to the heap: the largest of ONNX Runtime's small
-// buffers are under a few hundred KiB, a line's scores 4 MiB and
-// detection's maps 16 MiB (bytes).
-constexpr std::size_t kLargeBlockBytes = std::size_t(1) << 20;
 // Sizes are rounded up to a quarter of their power of two, so that lines of
 // similar width share blocks for at most a quarter more memory.
 constexpr int kClassSteps = 4;
@@ -152,7 +148,7 @@ OrtAllocator *rapidLargeBlockAllocator()
         auto *a = new LargeBlockAllocator;
         a->version = ORT_API_VERSION;
         a->Alloc = [](OrtAllocator *, size_t size) -> void * {
-            if (size >= kLargeBlockBytes)
+            if (size >= kRapidLargeBlockBytes)
                 return takeRapidBlock(size);
             void *block = std::aligned_alloc(kHeaderBytes, (size + 2 * kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes);
             if (!block)

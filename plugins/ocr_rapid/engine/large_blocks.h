@@ -19,7 +19,13 @@ void releaseRapidLargeBlocks();
 // Bytes of the free blocks the store keeps.
 std::size_t rapidLargeBlocksKept();
 
-// ONNX Runtime's allocator for CPU tensors over the store; it lives as long as the process.
+// ONNX Runtime's blocks below this go to the heap (bytes). A line's
+// activations run from some 100 KiB to a few MiB; from the heap, those of
+// each worker thread stayed in its own heap, some 2 MiB each after a page,
+// where the store serves any thread and gives them all back when the call ends.
+constexpr std::size_t kRapidLargeBlockBytes = std::size_t(64) << 10;
+// ONNX Runtime's allocator for CPU tensors: its blocks of that size and more
+// come from the store; it lives as long as the process.
 OrtAllocator *rapidLargeBlockAllocator();
 
 } // namespace kelopane::ocr_rapid

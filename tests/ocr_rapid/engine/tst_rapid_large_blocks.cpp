@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+using kelopane::ocr_rapid::kRapidLargeBlockBytes;
 using kelopane::ocr_rapid::rapidLargeBlockAllocator;
 using kelopane::ocr_rapid::rapidLargeBlocksKept;
 using kelopane::ocr_rapid::releaseRapidLargeBlocks;
@@ -51,8 +52,8 @@ void TestRapidLargeBlocks::alignedAndWritable_data()
 {
     QTest::addColumn<qulonglong>("size");
     QTest::newRow("small") << qulonglong(24);
-    QTest::newRow("just under large") << qulonglong(kMiB - 1);
-    QTest::newRow("large") << qulonglong(kMiB);
+    QTest::newRow("just under large") << qulonglong(kRapidLargeBlockBytes - 1);
+    QTest::newRow("large") << qulonglong(kRapidLargeBlockBytes);
     QTest::newRow("a line's scores") << qulonglong(158 * 6625 * 4);
 }
 
@@ -63,7 +64,7 @@ void TestRapidLargeBlocks::alignedAndWritable()
     QVERIFY(p);
     QCOMPARE(reinterpret_cast<quintptr>(p) % 64, quintptr(0));
     release(p);
-    QCOMPARE(rapidLargeBlocksKept() > 0, size >= kMiB);
+    QCOMPARE(rapidLargeBlocksKept() > 0, size >= kRapidLargeBlockBytes);
 }
 
 void TestRapidLargeBlocks::freedBlockServesASimilarSize_data()
