@@ -6,6 +6,21 @@ using namespace Qt::StringLiterals;
 
 namespace kelopane::ocr_rapid {
 
+namespace {
+
+// The page as ARGB32 pixels. RGB32 is laid out as ARGB32 with every alpha
+// at 0xff, so such a page, as most screenshots decode, is read in place
+// rather than copied: a copy of a 6000 x 6000 scan is 137 MiB. The view
+// lives only as long as the call, while the caller's image does.
+QImage argb32Pixels(const QImage &image)
+{
+    if (image.format() == QImage::Format_RGB32)
+        return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_ARGB32);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
 RapidPageReader::RapidPageReader(std::unique_ptr<RapidPageModels> models)
     : models(std::move(models))
 {
@@ -36,7 +51,7 @@ bool RapidPageReader::read(const QImage &image, QList<plugin::OcrToken> *tokens,
 
     const std::lock_guard<std::mutex> lock(mutex);
     // The only conversion of the page: everything after it reads ARGB32 pixels.
-    const QImage argb32 = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb32 = argb32Pixels(image);
     if (!loaded && !loadFailed && models->readsEmptyUnloaded(argb32)) {
         setError(error, QString());
         return true;

@@ -72,6 +72,7 @@ struct FakeModels : RapidPageModels
         step(Read);
         tokens->append(OcrToken{u"page"_s, QRectF(0, 0, argb32.width(), argb32.height()), 0, 0, 1.0});
         lastFormat = argb32.format();
+        lastCorner = argb32.pixel(argb32.width() - 1, argb32.height() - 1);
         return true;
     }
 
@@ -90,6 +91,7 @@ struct FakeModels : RapidPageModels
     std::atomic<int> reads = 0;
     std::atomic<int> inside = 0;
     std::atomic<QImage::Format> lastFormat = QImage::Format_Invalid;
+    std::atomic<QRgb> lastCorner = 0;
 };
 
 QImage page()
@@ -269,9 +271,11 @@ void TestRapidPageReader::modelsReadAnArgb32Page_data()
     QTest::newRow("grayscale") << int(QImage::Format_Grayscale8);
     QTest::newRow("premultiplied") << int(QImage::Format_ARGB32_Premultiplied);
     QTest::newRow("argb32") << int(QImage::Format_ARGB32);
+    QTest::newRow("rgb32, read in place") << int(QImage::Format_RGB32);
 }
 
-// Everything after the reader takes the page's pixels as ARGB32 without converting it again.
+// Everything after the reader takes the page's pixels as ARGB32, opaque
+// where the page is, without converting it again.
 void TestRapidPageReader::modelsReadAnArgb32Page()
 {
     QFETCH(int, format);
@@ -279,9 +283,14 @@ void TestRapidPageReader::modelsReadAnArgb32Page()
     FakeModels &models = *owned;
     RapidPageReader reader(std::move(owned));
 
+    QImage image = page();
+    const QRgb ink = qRgb(40, 90, 200);
+    image.setPixel(image.width() - 1, image.height() - 1, ink);
     QList<OcrToken> tokens;
-    QVERIFY(reader.read(page().convertToFormat(QImage::Format(format)), &tokens, nullptr));
+    QVERIFY(reader.read(image.convertToFormat(QImage::Format(format)), &tokens, nullptr));
     QCOMPARE(models.lastFormat.load(), QImage::Format_ARGB32);
+    if (format != QImage::Format_Grayscale8)
+        QCOMPARE(models.lastCorner.load(), ink);
 }
 
 QTEST_MAIN(TestRapidPageReader)
