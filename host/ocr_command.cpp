@@ -96,10 +96,14 @@ int runOcr(const HostOptions &options, PluginCatalog *catalog)
         QList<plugin::TranslateSegment> translated;
         if (translator && !translator->translate(lines, options.translateTo, &translated, error))
             return int(ExitFailed);
-        outcome->json = tokensJson(tokens);
-        if (translator)
-            outcome->json.insert(u"segments"_s, segmentsJson(translated));
-        if (options.text) {
+        // Only the output asked for is built: a dense page has tens of
+        // thousands of tokens, and what a host kept alive frees late stays in
+        // its heap.
+        if (options.json) {
+            outcome->json = tokensJson(tokens);
+            if (translator)
+                outcome->json.insert(u"segments"_s, segmentsJson(translated));
+        } else if (options.text) {
             outcome->lines = segmentTexts(translator ? translated : lines);
         } else {
             outcome->lines = tokenTable(tokens);
@@ -108,7 +112,8 @@ int runOcr(const HostOptions &options, PluginCatalog *catalog)
         }
         outcome->foundNothing = tokens.isEmpty();
         outcome->nothingNote = u"no text found"_s;
-        outcome->annotations = ocrAnnotations(tokens);
+        if (!options.annotatePath.isEmpty())
+            outcome->annotations = ocrAnnotations(tokens);
         return int(ExitOk);
     });
 }

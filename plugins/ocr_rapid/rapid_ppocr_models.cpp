@@ -146,6 +146,16 @@ bool RapidPpOcrModels::recognitionReady(QString *error)
 
 bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error)
 {
+    // Given back once the page's own lists and images are gone too: what
+    // they freed after a trim would stay in the heaps, some 40 MiB after a
+    // large scan.
+    const bool ok = readPage(argb32, tokens, error);
+    releaseFreedMemoryAfterCall();
+    return ok;
+}
+
+bool RapidPpOcrModels::readPage(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error)
+{
     // A recognition model that failed to load fails every page, also one
     // that detection cannot read or that holds no text.
     RapidPageLayout layout;
@@ -174,7 +184,6 @@ bool RapidPpOcrModels::read(const QImage &argb32, QList<plugin::OcrToken> *token
                                                                                                    : nullptr);
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
-    releaseFreedMemoryAfterCall();
     return ok;
 }
 

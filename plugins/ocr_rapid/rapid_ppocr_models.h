@@ -25,6 +25,7 @@ public:
     bool read(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error) override;
 
 private:
+    bool readPage(const QImage &argb32, QList<plugin::OcrToken> *tokens, QString *error);
     // The lines of the page, with its tilt and reading boxes.
     bool detectPage(const QImage &argb32, RapidPageLayout *layout, QString *error);
     // Finds the quarter turns clockwise that set the detected page upright,
