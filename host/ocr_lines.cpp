@@ -31,7 +31,7 @@ constexpr double kMaxTiltSine = 0.5;
 // as the line is high (text boxes are the line's height).
 constexpr double kCharWidthPerHeight = 0.5;
 
-enum class Kind { Word, Cjk, Closing, Opening, Stop, Pause, Prefix, Sign };
+enum class Kind { Word, Cjk, Closing, Opening, Stop, Pause, Prefix, Prompt, Sign };
 
 Kind kindOf(char32_t c)
 {
@@ -47,7 +47,9 @@ Kind kindOf(char32_t c)
         return Kind::Stop;
     if (u",;:!?"_s.contains(QChar(c)))
         return Kind::Pause;
-    if (u"@#$€£¥"_s.contains(QChar(c)))
+    if (u"$#"_s.contains(QChar(c)))
+        return Kind::Prompt;
+    if (u"@€£¥"_s.contains(QChar(c)))
         return Kind::Prefix;
     return Kind::Sign;
 }
@@ -136,6 +138,15 @@ bool opensNext(const QList<plugin::OcrToken> &tokens, qsizetype i)
     const QString &next = tokens.at(i + 1).text;
     return (firstKind(next) == Kind::Word || next.startsWith(u'='))
         && gapBetween(tokens.at(i), tokens.at(i + 1)) < gapBetween(tokens.at(i - 1), tokens.at(i));
+}
+
+// A $ or a # leads the name or the number it touches (`$HOME`, `$5`, `#874`),
+// and also stands apart as a shell's prompt or a comment's mark before a word
+// (`$ brew`, `# installs`): before a letter the gap decides, before anything
+// else it leads.
+Kind promptKind(const QString &next)
+{
+    return !next.isEmpty() && next.front().isLetter() ? Kind::Sign : Kind::Prefix;
 }
 
 // Two words always take a space and two CJK characters never; nothing goes
@@ -245,6 +256,8 @@ QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
     }
     QString text;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (i > 0 && lastKinds.at(i - 1) == Kind::Prompt)
+            lastKinds[i - 1] = promptKind(tokens.at(i).text);
         if (i > 0
             && spaceBetween(lastKinds.at(i - 1), firstKinds.at(i), gapBetween(tokens.at(i - 1), tokens.at(i)),
                             charWidth))

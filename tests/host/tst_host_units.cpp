@@ -100,6 +100,10 @@ private slots:
             u"peter.parker@test.com"_s);
         row("handle after a word", {u"by@0+16"_s, u"@@32+6"_s, u"tisfeng@46+56"_s}, u"by @tisfeng"_s);
         row("number after a word", {u"in@0+16"_s, u"#@22+8"_s, u"874@31+24"_s}, u"in #874"_s);
+        row("prompt before a command", {u"$@0+6"_s, u"brew@16+32"_s, u"install@48+56"_s}, u"$ brew install"_s);
+        row("comment mark before a word", {u"#@0+8"_s, u"installs@14+64"_s}, u"# installs"_s);
+        row("variable after a prompt", {u"$@0+6"_s, u"echo@16+32"_s, u"$@56+6"_s, u"HOME@64+32"_s}, u"$ echo $HOME"_s);
+        row("price set off its sign", {u"for@0+24"_s, u"$@32+6"_s, u"12@46+12"_s}, u"for $12"_s);
         row("slash set off after a bracket",
             {u"(@0+3"_s, u"TLS@4+24"_s, u")@29+3"_s, u"/@38+4"_s, u"Hypertext@43+72"_s}, u"(TLS) /Hypertext"_s);
         row("brackets", {u"see@0+24"_s, u"(@30+3"_s, u"1@36+6"_s, u")@44+3"_s, u"now@56+24"_s}, u"see (1) now"_s);

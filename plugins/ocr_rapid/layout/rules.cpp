@@ -11,9 +11,13 @@ namespace kelopane::ocr_rapid {
 namespace {
 
 // Grey levels, of 255, by which a rule's pixel is darker or lighter than the
-// paper kStrokeOffset pixels to either side of it, across the rule. The same
-// contrast against a box's median grey, or the page's, tells ink in a box
-// that may hold only a rule or a speck: a rule's pixels are measured on grey
+// paper kStrokeOffset pixels to either side of it, across the rule: the
+// rules and borders of UI themes stand out by 28 to 40 levels only (a grey
+// line on a dark page, a light grey border on an off-white one). Pinned by
+// tst_rapid_blocks faintRules.
+constexpr int kRuleContrast = 20;
+// Grey levels by which a pixel in a box that may hold only a rule or a speck
+// is ink, against the box's median grey or the page's: measured on grey
 // beside their own paper, not against the page's colour as text ink is
 // (rapidIsInk), as a rule is often a light grey on a white page.
 constexpr int kStrokeContrast = 40;
@@ -69,7 +73,7 @@ bool isStroke(const uchar *pixel, qsizetype stride)
 {
     const int d1 = int(pixel[0]) - pixel[-kStrokeOffset * stride];
     const int d2 = int(pixel[0]) - pixel[kStrokeOffset * stride];
-    return (d1 > kStrokeContrast && d2 > kStrokeContrast) || (d1 < -kStrokeContrast && d2 < -kStrokeContrast);
+    return (d1 > kRuleContrast && d2 > kRuleContrast) || (d1 < -kRuleContrast && d2 < -kRuleContrast);
 }
 
 // Runs of stroke pixels along one lane, sampled kStrokeStep apart.

@@ -134,6 +134,50 @@ bool lateRepeat(const QList<RapidRecChar> &chars, qsizetype i)
     return i + 2 == chars.size() || !isSpacedWordChar(chars.at(i + 2));
 }
 
+// The runs of ink in a character's columns: one for a letter, two where it
+// holds the ink of two glyphs. A run cut off at the character's end, which
+// goes on into the next one's columns, is counted apart (ownRuns), as it is
+// a piece of the next glyph.
+struct CharInk
+{
+    int runs = 0;
+    int ownRuns = 0;
+};
+
+CharInk charInk(const QList<bool> &inkColumns, const RapidRecChar &c, int timeSteps)
+{
+    const int columns = int(inkColumns.size());
+    const int first = std::max(0, c.startStep * columns / timeSteps);
+    const int end = std::min(columns, (c.endStep + 1) * columns / timeSteps);
+    CharInk ink;
+    for (int x = first; x < end; ++x)
+        ink.runs += inkColumns.at(x) && (x == first || !inkColumns.at(x - 1));
+    const bool cutAtEnd = end > first && end < columns && inkColumns.at(end - 1) && inkColumns.at(end);
+    ink.ownRuns = ink.runs - (cutAtEnd ? 1 : 0);
+    return ink;
+}
+
+// The second of two equal letters inside a line (`stillopen`): CTC's blank
+// step between the two can push the second past the word space, and the
+// first then holds the ink of both while the second holds no glyph of its
+// own (nothing, or the start of the next letter); the space is read between
+// them, where it belongs after the second (`still open`, not `stil lopen`).
+// Where the second holds a glyph of its own, the recogniser dropped a letter
+// (`wil likely`), and a run of three is left alone.
+void moveSpacesAfterLateRepeats(const QList<bool> &inkColumns, const RapidRecResult &rec, QList<bool> *spaceAfter)
+{
+    const QList<RapidRecChar> &chars = rec.chars;
+    for (qsizetype i = 0; i + 2 < chars.size(); ++i) {
+        if (!spaceAfter->at(i) || spaceAfter->at(i + 1) || chars.at(i).text != chars.at(i + 1).text
+            || (i > 0 && chars.at(i - 1).text == chars.at(i).text) || !isSpacedWordChar(chars.at(i + 2))
+            || charInk(inkColumns, chars.at(i), rec.timeSteps).ownRuns < 2
+            || charInk(inkColumns, chars.at(i + 1), rec.timeSteps).ownRuns > 0)
+            continue;
+        (*spaceAfter)[i] = false;
+        (*spaceAfter)[i + 1] = true;
+    }
+}
+
 // Two neighbouring characters the ink decides on, with nothing or only the
 // recogniser's blanks between them.
 struct InkPair
@@ -331,6 +375,7 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
     }
     if (!spaceAfter.contains(true) && !judgedCut.contains(true))
         return;
+    moveSpacesAfterLateRepeats(inkColumns, *rec, &spaceAfter);
     RapidRecResult spaced = *rec;
     spaced.chars.clear();
     for (qsizetype i = 0; i < rec->chars.size(); ++i) {

@@ -144,6 +144,8 @@ private slots:
     void tallBoxes_data();
     void tallBoxes();
     void rules();
+    void faintRules_data();
+    void faintRules();
     void ruleBoxes();
     void specks();
     void dividers();
@@ -413,6 +415,40 @@ void TestRapidBlockOrder::rules()
     QCOMPARE(rules.grids.first().rows, (QList<int>{20, 100, 180, 300}));
     QCOMPARE(rules.grids.first().columns, (QList<int>{20, 200, 380}));
     QCOMPARE(findRapidDividers(page), rules.dividers);
+}
+
+// The rules of a UI theme are faint: a grey a little lighter than a dark
+// page, or a light grey border on an off-white one. A line fainter still is
+// no rule.
+void TestRapidBlockOrder::faintRules_data()
+{
+    QTest::addColumn<QColor>("paper");
+    QTest::addColumn<QColor>("pen");
+    QTest::addColumn<bool>("grid");
+    QTest::newRow("grey on a dark page") << QColor(0x10, 0x10, 0x10) << QColor(0x35, 0x35, 0x35) << true;
+    QTest::newRow("light grey on off-white") << QColor(0xf3, 0xf3, 0xf3) << QColor(0xd7, 0xd7, 0xd7) << true;
+    QTest::newRow("fainter than a theme's rules") << QColor(0xff, 0xff, 0xff) << QColor(0xf0, 0xf0, 0xf0)
+                                                  << false;
+}
+
+void TestRapidBlockOrder::faintRules()
+{
+    QFETCH(QColor, paper);
+    QFETCH(QColor, pen);
+    QFETCH(bool, grid);
+    QImage page(600, 400, QImage::Format_RGB32);
+    page.fill(paper);
+    QPainter painter(&page);
+    painter.setPen(pen);
+    for (int x : {20, 200, 380})
+        painter.drawLine(x, 20, x, 300);
+    for (int y : {20, 100, 180, 300})
+        painter.drawLine(20, y, 380, y);
+    painter.end();
+
+    const RapidPageRules rules = findRapidRules(page);
+    QCOMPARE(rules.grids.size(), grid ? 1 : 0);
+    QCOMPARE(rules.lines.isEmpty(), !grid);
 }
 
 // A box over a rule alone yields nothing; one with a word beside the rule stays.

@@ -305,6 +305,16 @@ void TestRapidInkSpaces::marksOnTheirInk_data()
         << u"..###.###..#.......###.###.."_s << u"ab.cd"_s << QList<int>{3, 7, 11, 20, 24} << 10 << u"ab. cd"_s;
     QTest::newRow("a stop read late in the word gap takes the space after its ink")
         << u"..###.###..#.......###.###.."_s << u"ab.cd"_s << QList<int>{3, 7, 13, 20, 24} << 10 << u"ab. cd"_s;
+    // An l is 1 column: the second of two, read late in the word gap, leaves
+    // the ink of both to the first.
+    QTest::newRow("a late second letter of two stays in its word")
+        << u"..###.#.#......###.###.."_s << u"allcd"_s << QList<int>{3, 6, 14, 16, 20} << 10 << u"all cd"_s;
+    QTest::newRow("a late second letter of two over the next one's ink stays in its word")
+        << u"..###.#.#......###.###.."_s << u"allcd"_s << QList<int>{3, 6, 15, 16, 20} << 10 << u"all cd"_s;
+    QTest::newRow("a letter dropped before two equal letters leaves the space")
+        << u"..###.#.#......#.###.."_s << u"allc"_s << QList<int>{3, 6, 15, 18} << 10 << u"al lc"_s;
+    QTest::newRow("two equal letters a word gap apart part between them")
+        << u"..###.#......#.###.."_s << u"allc"_s << QList<int>{3, 6, 13, 16} << 10 << u"al lc"_s;
     // Digits 4 columns in cells of 5, the 1 only 2 with wide bearings.
     QTest::newRow("a tabular 1 keeps its number whole")
         << u"..####.####..##...####.####.####.."_s << u"201023"_s << QList<int>{3, 8, 13, 19, 24, 29} << 10
