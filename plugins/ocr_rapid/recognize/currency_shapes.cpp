@@ -16,7 +16,7 @@ namespace {
 // narrower than a digit.
 constexpr double kPoundBarShare = 0.8;
 // A digit's ink that reaches this many digit widths or more, in two runs of
-// columns or more, holds a sign the recogniser read as nothing before it.
+// columns or more, holds a sign the recogniser read as nothing beside it.
 constexpr double kUnreadSignDigits = 1.5;
 // Fewer ink rows than this tell no shape.
 constexpr int kMinShapeRows = 6;
