@@ -93,10 +93,16 @@ bool opens(const QList<RapidRecChar> &chars, qsizetype i)
     return wordPast(chars, i + 1, 1) && !wordPast(chars, i - 1, -1);
 }
 
+// Between two words' letters with no space read (`trit‘quyrair` of two
+// words the ink parts later), a quote the recogniser read curly keeps the
+// way it turned it; read straight there it is an apostrophe.
 QString quoteAsDrawn(const QList<RapidRecChar> &chars, qsizetype i, bool curly, bool single)
 {
     if (!curly)
         return single ? u"'"_s : u"\""_s;
+    const QString &read = chars.at(i).text;
+    if (read != u"'"_s && read != u"\""_s && wordPast(chars, i + 1, 1) && wordPast(chars, i - 1, -1))
+        return read;
     if (opens(chars, i))
         return single ? u"‘"_s : u"“"_s;
     return single ? u"’"_s : u"”"_s;

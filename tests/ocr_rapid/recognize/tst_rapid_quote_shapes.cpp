@@ -64,6 +64,7 @@ private slots:
         QTest::newRow("leaning double quotes read straight") << u"a \"bc\" d"_s << u"leaning"_s << u"a “bc” d"_s;
         QTest::newRow("leaning single quotes read straight") << u"a 'bc' d"_s << u"leaning"_s << u"a ‘bc’ d"_s;
         QTest::newRow("an apostrophe between letters closes") << u"ab'c"_s << u"leaning"_s << u"ab’c"_s;
+        QTest::newRow("a curly quote between letters keeps its way") << u"ab‘cd’ e"_s << u"leaning"_s << u"ab‘cd’ e"_s;
         QTest::newRow("a curly quote turned the wrong way") << u"a ’bc‘"_s << u"leaning"_s << u"a ‘bc’"_s;
         QTest::newRow("upright quotes read curly") << u"a ‘bc' d"_s << u"upright"_s << u"a 'bc' d"_s;
         QTest::newRow("upright straight quotes stay") << u"a \"bc\" d"_s << u"upright"_s << u"a \"bc\" d"_s;
