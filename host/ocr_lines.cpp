@@ -128,6 +128,35 @@ bool startsOwnString(const QList<plugin::OcrToken> &tokens, qsizetype i, Kind fi
     return last != Kind::Closing && !(before.back().isDigit() && text.at(1).isDigit());
 }
 
+// A lone currency sign nearer the amount before it than what follows
+// (`2.85 €` read as `2.85€`) ends that amount rather than leading the next word.
+bool endsAmount(const QList<plugin::OcrToken> &tokens, qsizetype i)
+{
+    const QString &text = tokens.at(i).text;
+    if (text.size() != 1 || !u"$€£¥"_s.contains(text) || i == 0)
+        return false;
+    const QString &before = tokens.at(i - 1).text;
+    if (before.isEmpty() || !before.back().isDigit())
+        return false;
+    return i + 1 == tokens.size()
+        || gapBetween(tokens.at(i - 1), tokens.at(i)) < gapBetween(tokens.at(i), tokens.at(i + 1));
+}
+
+// A comma between two digits that stands as close to the digit after it as
+// to the one before it groups their thousands (`8,183`); the wide bearings
+// of a monospaced comma are no space, a list's space after it is (`1, 2`).
+bool groupsDigits(const QList<plugin::OcrToken> &tokens, qsizetype i, double charWidth)
+{
+    if (tokens.at(i).text != u","_s || i == 0 || i + 1 == tokens.size())
+        return false;
+    const QString &before = tokens.at(i - 1).text;
+    const QString &after = tokens.at(i + 1).text;
+    if (before.isEmpty() || after.isEmpty() || !before.back().isDigit() || !after.front().isDigit())
+        return false;
+    return gapBetween(tokens.at(i), tokens.at(i + 1)) - gapBetween(tokens.at(i - 1), tokens.at(i))
+        < kSpaceGap * charWidth;
+}
+
 // A lone ! nearer its right neighbour than its left one, a word or an equals
 // sign, negates what follows (`a && !b`, `a != b`) rather than closing the
 // word before it.
@@ -245,6 +274,9 @@ QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
         if (isStraightQuote(t)) {
             firstKinds.append(quoteKind(tokens, i));
             lastKinds.append(firstKinds.last());
+        } else if (endsAmount(tokens, i)) {
+            firstKinds.append(Kind::Closing);
+            lastKinds.append(Kind::Word);
         } else if (opensNext(tokens, i)) {
             firstKinds.append(Kind::Sign);
             lastKinds.append(Kind::Opening);
@@ -258,7 +290,7 @@ QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         if (i > 0 && lastKinds.at(i - 1) == Kind::Prompt)
             lastKinds[i - 1] = promptKind(tokens.at(i).text);
-        if (i > 0
+        if (i > 0 && !groupsDigits(tokens, i - 1, charWidth)
             && spaceBetween(lastKinds.at(i - 1), firstKinds.at(i), gapBetween(tokens.at(i - 1), tokens.at(i)),
                             charWidth))
             text += u' ';

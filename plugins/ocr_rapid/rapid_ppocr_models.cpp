@@ -261,6 +261,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     fitRapidCharsToInk(ink.columns, ink.height, rec);
     readRapidCurrencySigns(crop, rec);
     insertRapidInkSpaces(ink, rec);
+    readRapidQuotesFromInk(crop, ink, rec);
     readRapidCommasFromInk(ink, rec);
     readRapidDashesFromInk(ink, rec);
     readRapidLigatures(rec);

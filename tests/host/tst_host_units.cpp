@@ -84,6 +84,7 @@ private slots:
         row("decimal point of large type", {u"open@0+64"_s, u"95@72+28"_s, u".@102+4"_s, u"32@109+28"_s},
             u"open 95.32"_s);
         row("list of numbers", {u"pages@0+40"_s, u"1@48+6"_s, u",@56+3"_s, u"2@70+6"_s}, u"pages 1, 2"_s);
+        row("thousands in monospaced cells", {u"$9@0+14"_s, u",@17+2"_s, u"765.76@22+40"_s}, u"$9,765.76"_s);
         row("narrow space after a colon", {u"update@0+48"_s, u":@49+2"_s, u"50@56+16"_s, u"table@76+40"_s},
             u"update: 50 table"_s);
         row("time of day", {u"at@0+16"_s, u"12@24+16"_s, u":@41+2"_s, u"30@45+16"_s}, u"at 12:30"_s);
@@ -104,6 +105,8 @@ private slots:
         row("comment mark before a word", {u"#@0+8"_s, u"installs@14+64"_s}, u"# installs"_s);
         row("variable after a prompt", {u"$@0+6"_s, u"echo@16+32"_s, u"$@56+6"_s, u"HOME@64+32"_s}, u"$ echo $HOME"_s);
         row("price set off its sign", {u"for@0+24"_s, u"$@32+6"_s, u"12@46+12"_s}, u"for $12"_s);
+        row("sign leading an amount", {u"pay@0+24"_s, u"€@32+8"_s, u"900.80@41+40"_s}, u"pay €900.80"_s);
+        row("sign ending an amount", {u"2.85@0+28"_s, u"€@29+8"_s, u"now@45+24"_s}, u"2.85€ now"_s);
         row("slash set off after a bracket",
             {u"(@0+3"_s, u"TLS@4+24"_s, u")@29+3"_s, u"/@38+4"_s, u"Hypertext@43+72"_s}, u"(TLS) /Hypertext"_s);
         row("brackets", {u"see@0+24"_s, u"(@30+3"_s, u"1@36+6"_s, u")@44+3"_s, u"now@56+24"_s}, u"see (1) now"_s);

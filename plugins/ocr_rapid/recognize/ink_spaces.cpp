@@ -77,21 +77,32 @@ bool blankReadBetween(const QList<RapidRecChar> &chars, qsizetype left, qsizetyp
     return false;
 }
 
-// A character whose gap to its neighbour the ink decides.
-bool isSpacedByInk(const RapidRecChar &c)
+bool isDigit(const RapidRecChar &c)
 {
-    return isSpacedWordChar(c) || rapidIsJoiningMark(c.text);
+    return c.text.size() == 1 && c.text.front().isDigit() && rapidIsAlphabetLetterOrDigit(c.text.front());
+}
+
+// A comma between two digits groups their thousands (`8,183.86`): a space the
+// recogniser reads after it is judged as one beside a stop is.
+bool isDigitGroupComma(const QList<RapidRecChar> &chars, qsizetype i)
+{
+    if (chars.at(i).text != u","_s || i == 0 || !isDigit(chars.at(i - 1)))
+        return false;
+    const auto next = std::find_if(chars.cbegin() + i + 1, chars.cend(), [](const RapidRecChar &c) { return !isBlank(c); });
+    return next != chars.cend() && isDigit(*next);
+}
+
+// A character whose gap to its neighbour the ink decides.
+bool isSpacedByInk(const QList<RapidRecChar> &chars, qsizetype i)
+{
+    const RapidRecChar &c = chars.at(i);
+    return isSpacedWordChar(c) || rapidIsJoiningMark(c.text) || isDigitGroupComma(chars, i);
 }
 
 // Crop column of the middle of a character's time steps.
 double centreColumn(const RapidRecChar &c, int timeSteps, int columns)
 {
     return (c.startStep + c.endStep + 1) / 2.0 * columns / timeSteps;
-}
-
-bool isDigit(const RapidRecChar &c)
-{
-    return c.text.size() == 1 && c.text.front().isDigit() && rapidIsAlphabetLetterOrDigit(c.text.front());
 }
 
 // Crop columns a character's steps cover: its ink, once fitted to it.
@@ -201,7 +212,7 @@ QList<InkPair> inkPairs(const QList<bool> &inkColumns, const RapidRecResult &rec
         const RapidRecChar &c = rec.chars.at(i);
         if (isBlank(c))
             continue;
-        if (left >= 0 && isSpacedByInk(rec.chars.at(left)) && isSpacedByInk(c)
+        if (left >= 0 && isSpacedByInk(rec.chars, left) && isSpacedByInk(rec.chars, i)
             && !(left + 1 == i && lateRepeat(rec.chars, left))) {
             const double from = centreColumn(rec.chars.at(left), rec.timeSteps, columns);
             const double to = centreColumn(c, rec.timeSteps, columns);
@@ -302,7 +313,7 @@ double digitCell(const QList<InkPair> &pairs)
 
 bool isDotMark(const RapidRecChar &c)
 {
-    return c.text == u"."_s || c.text == u":"_s;
+    return c.text == u"."_s || c.text == u":"_s || c.text == u","_s;
 }
 
 // Whether the gap of a pair beside a stop or a colon is as much wider than

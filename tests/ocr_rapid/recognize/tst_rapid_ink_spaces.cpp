@@ -376,6 +376,10 @@ void TestRapidInkSpaces::blanksJudgedOnTheLine_data()
         << u"..###.###..#..###.###.."_s << u"ab .cd"_s << QList<int>{3, 7, 9, 11, 15, 19} << 10 << u"ab.cd"_s;
     QTest::newRow("a space read before a stop set close to what follows stays")
         << u"..###.###......#.###.###.."_s << u"ab .cd"_s << QList<int>{3, 7, 12, 15, 18, 22} << 10 << u"ab .cd"_s;
+    QTest::newRow("a space read after a comma grouping digits goes")
+        << u"..###.###..#..###.###.."_s << u"12, 34"_s << QList<int>{3, 7, 11, 13, 15, 19} << 10 << u"12,34"_s;
+    QTest::newRow("a space read after a comma between listed numbers stays")
+        << u"..###..#.......###.."_s << u"1, 2"_s << QList<int>{3, 7, 11, 16} << 10 << u"1, 2"_s;
     QTest::newRow("equal gaps beside a stop hold no space")
         << u"..###.###....#....###.###.."_s << u"ab.cd"_s << QList<int>{3, 7, 13, 19, 23} << 10 << u"ab.cd"_s;
     QTest::newRow("a space read between letters one cell apart stays")

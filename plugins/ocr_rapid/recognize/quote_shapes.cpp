@@ -1,0 +1,150 @@
+#include "recognize/quote_shapes.h"
+
+#include "engine/ink.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+// The lean of a mark's ink: how far the weighted middle of its top third
+// stands right of its bottom third's, over its ink rows. Straight quotes of
+// DejaVu Sans, Serif and Sans Mono at 12 to 30 px lean -0.02 to 0.01, curly
+// ones 0.07 to 0.3 (a few of a scanned serif paper's -0.06 to 0.04).
+constexpr double kMinCurlyLean = 0.06;
+constexpr double kMaxStraightLean = 0.02;
+// Fewer ink rows than this tell no lean.
+constexpr int kMinMarkRows = 3;
+// A quote's ink is at most this share of the line's ink height (about 0.3 of
+// an em in a line of about 1.2 ems); a taller column holds more than the mark.
+constexpr double kMaxMarkShare = 0.45;
+
+struct MarkInk
+{
+    int top = -1;
+    int bottom = -1;
+    int left = 0;
+    int right = -1;
+};
+
+bool isQuote(const QString &text)
+{
+    return text.size() == 1 && u"'\"‘’“”"_s.contains(text.front());
+}
+
+MarkInk markInk(const QImage &grey, int medianGrey, int first, int last)
+{
+    MarkInk mark{-1, -1, last + 1, first - 1};
+    for (int x = first; x <= last; ++x) {
+        for (int y = 0; y < grey.height(); ++y) {
+            if (!rapidIsCropInk(grey.constScanLine(y)[x], medianGrey))
+                continue;
+            mark.top = mark.top < 0 ? y : std::min(mark.top, y);
+            mark.bottom = std::max(mark.bottom, y);
+            mark.left = std::min(mark.left, x);
+            mark.right = std::max(mark.right, x);
+        }
+    }
+    return mark;
+}
+
+// The weighted middle column of the rows from..to, over the mark's columns.
+double middleColumn(const QImage &grey, int medianGrey, const MarkInk &mark, int from, int to)
+{
+    double sum = 0.0;
+    double weight = 0.0;
+    for (int y = from; y <= to; ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = mark.left; x <= mark.right; ++x) {
+            const double w = std::abs(row[x] - medianGrey);
+            sum += w * x;
+            weight += w;
+        }
+    }
+    return weight > 0.0 ? sum / weight : 0.0;
+}
+
+double lean(const QImage &grey, int medianGrey, const MarkInk &mark)
+{
+    const int rows = mark.bottom - mark.top + 1;
+    const int third = std::max(1, rows / 3);
+    return (middleColumn(grey, medianGrey, mark, mark.top, mark.top + third - 1)
+            - middleColumn(grey, medianGrey, mark, mark.bottom - third + 1, mark.bottom))
+        / rows;
+}
+
+// Whether the first character from i on in the direction step, past other
+// quotes (a mark read twice, `“‘`), is a letter or digit.
+bool wordPast(const QList<RapidRecChar> &chars, qsizetype i, qsizetype step)
+{
+    while (i >= 0 && i < chars.size() && isQuote(chars.at(i).text))
+        i += step;
+    return i >= 0 && i < chars.size() && !chars.at(i).text.isEmpty() && chars.at(i).text.front().isLetterOrNumber();
+}
+
+// A curly quote opens before a word it does not follow; otherwise it closes
+// (or is an apostrophe, drawn as the closing single quote).
+bool opens(const QList<RapidRecChar> &chars, qsizetype i)
+{
+    return wordPast(chars, i + 1, 1) && !wordPast(chars, i - 1, -1);
+}
+
+// Between two words' letters with no space read (`trit‘quyrair` of two
+// words the ink parts later), a quote the recogniser read curly keeps the
+// way it turned it; read straight there it is an apostrophe.
+QString quoteAsDrawn(const QList<RapidRecChar> &chars, qsizetype i, bool curly, bool single)
+{
+    if (!curly)
+        return single ? u"'"_s : u"\""_s;
+    const QString &read = chars.at(i).text;
+    if (read != u"'"_s && read != u"\""_s && wordPast(chars, i + 1, 1) && wordPast(chars, i - 1, -1))
+        return read;
+    if (opens(chars, i))
+        return single ? u"‘"_s : u"“"_s;
+    return single ? u"’"_s : u"”"_s;
+}
+
+bool isSingle(const QString &quote)
+{
+    return quote == u"'"_s || quote == u"‘"_s || quote == u"’"_s;
+}
+
+} // namespace
+
+void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRecResult *rec)
+{
+    if (crop.isNull() || rec->timeSteps != crop.width() || ink.height <= 0)
+        return;
+    const QImage grey = crop.convertToFormat(QImage::Format_Grayscale8);
+    const int medianGrey = rapidMedianGrey(grey);
+    bool changed = false;
+    QList<RapidRecChar> &chars = rec->chars;
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        RapidRecChar &c = chars[i];
+        if (!isQuote(c.text))
+            continue;
+        const int first = std::clamp(std::min(c.startStep, c.endStep), 0, grey.width() - 1);
+        const int last = std::clamp(std::max(c.startStep, c.endStep), 0, grey.width() - 1);
+        const MarkInk mark = markInk(grey, medianGrey, first, last);
+        const int rows = mark.bottom - mark.top + 1;
+        if (mark.top < 0 || rows < kMinMarkRows || rows > kMaxMarkShare * ink.height)
+            continue;
+        const double leaning = lean(grey, medianGrey, mark);
+        const bool curly = leaning >= kMinCurlyLean;
+        if (!curly && std::abs(leaning) > kMaxStraightLean)
+            continue;
+        const QString drawn = quoteAsDrawn(chars, i, curly, isSingle(c.text));
+        if (drawn == c.text)
+            continue;
+        c.text = drawn;
+        changed = true;
+    }
+    if (changed)
+        rec->text = rapidRecText(chars);
+}
+
+} // namespace kelopane::ocr_rapid

@@ -1,0 +1,90 @@
+#include "recognize/line_pieces.h"
+#include "recognize/quote_shapes.h"
+
+#include <QPainter>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using kelopane::ocr_rapid::RapidRecChar;
+using kelopane::ocr_rapid::RapidRecResult;
+
+namespace {
+
+// Each letter of text a block of ink on rows 10 to 40 (the line's ink
+// height), 12 columns wide and 3 apart, a space 10 blank columns; each quote
+// read one stroke (two for a double one) 3 columns wide on rows 10 to 19,
+// drawn upright, leaning (its bottom 3 columns left of its top) or as tall as
+// the letters.
+QImage drawLine(const QString &text, const QString &drawn, RapidRecResult *rec)
+{
+    QImage crop(20 + 15 * int(text.size()), 60, QImage::Format_ARGB32);
+    crop.fill(Qt::white);
+    QPainter painter(&crop);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const auto stroke = [&](int left, int bottom) {
+        const int shift = drawn == u"leaning"_s ? 3 : 0;
+        painter.drawPolygon(QPolygon({QPoint(left + shift, 10), QPoint(left + shift + 3, 10),
+                                      QPoint(left + 3, bottom), QPoint(left, bottom)}));
+    };
+    int x = 10;
+    for (QChar u : text) {
+        const bool quote = QStringView(u"'\"‘’“”"_s).contains(u);
+        const bool doubled = QStringView(u"\"“”"_s).contains(u);
+        const int width = u == u' ' ? 10 : quote ? (doubled ? 12 : 6) : 12;
+        const int bottom = drawn == u"tall"_s ? 40 : 19;
+        if (quote) {
+            stroke(x, bottom);
+            if (doubled)
+                stroke(x + 6, bottom);
+        } else if (u != u' ') {
+            painter.fillRect(QRect(x, 10, width, 31), Qt::black);
+        }
+        rec->chars.append(RapidRecChar{QString(u), x, x + width - 1, 0.9});
+        x += width + 3;
+    }
+    rec->text = text;
+    rec->timeSteps = crop.width();
+    return crop;
+}
+
+} // namespace
+
+class TestRapidQuoteShapes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void quotes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("leaning double quotes read straight") << u"a \"bc\" d"_s << u"leaning"_s << u"a “bc” d"_s;
+        QTest::newRow("leaning single quotes read straight") << u"a 'bc' d"_s << u"leaning"_s << u"a ‘bc’ d"_s;
+        QTest::newRow("an apostrophe between letters closes") << u"ab'c"_s << u"leaning"_s << u"ab’c"_s;
+        QTest::newRow("a curly quote between letters keeps its way") << u"ab‘cd’ e"_s << u"leaning"_s << u"ab‘cd’ e"_s;
+        QTest::newRow("a curly quote turned the wrong way") << u"a ’bc‘"_s << u"leaning"_s << u"a ‘bc’"_s;
+        QTest::newRow("upright quotes read curly") << u"a ‘bc' d"_s << u"upright"_s << u"a 'bc' d"_s;
+        QTest::newRow("upright straight quotes stay") << u"a \"bc\" d"_s << u"upright"_s << u"a \"bc\" d"_s;
+        QTest::newRow("a mark read twice opens past the other") << u"a “\"bc"_s << u"leaning"_s << u"a ““bc"_s;
+        QTest::newRow("ink as tall as the letters is more than a quote")
+            << u"a \"bc\" d"_s << u"tall"_s << u"a \"bc\" d"_s;
+    }
+
+    void quotes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, drawn);
+        QFETCH(QString, expected);
+        RapidRecResult rec;
+        const QImage crop = drawLine(read, drawn, &rec);
+        kelopane::ocr_rapid::readRapidQuotesFromInk(crop, kelopane::ocr_rapid::rapidLineInk(crop), &rec);
+        QCOMPARE(rec.text, expected);
+        QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
+    }
+};
+
+QTEST_MAIN(TestRapidQuoteShapes)
+#include "tst_rapid_quote_shapes.moc"
