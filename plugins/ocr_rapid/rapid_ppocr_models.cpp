@@ -268,6 +268,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     readRapidCommasFromInk(ink, rec);
     readRapidDashesFromInk(ink, rec);
     readRapidLigatures(rec);
+    readRapidAccents(crop, ink, rapidLanguageWords(rapidOcrLanguages()), rec);
     return true;
 }
 

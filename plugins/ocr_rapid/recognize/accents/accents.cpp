@@ -1,0 +1,327 @@
+#include "recognize/accents/accents.h"
+
+#include "recognize/accents/alphabets.h"
+#include "recognize/accents/ink_marks.h"
+#include "recognize/accents/languages.h"
+#include "recognize/word_list.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+// Letters whose top is the x-height, and capitals and ascenders with a flat
+// top, whose columns tell where those rows lie.
+constexpr QStringView kXLetters = u"acemnorsuvwxz";
+constexpr QStringView kTallLetters = u"ABDEFHIKLMNPRTbdhkl";
+// A line of capitals and tall letters alone: its x-height as a share of
+// their height, about that of common text faces (DejaVu's is 0.73).
+constexpr double kXHeightOfCaps = 0.7;
+// Readings of one word tried against the word lists at most.
+constexpr int kMaxReadings = 1024;
+
+// One character's possible readings, the one kept without a word to decide first.
+struct Options
+{
+    qsizetype index = 0;
+    QStringList texts;
+};
+
+bool isPlainLetter(const QString &text)
+{
+    return text.size() == 1 && text.at(0).unicode() < 0x80 && text.at(0).isLetter();
+}
+
+int medianTop(const RapidLineInk &ink, const QList<RapidRecChar> &chars, QStringView letters)
+{
+    QList<int> tops;
+    for (const RapidRecChar &c : chars) {
+        if (c.text.size() != 1 || !letters.contains(c.text.at(0)))
+            continue;
+        for (int x = std::max(c.startStep, 0); x <= c.endStep && x < ink.tops.size(); ++x)
+            if (ink.tops.at(x) >= 0)
+                tops.append(ink.tops.at(x));
+    }
+    if (tops.isEmpty())
+        return -1;
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+    return tops.at(tops.size() / 2);
+}
+
+QStringList markedTexts(QChar base, const QList<RapidMark> &marks)
+{
+    QStringList texts;
+    for (const RapidMark mark : marks) {
+        const QString marked = rapidMarkedLetter(base, mark);
+        if (!marked.isEmpty() && !texts.contains(marked))
+            texts << marked;
+    }
+    return texts;
+}
+
+QList<RapidMark> splitMarks(const QList<RapidMark> &marks, bool below)
+{
+    QList<RapidMark> part;
+    for (const RapidMark m : marks)
+        if (rapidMarkIsBelow(m) == below && m != RapidMark::Stroke)
+            part << m;
+    return part;
+}
+
+// The readings the ink allows for one plain letter, the likeliest first; one
+// reading when nothing is in doubt.
+QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &rows, const RapidRecChar &c,
+                          const QStringList &codes)
+{
+    const QChar letter = c.text.at(0);
+    const QList<RapidMark> marks = rapidMarksOn(letter, codes);
+    const QList<RapidMark> above = splitMarks(marks, false);
+    const QList<RapidMark> below = splitMarks(marks, true);
+    if (marks.isEmpty())
+        return {c.text};
+    const RapidMarkSighting seen = rapidSightMarks(blobs, rows, c.startStep, c.endStep, letter);
+    const bool dotted = letter == u'i' || letter == u'j';
+    if (seen.above && !above.isEmpty()) {
+        // A shape misjudged by a pixel leaves the word unknown: the word
+        // lists may still choose another of the alphabet's marks.
+        for (const RapidMark shape : seen.shapes)
+            if (above.contains(shape))
+                return markedTexts(letter, QList<RapidMark>{shape} + above);
+        // The dot of i and j is no mark, nor a blob too small to tell from it.
+        if (dotted)
+            return {c.text};
+        QStringList texts = markedTexts(letter, above);
+        return texts.size() == 1 ? texts : QStringList{c.text} + texts;
+    }
+    if (seen.below && !below.isEmpty()) {
+        const QStringList texts = markedTexts(letter, below);
+        return texts.size() == 1 ? texts : QStringList{c.text} + texts;
+    }
+    // A bar through the letter reaches past its body, above or below.
+    const QString barred = rapidMarkedLetter(letter, RapidMark::Stroke);
+    if ((seen.raised || seen.below) && marks.contains(RapidMark::Stroke) && !barred.isEmpty())
+        return {barred, c.text};
+    if (seen.raised && !above.isEmpty() && !dotted)
+        return QStringList{c.text} + markedTexts(letter, above);
+    return {c.text};
+}
+
+// Letters the recogniser reads as another letter or sign, the recogniser's
+// reading first: ß as B, ł as t or l, ø as o, æ and œ as two letters.
+struct Misread
+{
+    QStringView read;
+    QStringView letter;
+};
+constexpr Misread kMisreads[] = {{u"B", u"ß"}, {u"t", u"ł"}, {u"l", u"ł"}, {u"L", u"Ł"}, {u"o", u"ø"},
+                                 {u"O", u"Ø"}, {u"0", u"ø"}, {u"0", u"Ø"}, {u"a", u"æ"}, {u"A", u"Æ"},
+                                 {u"o", u"œ"}, {u"O", u"Œ"}};
+
+bool isLowerLetter(const RapidRecChar &c)
+{
+    return c.text.size() == 1 && c.text.at(0).isLower();
+}
+
+// The readings of character i that only a word list can tell: its misreads
+// and, for a lone digit among letters, the marked letters. The second letter
+// of æ and œ may be read as nothing.
+QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, qsizetype digits, const QString &marked)
+{
+    const QString &text = chars.at(i).text;
+    const bool afterLetter = i > 0 && isLowerLetter(chars.at(i - 1));
+    QStringList texts{text};
+    for (const Misread &m : kMisreads)
+        if (text == m.read && marked.contains(m.letter) && (m.letter != u"ß" || afterLetter))
+            texts << m.letter.toString();
+    const bool ligatureEnd = i > 0 && text.compare(u"e"_s, Qt::CaseInsensitive) == 0
+                             && QStringView(u"aAoO").contains(chars.at(i - 1).text)
+                             && (marked.contains(u'æ') || marked.contains(u'œ'));
+    if (ligatureEnd)
+        texts << QString();
+    // A number with letters (x86, mp3) holds more digits or none misread.
+    if (text.size() == 1 && text.at(0).isDigit() && digits == 1)
+        for (const QChar m : marked)
+            if (m.isLetter() && (!afterLetter || m.isLower()) && m != u'ß' && !texts.contains(QString(m)))
+                texts << QString(m);
+    return texts;
+}
+
+// The letters of a reading of the word, without the signs around it.
+QString coreWord(const QString &word)
+{
+    qsizetype first = 0;
+    qsizetype last = word.size() - 1;
+    while (first <= last && !word.at(first).isLetter())
+        ++first;
+    while (last >= first && !word.at(last).isLetter())
+        --last;
+    return word.mid(first, last - first + 1);
+}
+
+QString readingOf(const QList<RapidRecChar> &chars, qsizetype begin, qsizetype end, const QList<Options> &options,
+                  const QList<int> &choice)
+{
+    QString word;
+    qsizetype o = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (o < options.size() && options.at(o).index == i) {
+            word += options.at(o).texts.at(choice.at(o));
+            ++o;
+        } else
+            word += chars.at(i).text;
+    }
+    return word;
+}
+
+// The second letter of æ or œ is read as nothing only after the first was
+// read as the ligature.
+bool joinsLigature(const QList<Options> &options, const QList<int> &choice)
+{
+    for (qsizetype o = 0; o < options.size(); ++o) {
+        if (!options.at(o).texts.at(choice.at(o)).isEmpty())
+            continue;
+        const bool afterLigature = o > 0 && options.at(o - 1).index == options.at(o).index - 1
+                                   && QStringView(u"æÆœŒ").contains(options.at(o - 1).texts.at(choice.at(o - 1)));
+        if (!afterLigature)
+            return false;
+    }
+    return true;
+}
+
+// The choice for each doubtful character of the word [begin, end): the
+// reading the word lists know when they know one only, else the first.
+void decideWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, const QList<Options> &options,
+                const RapidLanguageWords &words)
+{
+    const QList<int> first(options.size(), 0);
+    qint64 readings = 1;
+    for (const Options &o : options)
+        readings *= o.texts.size();
+    QList<int> chosen = first;
+    if (readings <= kMaxReadings) {
+        const QString bare = coreWord(readingOf(*chars, begin, end, options, first));
+        QStringList known;
+        QList<int> knownChoice;
+        QList<int> choice = first;
+        for (qint64 n = 0; n < readings; ++n) {
+            qint64 rest = n;
+            for (qsizetype o = 0; o < options.size(); ++o) {
+                choice[o] = int(rest % options.at(o).texts.size());
+                rest /= options.at(o).texts.size();
+            }
+            if (!joinsLigature(options, choice))
+                continue;
+            const QString word = coreWord(readingOf(*chars, begin, end, options, choice));
+            if (!known.contains(word, Qt::CaseInsensitive) && words.knows(word)) {
+                known << word;
+                knownChoice = choice;
+            }
+        }
+        // A word English or the languages know as read keeps its reading.
+        const bool bareKnown = known.contains(bare) || (words.english && words.english->contains(bare));
+        if (known.size() == 1 && !bareKnown)
+            chosen = knownChoice;
+    }
+    for (qsizetype o = 0; o < options.size(); ++o)
+        (*chars)[options.at(o).index].text = options.at(o).texts.at(chosen.at(o));
+}
+
+} // namespace
+
+bool RapidLanguageWords::expectsMarks() const
+{
+    QStringList codes;
+    for (const QString &l : languages)
+        codes << rapidLanguageCode(l);
+    return !rapidMarkedLetters(codes).isEmpty();
+}
+
+bool RapidLanguageWords::knows(const QString &word) const
+{
+    return std::any_of(lists.cbegin(), lists.cend(), [&](const RapidWordList *l) { return l->contains(word); });
+}
+
+RapidLanguageWords rapidLanguageWords(const QStringList &languages)
+{
+    RapidLanguageWords words;
+    words.languages = languages;
+    for (const QString &language : languages) {
+        if (rapidLanguageIsEnglish(language)) {
+            words.english = rapidWordsOf(language);
+            continue;
+        }
+        if (const RapidWordList *list = rapidWordsOf(language))
+            words.lists << list;
+    }
+    return words;
+}
+
+QString rapidAccentWordListNote(const QStringList &languages)
+{
+    QStringList marked;
+    for (const QString &l : languages)
+        if (!rapidMarkedLetters({rapidLanguageCode(l)}).isEmpty())
+            marked << l;
+    const QStringList missing = rapidMissingWordLists(marked);
+    if (missing.isEmpty())
+        return {};
+    return u"no word list for %1 in %2: their accents are read by the ink alone"_s.arg(
+        missing.join(u", "_s), rapidWordListDirs().join(u':'));
+}
+
+void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLanguageWords &words,
+                      RapidRecResult *rec)
+{
+    if (!words.expectsMarks() || rec->chars.isEmpty())
+        return;
+    QStringList codes;
+    for (const QString &l : words.languages)
+        codes << rapidLanguageCode(l);
+    const QString marked = rapidMarkedLetters(codes);
+    RapidLetterRows rows;
+    rows.baseline = rapidInkBaseline(ink);
+    rows.xTop = medianTop(ink, rec->chars, kXLetters);
+    rows.capTop = medianTop(ink, rec->chars, kTallLetters);
+    if (rows.xTop < 0 && rows.capTop >= 0 && rows.baseline > rows.capTop)
+        rows.xTop = rows.baseline - int(kXHeightOfCaps * (rows.baseline - rows.capTop));
+    if (rows.baseline < 0 || rows.xTop < 0 || rows.xTop >= rows.baseline)
+        return;
+    const RapidInkBlobs blobs = rapidInkBlobs(crop);
+    QList<RapidRecChar> &chars = rec->chars;
+    qsizetype begin = 0;
+    while (begin < chars.size()) {
+        qsizetype end = begin;
+        while (end < chars.size() && !chars.at(end).text.trimmed().isEmpty())
+            ++end;
+        QList<Options> options;
+        bool hasLetter = false;
+        const qsizetype digits = std::count_if(chars.cbegin() + begin, chars.cbegin() + end, [](const RapidRecChar &c) {
+            return c.text.size() == 1 && c.text.at(0).isDigit();
+        });
+        for (qsizetype i = begin; i < end; ++i) {
+            const RapidRecChar &c = chars.at(i);
+            hasLetter = hasLetter || (c.text.size() == 1 && c.text.at(0).isLetter());
+            QStringList texts = isPlainLetter(c.text) ? letterOptions(blobs, rows, c, codes) : QStringList{c.text};
+            for (const QString &sign : signOptions(chars, i, digits, marked))
+                if (!texts.contains(sign))
+                    texts << sign;
+            if (texts.size() > 1 || texts.first() != c.text)
+                options.append({i, texts});
+        }
+        if (hasLetter && !options.isEmpty())
+            decideWord(&chars, begin, end, options, words);
+        begin = end + 1;
+    }
+    // The second letter of a ligature read as two gives its columns to the first.
+    for (qsizetype i = chars.size() - 1; i > 0; --i)
+        if (chars.at(i).text.isEmpty()) {
+            chars[i - 1].endStep = chars.at(i).endStep;
+            chars.removeAt(i);
+        }
+    rec->text = rapidRecText(chars);
+}
+
+} // namespace kelopane::ocr_rapid
