@@ -6,6 +6,7 @@
 #include "rendered_page.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
@@ -23,8 +24,11 @@ struct DrawnLine
 };
 
 // `printed` drawn in the font as a detected line's crop, its characters read
-// as `read` (of the same length) on the columns each printed one covers.
-DrawnLine drawLine(const QString &printed, const QString &read, const QString &family, int pixelSize)
+// as `read` (of the same length) on the columns each printed one covers; a
+// character of `read` that splitAs names is read as its two letters, over
+// the halves of those columns.
+DrawnLine drawLine(const QString &printed, const QString &read, const QString &family, int pixelSize,
+                   const QHash<QString, QString> &splitAs = {})
 {
     const QFont font = kelopane::testing::pixelFont(family, pixelSize);
     const QFontMetrics metrics(font);
@@ -40,10 +44,18 @@ DrawnLine drawLine(const QString &printed, const QString &read, const QString &f
     painter.end();
     for (qsizetype i = 0; i < printed.size(); ++i) {
         const int left = margin + metrics.horizontalAdvance(printed.left(i));
-        const int right = margin + metrics.horizontalAdvance(printed.left(i + 1)) - 1;
-        drawn.rec.chars.append(RapidRecChar{read.mid(i, 1), left, std::max(left, right), 0.9});
+        const int right = std::max(left, margin + metrics.horizontalAdvance(printed.left(i + 1)) - 1);
+        const QString letter = read.mid(i, 1);
+        if (!splitAs.contains(letter)) {
+            drawn.rec.chars.append(RapidRecChar{letter, left, right, 0.9});
+            continue;
+        }
+        // Read as two: the base letter on the left half, a letter on the right.
+        const int middle = (left + right) / 2;
+        drawn.rec.chars.append(RapidRecChar{splitAs.value(letter).left(1), left, middle, 0.9});
+        drawn.rec.chars.append(RapidRecChar{splitAs.value(letter).mid(1), middle + 1, right, 0.9});
     }
-    drawn.rec.text = read;
+    drawn.rec.text = rapidRecText(drawn.rec.chars);
     drawn.rec.timeSteps = drawn.crop.width();
     return drawn;
 }
@@ -114,6 +126,8 @@ private slots:
         QTest::newRow("ring") << u"mål"_s << u"mal"_s << u"sv"_s << sans << 28 << u"mål"_s;
         QTest::newRow("cedilla") << u"ça va"_s << u"ca va"_s << u"fr"_s << sans << 24 << u"ça va"_s;
         QTest::newRow("ogonek") << u"tą"_s << u"ta"_s << u"pl"_s << sans << 24 << u"tą"_s;
+        QTest::newRow("stroke through") << u"brød"_s << u"brod"_s << u"da"_s << sans << 24 << u"brød"_s;
+        QTest::newRow("stroke through a capital") << u"Øre"_s << u"Ore"_s << u"da"_s << sans << 24 << u"Øre"_s;
         QTest::newRow("on a capital") << u"Öl"_s << u"Ol"_s << u"de"_s << sans << 24 << u"Öl"_s;
         QTest::newRow("the dot of i is none") << u"in"_s << u"in"_s << u"fr"_s << sans << 24 << u"in"_s;
         QTest::newRow("no ink, no mark") << u"uber"_s << u"uber"_s << u"de"_s << sans << 24 << u"uber"_s;
@@ -132,6 +146,25 @@ private slots:
         QCOMPARE(readAccents(drawLine(printed, read, family, pixelSize), inkAlone(languages)), expected);
     }
 
+    void markReadAsLetter_data()
+    {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        // "_" is read as u and i over the left and right half of its columns.
+        QTest::newRow("diaeresis read as i") << u"führt"_s << u"f_hrt"_s << u"führt"_s;
+        QTest::newRow("an i of its own stays") << u"fuirt"_s << u"fuirt"_s << u"fuirt"_s;
+    }
+
+    void markReadAsLetter()
+    {
+        QFETCH(QString, printed);
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        const DrawnLine line = drawLine(printed, read, u"DejaVu Serif"_s, 24, {{u"_"_s, u"ui"_s}});
+        QCOMPARE(readAccents(line, inkAlone(u"de"_s)), expected);
+    }
+
     void wordListDecides_data()
     {
         QTest::addColumn<QString>("read");
@@ -143,6 +176,9 @@ private slots:
         QTest::newRow("a number stays") << u"mp3"_s << u"es,en"_s << u"mp3"_s;
         QTest::newRow("ligature read as two letters") << u"AErlig"_s << u"da,en"_s << u"Ærlig"_s;
         QTest::newRow("barred l read as t") << u"Zażótć"_s << u"pl,en"_s << u"Zażółć"_s;
+        QTest::newRow("opening question sign read as i") << u"iqué es?"_s << u"es,en"_s << u"¿qué es?"_s;
+        QTest::newRow("opening exclamation sign read as j") << u"jHola!"_s << u"es,en"_s << u"¡Hola!"_s;
+        QTest::newRow("no closing sign, no opening one") << u"iqué es"_s << u"es,en"_s << u"iqué es"_s;
         QTest::newRow("an English word keeps its letters") << u"Boston"_s << u"da,pl,en"_s << u"Boston"_s;
     }
 

@@ -35,15 +35,22 @@ bool isPlainLetter(const QString &text)
     return text.size() == 1 && text.at(0).unicode() < 0x80 && text.at(0).isLetter();
 }
 
-int medianTop(const RapidLineInk &ink, const QList<RapidRecChar> &chars, QStringView letters)
+// The median over the letters of the highest row of each one's body; -1
+// without such letters.
+int medianTop(const RapidInkBlobs &blobs, int baseline, const QList<RapidRecChar> &chars, QStringView letters)
 {
     QList<int> tops;
     for (const RapidRecChar &c : chars) {
         if (c.text.size() != 1 || !letters.contains(c.text.at(0)))
             continue;
-        for (int x = std::max(c.startStep, 0); x <= c.endStep && x < ink.tops.size(); ++x)
-            if (ink.tops.at(x) >= 0)
-                tops.append(ink.tops.at(x));
+        int highest = -1;
+        for (int x = std::max(c.startStep, 0); x <= c.endStep && x < blobs.width; ++x) {
+            const int top = rapidBodyTop(blobs, baseline, x);
+            if (top >= 0 && (highest < 0 || top < highest))
+                highest = top;
+        }
+        if (highest >= 0)
+            tops.append(highest);
     }
     if (tops.isEmpty())
         return -1;
@@ -69,6 +76,12 @@ QList<RapidMark> splitMarks(const QList<RapidMark> &marks, bool below)
         if (rapidMarkIsBelow(m) == below && m != RapidMark::Stroke)
             part << m;
     return part;
+}
+
+// Letters of one closed counter, which a bar through them parts.
+bool oneCounter(QChar letter)
+{
+    return QStringView(u"oOdD").contains(letter);
 }
 
 // The readings the ink allows for one plain letter, the likeliest first; one
@@ -102,7 +115,8 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
     }
     // A bar through the letter reaches past its body, above or below.
     const QString barred = rapidMarkedLetter(letter, RapidMark::Stroke);
-    if ((seen.raised || seen.below) && marks.contains(RapidMark::Stroke) && !barred.isEmpty())
+    const bool crossed = seen.raised || seen.below || (oneCounter(letter) && seen.holes >= 2);
+    if (crossed && marks.contains(RapidMark::Stroke) && !barred.isEmpty())
         return {barred, c.text};
     if (seen.raised && !above.isEmpty() && !dotted)
         return QStringList{c.text} + markedTexts(letter, above);
@@ -128,11 +142,28 @@ bool isLowerLetter(const RapidRecChar &c)
 // The readings of character i that only a word list can tell: its misreads
 // and, for a lone digit among letters, the marked letters. The second letter
 // of æ and œ may be read as nothing.
-QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, qsizetype digits, const QString &marked)
+// The sign that opens a Spanish question or exclamation, read as i, j or μ
+// at the start of its first word: the inverse of the sign that closes it.
+QStringList openingSigns(const QList<RapidRecChar> &chars, qsizetype i, bool atWordStart, const QString &marked)
+{
+    const QString &text = chars.at(i).text;
+    if (!atWordStart || !marked.contains(u'¿') || !QStringView(u"ijμ").contains(text) || text.size() != 1)
+        return {};
+    for (qsizetype k = i + 1; k < chars.size(); ++k) {
+        if (chars.at(k).text == u"?"_s)
+            return {u"¿"_s};
+        if (chars.at(k).text == u"!"_s)
+            return {u"¡"_s};
+    }
+    return {};
+}
+
+QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, bool atWordStart, qsizetype digits,
+                        const QString &marked)
 {
     const QString &text = chars.at(i).text;
     const bool afterLetter = i > 0 && isLowerLetter(chars.at(i - 1));
-    QStringList texts{text};
+    QStringList texts = QStringList{text} + openingSigns(chars, i, atWordStart, marked);
     for (const Misread &m : kMisreads)
         if (text == m.read && marked.contains(m.letter) && (m.letter != u"ß" || afterLetter))
             texts << m.letter.toString();
@@ -229,6 +260,42 @@ void decideWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, cons
         (*chars)[options.at(o).index].text = options.at(o).texts.at(chosen.at(o));
 }
 
+// The recogniser reads a mark above a letter now and then as a letter of
+// its own beside it (fuihrt for führt): one read as i or a stop that adds no
+// blob of the x-height band to its neighbour's is ink above that neighbour,
+// which takes its columns when they show a mark of its alphabet above it.
+void giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows, const QStringList &codes,
+                        QList<RapidRecChar> *chars)
+{
+    const auto takesMarks = [&](qsizetype i) {
+        return i >= 0 && i < chars->size() && isPlainLetter(chars->at(i).text)
+               && !splitMarks(rapidMarksOn(chars->at(i).text.at(0), codes), false).isEmpty();
+    };
+    for (qsizetype i = chars->size() - 1; i >= 0; --i) {
+        const RapidRecChar &c = chars->at(i);
+        if (!QStringView(u"iílı.'`´").contains(c.text) || c.text.size() != 1)
+            continue;
+        for (const qsizetype letter : {i - 1, i + 1}) {
+            if (!takesMarks(letter))
+                continue;
+            const RapidRecChar &taker = chars->at(letter);
+            const int left = std::min(taker.startStep, c.startStep);
+            const int right = std::max(taker.endStep, c.endStep);
+            if (rapidBodiesIn(blobs, rows, left, right) > 1)
+                continue;
+            // The dot of an i touching its neighbour is no mark to take.
+            const QList<RapidMark> marks = splitMarks(rapidMarksOn(taker.text.at(0), codes), false);
+            const QList<RapidMark> shapes = rapidSightMarks(blobs, rows, left, right, taker.text.at(0)).shapes;
+            if (std::none_of(shapes.cbegin(), shapes.cend(), [&](RapidMark m) { return marks.contains(m); }))
+                continue;
+            (*chars)[letter].startStep = left;
+            (*chars)[letter].endStep = right;
+            chars->removeAt(i);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 bool RapidLanguageWords::expectsMarks() const
@@ -283,14 +350,15 @@ void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLa
     const QString marked = rapidMarkedLetters(codes);
     RapidLetterRows rows;
     rows.baseline = rapidInkBaseline(ink);
-    rows.xTop = medianTop(ink, rec->chars, kXLetters);
-    rows.capTop = medianTop(ink, rec->chars, kTallLetters);
+    const RapidInkBlobs blobs = rapidInkBlobs(crop);
+    rows.xTop = medianTop(blobs, rows.baseline, rec->chars, kXLetters);
+    rows.capTop = medianTop(blobs, rows.baseline, rec->chars, kTallLetters);
     if (rows.xTop < 0 && rows.capTop >= 0 && rows.baseline > rows.capTop)
         rows.xTop = rows.baseline - int(kXHeightOfCaps * (rows.baseline - rows.capTop));
     if (rows.baseline < 0 || rows.xTop < 0 || rows.xTop >= rows.baseline)
         return;
-    const RapidInkBlobs blobs = rapidInkBlobs(crop);
     QList<RapidRecChar> &chars = rec->chars;
+    giveMarksToLetters(blobs, rows, codes, &chars);
     qsizetype begin = 0;
     while (begin < chars.size()) {
         qsizetype end = begin;
@@ -305,7 +373,7 @@ void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLa
             const RapidRecChar &c = chars.at(i);
             hasLetter = hasLetter || (c.text.size() == 1 && c.text.at(0).isLetter());
             QStringList texts = isPlainLetter(c.text) ? letterOptions(blobs, rows, c, codes) : QStringList{c.text};
-            for (const QString &sign : signOptions(chars, i, digits, marked))
+            for (const QString &sign : signOptions(chars, i, i == begin, digits, marked))
                 if (!texts.contains(sign))
                     texts << sign;
             if (texts.size() > 1 || texts.first() != c.text)

@@ -9,7 +9,7 @@ namespace kelopane::ocr_rapid {
 namespace {
 
 // Each language's letters beyond a to z, in lower case as its orthography
-// writes them; capitals follow by case mapping.
+// writes them (and Spanish its opening signs); capitals follow by case mapping.
 const QHash<QString, QString> &alphabets()
 {
     static const QHash<QString, QString> table{
@@ -17,7 +17,7 @@ const QHash<QString, QString> &alphabets()
         {u"cs"_s, u"áčďéěíňóřšťúůýž"_s},
         {u"da"_s, u"æøåé"_s},
         {u"de"_s, u"äöüß"_s},
-        {u"es"_s, u"áéíñóúü"_s},
+        {u"es"_s, u"áéíñóúü¿¡"_s},
         {u"fr"_s, u"àâæçéèêëîïôœùûüÿ"_s},
         {u"hu"_s, u"áéíóöőúüű"_s},
         {u"it"_s, u"àèéìíîòóùú"_s},

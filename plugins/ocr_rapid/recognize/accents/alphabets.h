@@ -41,7 +41,7 @@ QString rapidMarkedLetter(QChar base, RapidMark mark);
 QList<RapidMark> rapidMarksOn(QChar base, const QStringList &languages);
 
 // The letters of `languages` that carry a mark or are no plain Latin letter
-// (ß, æ, œ, ı), in both cases.
+// (ß, æ, œ, ı), in both cases, and the opening signs ¿ and ¡ where written.
 QString rapidMarkedLetters(const QStringList &languages);
 
 } // namespace kelopane::ocr_rapid

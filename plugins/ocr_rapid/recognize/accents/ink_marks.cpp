@@ -17,6 +17,9 @@ constexpr double kOwnColumnsShare = 0.6;
 // whose top lies this share of the x-height above its kind's top holds a
 // mark touching it.
 constexpr double kRaisedShare = 0.35;
+// Round letters reach above the x-height by about this share of it; a mark
+// ends higher.
+constexpr double kOvershootShare = 0.08;
 // Ink this share of the x-height under the baseline is a mark there (a
 // cedilla or ogonek), beyond the overshoot of round letters.
 constexpr double kBelowShare = 0.18;
@@ -95,9 +98,10 @@ int pixelsOf(const RapidInkBlobs &blobs, int b, const QRect &box)
     return count;
 }
 
-// Background inside the blob's box that no path along the box's background
-// reaches: the hole of a ring.
-bool hasHole(const RapidInkBlobs &blobs, int b, const QRect &box)
+// The regions of background inside `box` that no path along the box's
+// background reaches: the holes of the ink that `isInk` tells.
+template<typename IsInk>
+int countHoles(const QRect &box, IsInk isInk)
 {
     const int w = box.width() + 2;
     const int h = box.height() + 2;
@@ -105,26 +109,37 @@ bool hasHole(const RapidInkBlobs &blobs, int b, const QRect &box)
     const auto ink = [&](int x, int y) {
         const int px = box.left() + x - 1;
         const int py = box.top() + y - 1;
-        return px >= box.left() && px <= box.right() && py >= box.top() && py <= box.bottom()
-               && label(blobs, px, py) == b;
+        return px >= box.left() && px <= box.right() && py >= box.top() && py <= box.bottom() && isInk(px, py);
     };
-    QList<QPoint> stack{QPoint(0, 0)};
-    seen[0] = 1;
-    while (!stack.isEmpty()) {
-        const QPoint p = stack.takeLast();
-        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
-            const QPoint q = p + d;
-            if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h || seen[q.y() * w + q.x()] || ink(q.x(), q.y()))
-                continue;
-            seen[q.y() * w + q.x()] = 1;
-            stack.append(q);
+    const auto fill = [&](int x0, int y0) {
+        QList<QPoint> stack{QPoint(x0, y0)};
+        seen[y0 * w + x0] = 1;
+        while (!stack.isEmpty()) {
+            const QPoint p = stack.takeLast();
+            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const QPoint q = p + d;
+                if (q.x() < 0 || q.y() < 0 || q.x() >= w || q.y() >= h || seen[q.y() * w + q.x()]
+                    || ink(q.x(), q.y()))
+                    continue;
+                seen[q.y() * w + q.x()] = 1;
+                stack.append(q);
+            }
         }
-    }
+    };
+    fill(0, 0);
+    int holes = 0;
     for (int y = 1; y < h - 1; ++y)
         for (int x = 1; x < w - 1; ++x)
-            if (!seen[y * w + x] && !ink(x, y))
-                return true;
-    return false;
+            if (!seen[y * w + x] && !ink(x, y)) {
+                ++holes;
+                fill(x, y);
+            }
+    return holes;
+}
+
+bool hasHole(const RapidInkBlobs &blobs, int b, const QRect &box)
+{
+    return countHoles(box, [&](int x, int y) { return label(blobs, x, y) == b; }) > 0;
 }
 
 // The one mark a single blob draws, or none when its shape is not clear.
@@ -221,6 +236,25 @@ RapidInkBlobs rapidInkBlobs(const QImage &crop)
     return blobs;
 }
 
+int rapidBodyTop(const RapidInkBlobs &blobs, int baseline, int x)
+{
+    for (int y = 0; y < blobs.height; ++y) {
+        const int b = label(blobs, x, y);
+        if (b >= 0 && blobs.boxes.at(b).bottom() >= baseline - 1)
+            return y;
+    }
+    return -1;
+}
+
+int rapidBodiesIn(const RapidInkBlobs &blobs, const RapidLetterRows &rows, int left, int right)
+{
+    const int lowerHalf = (rows.xTop + rows.baseline) / 2;
+    return int(std::count_if(blobs.boxes.cbegin(), blobs.boxes.cend(), [&](const QRect &box) {
+        const int middle = box.center().x();
+        return box.bottom() >= lowerHalf && middle >= left && middle <= right;
+    }));
+}
+
 RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterRows &rows, int left, int right,
                                   QChar letter)
 {
@@ -256,20 +290,29 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
     }
     if (bodyBottom < 0)
         return sighting;
+    sighting.body = true;
+    const int kindTop = hasAscender(letter) && rows.capTop >= 0 ? rows.capTop : rows.xTop;
     QList<int> above;
     bool apartBelow = false;
     for (qsizetype b = 0; b < blobs.boxes.size(); ++b) {
         const QRect &box = blobs.boxes.at(b);
         if (!ownedBy(box, left, right))
             continue;
-        if (box.bottom() < bodyTop && box.bottom() >= bodyTop - kMarkReach * xHeight)
+        // Above the top of the letter's kind rather than of the ink in its
+        // columns, which a neighbour touching it may raise (the hook of f).
+        const bool overBody = box.bottom() < std::max(bodyTop, kindTop + int(kOvershootShare * xHeight));
+        if (box.bottom() < lowerHalf && overBody && box.bottom() >= kindTop - kMarkReach * xHeight)
             above.append(int(b));
         else if (box.top() > rows.baseline && box.top() <= rows.baseline + xHeight / 2)
             apartBelow = true;
     }
     sighting.above = !above.isEmpty();
-    const int kindTop = hasAscender(letter) ? rows.capTop : rows.xTop;
-    sighting.raised = !sighting.above && kindTop >= 0 && !hasAscender(letter)
+    const QRect body(left, bodyTop, right - left + 1, bodyBottom - bodyTop + 1);
+    sighting.holes = countHoles(body, [&](int x, int y) {
+        const int b = label(blobs, x, y);
+        return b >= 0 && blobs.boxes.at(b).bottom() >= lowerHalf;
+    });
+    sighting.raised = !sighting.above && !hasAscender(letter)
                       && bodyTop < kindTop - kRaisedShare * xHeight;
     sighting.below = !hasDescender(letter)
                      && (apartBelow || bodyBottom > rows.baseline + std::max(1.0, kBelowShare * xHeight));
