@@ -568,13 +568,13 @@ void tokenTable(OcrProviderPlugin *ocr, const QString &show)
 // Translated messages of Debian's programs, per language, beside tesseract
 // with that language's pack; the plugin is told the page's language as a
 // user of that language would have it.
-void europeanTable(OcrProviderPlugin *ocr, const QString &show, const QString &onlyLanguage)
+void europeanTable(OcrProviderPlugin *ocr, const QString &show, const QStringList &onlyLanguages)
 {
     const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
     QTemporaryDir dir;
     QMap<QString, FamilyFigures> byLanguage;
     const QList<european_pages::Page> pages = european_pages::europeanPages(european_pages::kBenchmarkSeed,
-                                                                            onlyLanguage);
+                                                                            onlyLanguages);
     const QByteArray saved = qgetenv("KELO_PANE_OCR_LANGUAGES");
     int pagesUnderPeer = 0;
     for (const european_pages::Page &page : pages) {
@@ -883,11 +883,11 @@ int main(int argc, char **argv)
     const qsizetype showAt = args.indexOf(u"--show"_s);
     const QString show = showAt > 0 ? args.value(showAt + 1) : QString();
     const bool tokensOnly = args.contains(u"--tokens-only"_s);
-    // --european-only [LANGUAGE] runs the European family alone, or one language of it.
+    // --european-only [LANGUAGE,...] runs the European family alone, or those languages of it.
     const qsizetype europeanAt = args.indexOf(u"--european-only"_s);
     if (europeanAt > 0) {
-        const QString language = args.value(europeanAt + 1);
-        europeanTable(ocr, show, language.startsWith(u'-') ? QString() : language);
+        const QString languages = args.value(europeanAt + 1);
+        europeanTable(ocr, show, languages.startsWith(u'-') ? QStringList() : languages.split(u',', Qt::SkipEmptyParts));
         return 0;
     }
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)

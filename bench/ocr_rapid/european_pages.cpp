@@ -123,7 +123,7 @@ QStringList catalogueLines(const QString &locale)
     return lines;
 }
 
-QList<Page> europeanPages(quint32 seed, const QString &onlyLanguage)
+QList<Page> europeanPages(quint32 seed, const QStringList &onlyLanguages)
 {
     struct Face
     {
@@ -136,7 +136,7 @@ QList<Page> europeanPages(quint32 seed, const QString &onlyLanguage)
     const QList<int> sizes{11, 14, 18, 24};
     QList<Page> pages;
     for (const Language &language : languages()) {
-        if (!onlyLanguage.isEmpty() && language.locale != onlyLanguage)
+        if (!onlyLanguages.isEmpty() && !onlyLanguages.contains(language.locale))
             continue;
         const QStringList pool = catalogueLines(language.locale);
         if (pool.isEmpty())

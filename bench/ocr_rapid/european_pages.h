@@ -37,9 +37,9 @@ constexpr quint32 kBenchmarkSeed = 20270102;
 // no format directives, markup or line breaks, of a line's length.
 QStringList catalogueLines(const QString &locale);
 
-// Every language (or only `onlyLanguage` when it is not empty) in sans, serif
-// and monospaced type at 11 to 24 px, dark on light and light on dark; a
-// language without catalogues gives no page.
-QList<Page> europeanPages(quint32 seed, const QString &onlyLanguage = {});
+// Every language (or only those of `onlyLanguages` when it is not empty) in
+// sans, serif and monospaced type at 11 to 24 px, dark on light and light on
+// dark; a language without catalogues gives no page.
+QList<Page> europeanPages(quint32 seed, const QStringList &onlyLanguages = {});
 
 } // namespace european_pages

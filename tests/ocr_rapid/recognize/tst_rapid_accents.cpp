@@ -152,8 +152,9 @@ private slots:
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("expected");
         // "_" is read as u and i over the left and right half of its columns.
-        QTest::newRow("diaeresis read as i") << u"führt"_s << u"f_hrt"_s << u"führt"_s;
-        QTest::newRow("an i of its own stays") << u"fuirt"_s << u"fuirt"_s << u"fuirt"_s;
+        QTest::newRow("diaeresis read as i") << u"führende"_s << u"f_hrende"_s << u"führende"_s;
+        QTest::newRow("an i of its own stays") << u"fuirende"_s << u"fuirende"_s << u"fuirende"_s;
+        QTest::newRow("a touching ï is a letter") << u"naïve"_s << u"naive"_s << u"naïve"_s;
     }
 
     void markReadAsLetter()
@@ -162,7 +163,7 @@ private slots:
         QFETCH(QString, read);
         QFETCH(QString, expected);
         const DrawnLine line = drawLine(printed, read, u"DejaVu Serif"_s, 24, {{u"_"_s, u"ui"_s}});
-        QCOMPARE(readAccents(line, inkAlone(u"de"_s)), expected);
+        QCOMPARE(readAccents(line, inkAlone(u"de,fr"_s)), expected);
     }
 
     void wordListDecides_data()
@@ -175,6 +176,8 @@ private slots:
         QTest::newRow("accented letter read as a digit") << u"comi6"_s << u"es,en"_s << u"comió"_s;
         QTest::newRow("a number stays") << u"mp3"_s << u"es,en"_s << u"mp3"_s;
         QTest::newRow("ligature read as two letters") << u"AErlig"_s << u"da,en"_s << u"Ærlig"_s;
+        QTest::newRow("tilde n read as fi") << u"Espafia"_s << u"es,en"_s << u"España"_s;
+        QTest::newRow("fi of its own stays") << u"fino"_s << u"es,en"_s << u"fino"_s;
         QTest::newRow("barred l read as t") << u"Zażótć"_s << u"pl,en"_s << u"Zażółć"_s;
         QTest::newRow("opening question sign read as i") << u"iqué es?"_s << u"es,en"_s << u"¿qué es?"_s;
         QTest::newRow("opening exclamation sign read as j") << u"jHola!"_s << u"es,en"_s << u"¡Hola!"_s;
@@ -210,6 +213,23 @@ private slots:
         QVERIFY2(words, qPrintable(rapidMissingWordLists({language}).join(u", "_s)));
         QVERIFY(words->contains(word));
         QVERIFY(!words->contains(word + u"qx"_s));
+    }
+
+    void configuredLanguages_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a string") << QByteArray(R"({"ocr": {"languages": "de,fr"}})") << u"de,fr"_s;
+        QTest::newRow("an array") << QByteArray(R"({"ocr": {"languages": ["de", "pt_BR"]}})") << u"de,pt_BR"_s;
+        QTest::newRow("only translation settings") << QByteArray(R"({"translation": {"model": "m"}})") << QString();
+        QTest::newRow("no JSON") << QByteArray("languages = de") << QString();
+    }
+
+    void configuredLanguages()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, expected);
+        QCOMPARE(rapidConfiguredLanguages(contents), expected);
     }
 
     void languages_data()

@@ -20,6 +20,11 @@ constexpr QStringView kTallLetters = u"ABDEFHIKLMNPRTbdhkl";
 // A line of capitals and tall letters alone: its x-height as a share of
 // their height, about that of common text faces (DejaVu's is 0.73).
 constexpr double kXHeightOfCaps = 0.7;
+// A letter and its mark read apart span about one letter's columns; two
+// letters (a and ï touching) span two: at most this many median letters.
+constexpr double kOneLetterWidth = 1.4;
+// Below this x-height, in pixels, a parted counter of o is no sure bar.
+constexpr int kClearCounterHeight = 9;
 // Readings of one word tried against the word lists at most.
 constexpr int kMaxReadings = 1024;
 
@@ -115,33 +120,42 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
     }
     // A bar through the letter reaches past its body, above or below.
     const QString barred = rapidMarkedLetter(letter, RapidMark::Stroke);
-    const bool crossed = seen.raised || seen.below || (oneCounter(letter) && seen.holes >= 2);
-    if (crossed && marks.contains(RapidMark::Stroke) && !barred.isEmpty())
-        return {barred, c.text};
+    const bool parted = oneCounter(letter) && seen.holes >= 2;
+    if (marks.contains(RapidMark::Stroke) && !barred.isEmpty() && (seen.raised || seen.below || parted)) {
+        // A small counter parts also where two strokes of the type merge.
+        const bool clear = rows.xHeight() >= kClearCounterHeight || !parted;
+        return (clear ? QStringList{barred, c.text} : QStringList{c.text, barred}) + markedTexts(letter, above);
+    }
     if (seen.raised && !above.isEmpty() && !dotted)
         return QStringList{c.text} + markedTexts(letter, above);
     return {c.text};
 }
 
-// Letters the recogniser reads as another letter or sign, the recogniser's
-// reading first: ß as B, ł as t or l, ø as o, æ and œ as two letters.
+// Letters the recogniser reads as another letter or sign: ß as B, ł as t or
+// l, ø as o.
 struct Misread
 {
     QStringView read;
     QStringView letter;
 };
-constexpr Misread kMisreads[] = {{u"B", u"ß"}, {u"t", u"ł"}, {u"l", u"ł"}, {u"L", u"Ł"}, {u"o", u"ø"},
-                                 {u"O", u"Ø"}, {u"0", u"ø"}, {u"0", u"Ø"}, {u"a", u"æ"}, {u"A", u"Æ"},
-                                 {u"o", u"œ"}, {u"O", u"Œ"}};
+constexpr Misread kMisreads[] = {{u"B", u"ß"}, {u"t", u"ł"}, {u"l", u"ł"}, {u"L", u"Ł"},
+                                 {u"o", u"ø"}, {u"O", u"Ø"}, {u"0", u"ø"}, {u"0", u"Ø"}};
 
 bool isLowerLetter(const RapidRecChar &c)
 {
     return c.text.size() == 1 && c.text.at(0).isLower();
 }
 
-// The readings of character i that only a word list can tell: its misreads
-// and, for a lone digit among letters, the marked letters. The second letter
-// of æ and œ may be read as nothing.
+// Letters the recogniser reads as two: æ and œ as their letters, ñ as fi.
+constexpr Misread kMisreadPairs[] = {{u"ae", u"æ"}, {u"AE", u"Æ"}, {u"Ae", u"Æ"}, {u"oe", u"œ"},
+                                     {u"OE", u"Œ"}, {u"Oe", u"Œ"}, {u"fi", u"ñ"}};
+
+bool isPairLetter(const QString &text)
+{
+    return std::any_of(std::begin(kMisreadPairs), std::end(kMisreadPairs),
+                       [&](const Misread &m) { return m.letter == text; });
+}
+
 // The sign that opens a Spanish question or exclamation, read as i, j or μ
 // at the start of its first word: the inverse of the sign that closes it.
 QStringList openingSigns(const QList<RapidRecChar> &chars, qsizetype i, bool atWordStart, const QString &marked)
@@ -158,6 +172,9 @@ QStringList openingSigns(const QList<RapidRecChar> &chars, qsizetype i, bool atW
     return {};
 }
 
+// The readings of character i that only a word list can tell: its misreads
+// and, for a lone digit among letters, the marked letters. The first of two
+// characters read for one letter may be that letter, the second then nothing.
 QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, bool atWordStart, qsizetype digits,
                         const QString &marked)
 {
@@ -167,11 +184,14 @@ QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, bool atWo
     for (const Misread &m : kMisreads)
         if (text == m.read && marked.contains(m.letter) && (m.letter != u"ß" || afterLetter))
             texts << m.letter.toString();
-    const bool ligatureEnd = i > 0 && text.compare(u"e"_s, Qt::CaseInsensitive) == 0
-                             && QStringView(u"aAoO").contains(chars.at(i - 1).text)
-                             && (marked.contains(u'æ') || marked.contains(u'œ'));
-    if (ligatureEnd)
-        texts << QString();
+    for (const Misread &m : kMisreadPairs) {
+        if (!marked.contains(m.letter))
+            continue;
+        if (i + 1 < chars.size() && text + chars.at(i + 1).text == m.read)
+            texts << m.letter.toString();
+        if (i > 0 && chars.at(i - 1).text + text == m.read && !texts.contains(QString()))
+            texts << QString();
+    }
     // A number with letters (x86, mp3) holds more digits or none misread.
     if (text.size() == 1 && text.at(0).isDigit() && digits == 1)
         for (const QChar m : marked)
@@ -215,7 +235,7 @@ bool joinsLigature(const QList<Options> &options, const QList<int> &choice)
         if (!options.at(o).texts.at(choice.at(o)).isEmpty())
             continue;
         const bool afterLigature = o > 0 && options.at(o - 1).index == options.at(o).index - 1
-                                   && QStringView(u"æÆœŒ").contains(options.at(o - 1).texts.at(choice.at(o - 1)));
+                                   && isPairLetter(options.at(o - 1).texts.at(choice.at(o - 1)));
         if (!afterLigature)
             return false;
     }
@@ -271,6 +291,14 @@ void giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows,
         return i >= 0 && i < chars->size() && isPlainLetter(chars->at(i).text)
                && !splitMarks(rapidMarksOn(chars->at(i).text.at(0), codes), false).isEmpty();
     };
+    QList<int> widths;
+    for (const RapidRecChar &c : *chars)
+        if (isPlainLetter(c.text) && c.text.at(0).isLower())
+            widths << c.endStep - c.startStep + 1;
+    if (widths.isEmpty())
+        return;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const int letterWidth = widths.at(widths.size() / 2);
     for (qsizetype i = chars->size() - 1; i >= 0; --i) {
         const RapidRecChar &c = chars->at(i);
         if (!QStringView(u"iílı.'`´").contains(c.text) || c.text.size() != 1)
@@ -281,7 +309,7 @@ void giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows,
             const RapidRecChar &taker = chars->at(letter);
             const int left = std::min(taker.startStep, c.startStep);
             const int right = std::max(taker.endStep, c.endStep);
-            if (rapidBodiesIn(blobs, rows, left, right) > 1)
+            if (rapidBodiesIn(blobs, rows, left, right) > 1 || right - left + 1 > kOneLetterWidth * letterWidth)
                 continue;
             // The dot of an i touching its neighbour is no mark to take.
             const QList<RapidMark> marks = splitMarks(rapidMarksOn(taker.text.at(0), codes), false);

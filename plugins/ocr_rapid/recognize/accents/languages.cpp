@@ -1,5 +1,12 @@
 #include "recognize/accents/languages.h"
 
+#include "config_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -54,11 +61,35 @@ QStringList rapidExpectedLanguages(const RapidLanguageSources &sources)
     return languages;
 }
 
+QString rapidConfiguredLanguages(const QByteArray &contents)
+{
+    const QJsonValue languages = QJsonDocument::fromJson(contents).object().value(u"ocr"_s).toObject().value(
+        u"languages"_s);
+    if (languages.isString())
+        return languages.toString();
+    QStringList named;
+    for (const QJsonValue &language : languages.toArray())
+        named << language.toString();
+    return languages.isArray() ? named.join(u',') : QString();
+}
+
 QStringList rapidOcrLanguages()
 {
-    return rapidExpectedLanguages({qEnvironmentVariable("KELO_PANE_OCR_LANGUAGES"), qEnvironmentVariable("LANGUAGE"),
-                                   qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
-                                   qEnvironmentVariable("LANG")});
+    // The first config.json that exists decides, as for the other plugins'
+    // settings; one that cannot be read names no languages.
+    QString configured;
+    for (const QString &candidate : kelopaneConfigCandidates(QProcessEnvironment::systemEnvironment())) {
+        QFile file(candidate);
+        if (!QFileInfo(candidate).isFile())
+            continue;
+        if (file.open(QIODevice::ReadOnly))
+            configured = rapidConfiguredLanguages(file.read(kMaxConfigFileBytes));
+        break;
+    }
+    const QString setting = configured.trimmed().isEmpty() ? qEnvironmentVariable("KELO_PANE_OCR_LANGUAGES")
+                                                           : configured;
+    return rapidExpectedLanguages({setting, qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LC_ALL"),
+                                   qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")});
 }
 
 QString rapidLanguageCode(const QString &language)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +10,7 @@ namespace kelopane::ocr_rapid {
 // variables, in the order the C library reads them.
 struct RapidLanguageSources
 {
-    QString setting;    // KELO_PANE_OCR_LANGUAGES: codes or locale names, apart by commas, colons or spaces
+    QString setting;    // codes or locale names, apart by commas, colons or spaces
     QString language;   // LANGUAGE: a colon-separated list
     QString lcAll;      // LC_ALL
     QString lcMessages; // LC_MESSAGES
@@ -20,7 +21,12 @@ struct RapidLanguageSources
 // one is named ("de", "pt_BR"), each once, English always among them.
 QStringList rapidExpectedLanguages(const RapidLanguageSources &sources);
 
-// The same from this process's environment.
+// The member "languages" of the member "ocr" of a config.json, a string or
+// an array of strings, as one string apart by commas; empty when not set.
+QString rapidConfiguredLanguages(const QByteArray &contents);
+
+// The same for this process: the setting from the first config.json the
+// plugins read, else from KELO_PANE_OCR_LANGUAGES, and the locale variables.
 QStringList rapidOcrLanguages();
 
 // The language of a locale name or code: "pt" of "pt_BR".
