@@ -568,13 +568,16 @@ void tokenTable(OcrProviderPlugin *ocr, const QString &show)
 // Translated messages of Debian's programs, per language, beside tesseract
 // with that language's pack; the plugin is told the page's language as a
 // user of that language would have it.
-void europeanTable(OcrProviderPlugin *ocr, const QString &show, const QStringList &onlyLanguages)
+// With quarter, a quarter of the pages: of each language one in each face,
+// at each size and both looks.
+void europeanTable(OcrProviderPlugin *ocr, const QString &show, const QStringList &onlyLanguages, bool quarter)
 {
     const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
     QTemporaryDir dir;
     QMap<QString, FamilyFigures> byLanguage;
-    const QList<european_pages::Page> pages = european_pages::europeanPages(european_pages::kBenchmarkSeed,
-                                                                            onlyLanguages);
+    QList<european_pages::Page> pages = european_pages::europeanPages(european_pages::kBenchmarkSeed, onlyLanguages);
+    if (quarter)
+        pages = european_pages::quarterOf(pages);
     const QByteArray saved = qgetenv("KELO_PANE_OCR_LANGUAGES");
     int pagesUnderPeer = 0;
     for (const european_pages::Page &page : pages) {
@@ -883,11 +886,13 @@ int main(int argc, char **argv)
     const qsizetype showAt = args.indexOf(u"--show"_s);
     const QString show = showAt > 0 ? args.value(showAt + 1) : QString();
     const bool tokensOnly = args.contains(u"--tokens-only"_s);
-    // --european-only [LANGUAGE,...] runs the European family alone, or those languages of it.
+    // --european-only [LANGUAGE,...] runs the European family alone, or those
+    // languages of it; with --quarter a quarter of its pages.
     const qsizetype europeanAt = args.indexOf(u"--european-only"_s);
     if (europeanAt > 0) {
         const QString languages = args.value(europeanAt + 1);
-        europeanTable(ocr, show, languages.startsWith(u'-') ? QStringList() : languages.split(u',', Qt::SkipEmptyParts));
+        europeanTable(ocr, show, languages.startsWith(u'-') ? QStringList() : languages.split(u',', Qt::SkipEmptyParts),
+                      args.contains(u"--quarter"_s));
         return 0;
     }
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)
@@ -901,7 +906,7 @@ int main(int argc, char **argv)
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s))
         tokenTable(ocr, show);
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)
-        europeanTable(ocr, show, {});
+        europeanTable(ocr, show, {}, false);
     if (args.contains(u"--screens-only"_s) || args.contains(u"--tokens-only"_s))
         return 0;
     UprightOnlyPlugin plain(loader.instance());

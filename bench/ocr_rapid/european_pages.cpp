@@ -152,4 +152,16 @@ QList<Page> europeanPages(quint32 seed, const QStringList &onlyLanguages)
     return pages;
 }
 
+QList<Page> quarterOf(const QList<Page> &pages)
+{
+    // Pages come per language as 3 faces by 4 sizes.
+    constexpr int kPerLanguage = 12;
+    constexpr int kQuarter[] = {0, 5, 10, 3};
+    QList<Page> quarter;
+    for (qsizetype first = 0; first + kPerLanguage <= pages.size(); first += kPerLanguage)
+        for (const int i : kQuarter)
+            quarter << pages.at(first + i);
+    return quarter;
+}
+
 } // namespace european_pages

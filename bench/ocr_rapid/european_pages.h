@@ -42,4 +42,8 @@ QStringList catalogueLines(const QString &locale);
 // dark; a language without catalogues gives no page.
 QList<Page> europeanPages(quint32 seed, const QStringList &onlyLanguages = {});
 
+// Of each language's pages one in each face, at each size and in both looks:
+// sans 11 px, serif 14 px, mono 18 px and sans 24 px.
+QList<Page> quarterOf(const QList<Page> &pages);
+
 } // namespace european_pages

@@ -195,6 +195,24 @@ private slots:
         QCOMPARE(readAccents(line, rapidLanguageWords(languages.split(u','))), expected);
     }
 
+    void englishWords_data()
+    {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("English word, mark no Polish word") << u"fór"_s << u"for"_s << u"for"_s;
+        QTest::newRow("Polish word") << u"mój"_s << u"moj"_s << u"mój"_s;
+    }
+
+    void englishWords()
+    {
+        QFETCH(QString, printed);
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        const DrawnLine line = drawLine(printed, read, u"DejaVu Sans"_s, 24);
+        QCOMPARE(readAccents(line, rapidLanguageWords({u"pl"_s, u"en"_s})), expected);
+    }
+
     void wordLists_data()
     {
         QTest::addColumn<QString>("language");

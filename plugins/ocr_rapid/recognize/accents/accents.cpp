@@ -24,7 +24,7 @@ constexpr double kXHeightOfCaps = 0.7;
 // letters (a and ï touching) span two: at most this many median letters.
 constexpr double kOneLetterWidth = 1.4;
 // Below this x-height, in pixels, a parted counter of o is no sure bar.
-constexpr int kClearCounterHeight = 9;
+constexpr int kClearCounterHeight = 12;
 // Readings of one word tried against the word lists at most.
 constexpr int kMaxReadings = 1024;
 
@@ -121,7 +121,8 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
     // A bar through the letter reaches past its body, above or below.
     const QString barred = rapidMarkedLetter(letter, RapidMark::Stroke);
     const bool parted = oneCounter(letter) && seen.holes >= 2;
-    if (marks.contains(RapidMark::Stroke) && !barred.isEmpty() && (seen.raised || seen.below || parted)) {
+    if (oneCounter(letter) && marks.contains(RapidMark::Stroke) && !barred.isEmpty()
+        && (seen.raised || seen.below || parted)) {
         // A small counter parts also where two strokes of the type merge.
         const bool clear = rows.xHeight() >= kClearCounterHeight || !parted;
         return (clear ? QStringList{barred, c.text} : QStringList{c.text, barred}) + markedTexts(letter, above);
@@ -276,6 +277,14 @@ void decideWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, cons
         if (known.size() == 1 && !bareKnown)
             chosen = knownChoice;
     }
+    // An English word as read takes marks only into a word of the languages.
+    QString asRead;
+    for (qsizetype i = begin; i < end; ++i)
+        asRead += chars->at(i).text;
+    asRead = coreWord(asRead);
+    const QString reading = coreWord(readingOf(*chars, begin, end, options, chosen));
+    if (reading != asRead && words.english && words.english->contains(asRead) && !words.knows(reading))
+        return;
     for (qsizetype o = 0; o < options.size(); ++o)
         (*chars)[options.at(o).index].text = options.at(o).texts.at(chosen.at(o));
 }
@@ -322,6 +331,14 @@ void giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows,
             break;
         }
     }
+}
+
+// A blank, or a sign that joins two words into one token (a dash, a slash,
+// brackets, @) rather than standing inside a word (an apostrophe, a hyphen)
+// or at its end.
+bool partsWords(const QString &text)
+{
+    return text.trimmed().isEmpty() || (text.size() == 1 && QStringView(u"—–/\\@()[]{}<>|=+*&#_~^").contains(text));
 }
 
 } // namespace
@@ -390,7 +407,7 @@ void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLa
     qsizetype begin = 0;
     while (begin < chars.size()) {
         qsizetype end = begin;
-        while (end < chars.size() && !chars.at(end).text.trimmed().isEmpty())
+        while (end < chars.size() && !partsWords(chars.at(end).text))
             ++end;
         QList<Options> options;
         bool hasLetter = false;

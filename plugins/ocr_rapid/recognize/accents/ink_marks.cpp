@@ -20,11 +20,19 @@ constexpr double kRaisedShare = 0.35;
 // Round letters reach above the x-height by about this share of it; a mark
 // ends higher.
 constexpr double kOvershootShare = 0.08;
-// Ink this share of the x-height under the baseline is a mark there (a
-// cedilla or ogonek), beyond the overshoot of round letters.
-constexpr double kBelowShare = 0.18;
+// Ink this share of the x-height, and at least kMinBelowRows rows, under the
+// baseline is a mark there (a cedilla or ogonek), beyond the overshoot of
+// round letters and the anti-aliasing of small type.
+constexpr double kBelowShare = 0.25;
+constexpr double kMinBelowRows = 2.0;
 // Marks reach no higher than this many x-heights above the letter's body.
 constexpr double kMarkReach = 1.1;
+// A counter holds at least this many pixels; fewer are a gap the
+// anti-aliasing of two strokes left.
+constexpr int kMinHolePixels = 2;
+// The dot of i is about as high as wide; an acute or grave on it this many
+// times as high.
+constexpr double kAccentOnIAspect = 1.5;
 // A stroke leaning by this many columns per row is an acute or grave accent.
 constexpr double kSlant = 0.3;
 // The two dots of a diaeresis are about square; the strokes of a double
@@ -114,6 +122,7 @@ int countHoles(const QRect &box, IsInk isInk)
     const auto fill = [&](int x0, int y0) {
         QList<QPoint> stack{QPoint(x0, y0)};
         seen[y0 * w + x0] = 1;
+        int size = 1;
         while (!stack.isEmpty()) {
             const QPoint p = stack.takeLast();
             for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
@@ -123,17 +132,17 @@ int countHoles(const QRect &box, IsInk isInk)
                     continue;
                 seen[q.y() * w + q.x()] = 1;
                 stack.append(q);
+                ++size;
             }
         }
+        return size;
     };
     fill(0, 0);
     int holes = 0;
     for (int y = 1; y < h - 1; ++y)
         for (int x = 1; x < w - 1; ++x)
-            if (!seen[y * w + x] && !ink(x, y)) {
-                ++holes;
-                fill(x, y);
-            }
+            if (!seen[y * w + x] && !ink(x, y))
+                holes += fill(x, y) >= kMinHolePixels ? 1 : 0;
     return holes;
 }
 
@@ -276,7 +285,9 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
     };
     int bodyTop = blobs.height;
     int bodyBottom = -1;
+    bool ownBody = true;
     for (const bool ownOnly : {true, false}) {
+        ownBody = ownOnly;
         for (int x = left; x <= right; ++x)
             for (int y = 0; y < blobs.height; ++y) {
                 const int b = label(blobs, x, y);
@@ -296,7 +307,8 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
     bool apartBelow = false;
     for (qsizetype b = 0; b < blobs.boxes.size(); ++b) {
         const QRect &box = blobs.boxes.at(b);
-        if (!ownedBy(box, left, right))
+        // A blob at the crop's top or bottom edge is a neighbouring line's.
+        if (!ownedBy(box, left, right) || box.top() == 0 || box.bottom() == blobs.height - 1)
             continue;
         // Above the top of the letter's kind rather than of the ink in its
         // columns, which a neighbour touching it may raise (the hook of f).
@@ -312,12 +324,22 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
         const int b = label(blobs, x, y);
         return b >= 0 && blobs.boxes.at(b).bottom() >= lowerHalf;
     });
-    sighting.raised = !sighting.above && !hasAscender(letter)
+    // Where the letter's ink is one blob with its neighbour's, that blob's
+    // top and bottom may be the neighbour's.
+    sighting.raised = ownBody && !sighting.above && !hasAscender(letter)
                       && bodyTop < kindTop - kRaisedShare * xHeight;
-    sighting.below = !hasDescender(letter)
-                     && (apartBelow || bodyBottom > rows.baseline + std::max(1.0, kBelowShare * xHeight));
-    if (above.size() == 1)
+    sighting.below = ownBody && !hasDescender(letter)
+                     && (apartBelow || bodyBottom > rows.baseline + std::max(kMinBelowRows, kBelowShare * xHeight));
+    if (!ownBody)
+        sighting.holes = 0;
+    const bool dotted = letter == u'i' || letter == u'j';
+    if (above.size() == 1) {
         sighting.shapes = shapeOfOne(blobs, above.first());
+        const QRect &dot = blobs.boxes.at(above.first());
+        const bool leans = sighting.shapes.contains(RapidMark::Acute) || sighting.shapes.contains(RapidMark::Grave);
+        if (dotted && leans && dot.height() < kAccentOnIAspect * dot.width())
+            sighting.shapes = {RapidMark::DotAbove};
+    }
     else if (above.size() == 2)
         sighting.shapes = shapeOfTwo(blobs, above.at(0), above.at(1));
     return sighting;
