@@ -118,13 +118,12 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
         const QStringList texts = markedTexts(letter, below);
         return texts.size() == 1 ? texts : QStringList{c.text} + texts;
     }
-    // A bar through the letter reaches past its body, above or below.
+    // A bar through o parts its counter in two.
     const QString barred = rapidMarkedLetter(letter, RapidMark::Stroke);
     const bool parted = oneCounter(letter) && seen.holes >= 2;
-    if (oneCounter(letter) && marks.contains(RapidMark::Stroke) && !barred.isEmpty()
-        && (seen.raised || seen.below || parted)) {
+    if (oneCounter(letter) && marks.contains(RapidMark::Stroke) && !barred.isEmpty() && parted) {
         // A small counter parts also where two strokes of the type merge.
-        const bool clear = rows.xHeight() >= kClearCounterHeight || !parted;
+        const bool clear = rows.xHeight() >= kClearCounterHeight;
         return (clear ? QStringList{barred, c.text} : QStringList{c.text, barred}) + markedTexts(letter, above);
     }
     if (seen.raised && !above.isEmpty() && !dotted)
@@ -333,12 +332,12 @@ void giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows,
     }
 }
 
-// A blank, or a sign that joins two words into one token (a dash, a slash,
-// brackets, @) rather than standing inside a word (an apostrophe, a hyphen)
-// or at its end.
+// A blank, a stop or quote, or a sign that joins two words into one token
+// (a dash, a slash, brackets, @, ::): each part is a word to the lists.
 bool partsWords(const QString &text)
 {
-    return text.trimmed().isEmpty() || (text.size() == 1 && QStringView(u"—–/\\@()[]{}<>|=+*&#_~^").contains(text));
+    return text.trimmed().isEmpty()
+           || (text.size() == 1 && QStringView(u"—–/\\@()[]{}<>|=+*&#_~^:;,.!?\"“”„«»'’").contains(text));
 }
 
 } // namespace

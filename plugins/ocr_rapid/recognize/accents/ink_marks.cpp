@@ -312,7 +312,9 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
             continue;
         // Above the top of the letter's kind rather than of the ink in its
         // columns, which a neighbour touching it may raise (the hook of f).
-        const bool overBody = box.bottom() < std::max(bodyTop, kindTop + int(kOvershootShare * xHeight));
+        // Over a capital or ascender the mark clears the capital height.
+        const int clears = hasAscender(letter) ? kindTop : std::max(bodyTop, kindTop + int(kOvershootShare * xHeight));
+        const bool overBody = box.bottom() < clears;
         if (box.bottom() < lowerHalf && overBody && box.bottom() >= kindTop - kMarkReach * xHeight)
             above.append(int(b));
         else if (box.top() > rows.baseline && box.top() <= rows.baseline + xHeight / 2)
