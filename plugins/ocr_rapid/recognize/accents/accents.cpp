@@ -118,6 +118,8 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
         const QStringList texts = markedTexts(letter, below);
         return texts.size() == 1 ? texts : QStringList{c.text} + texts;
     }
+    if (seen.faintlyBelow && !below.isEmpty())
+        return QStringList{c.text} + markedTexts(letter, below);
     // A bar through o parts its counter in two.
     const QString barred = rapidMarkedLetter(letter, RapidMark::Stroke);
     const bool parted = oneCounter(letter) && seen.holes >= 2;
@@ -276,13 +278,15 @@ void decideWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, cons
         if (known.size() == 1 && !bareKnown)
             chosen = knownChoice;
     }
-    // An English word as read takes marks only into a word of the languages.
     QString asRead;
     for (qsizetype i = begin; i < end; ++i)
         asRead += chars->at(i).text;
     asRead = coreWord(asRead);
     const QString reading = coreWord(readingOf(*chars, begin, end, options, chosen));
-    if (reading != asRead && words.english && words.english->contains(asRead) && !words.knows(reading))
+    // An English word as read takes only the marks its ink shows clearly,
+    // into a word of the languages.
+    const bool english = words.english && words.english->contains(asRead);
+    if (reading != asRead && english && (chosen != first || !words.knows(reading)))
         return;
     for (qsizetype o = 0; o < options.size(); ++o)
         (*chars)[options.at(o).index].text = options.at(o).texts.at(chosen.at(o));

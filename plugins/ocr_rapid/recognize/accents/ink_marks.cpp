@@ -22,9 +22,11 @@ constexpr double kRaisedShare = 0.35;
 constexpr double kOvershootShare = 0.08;
 // Ink this share of the x-height, and at least kMinBelowRows rows, under the
 // baseline is a mark there (a cedilla or ogonek), beyond the overshoot of
-// round letters and the anti-aliasing of small type.
-constexpr double kBelowShare = 0.25;
-constexpr double kMinBelowRows = 2.0;
+// round letters and the anti-aliasing of small type; ink at least
+// kFaintBelowRows under it may be one.
+constexpr double kBelowShare = 0.35;
+constexpr double kMinBelowRows = 3.0;
+constexpr double kFaintBelowRows = 2.0;
 // Marks reach no higher than this many x-heights above the letter's body.
 constexpr double kMarkReach = 1.1;
 // A counter holds at least this many pixels; fewer are a gap the
@@ -330,8 +332,10 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
     // top and bottom may be the neighbour's.
     sighting.raised = ownBody && !sighting.above && !hasAscender(letter)
                       && bodyTop < kindTop - kRaisedShare * xHeight;
-    sighting.below = ownBody && !hasDescender(letter)
-                     && (apartBelow || bodyBottom > rows.baseline + std::max(kMinBelowRows, kBelowShare * xHeight));
+    const bool underBase = ownBody && !hasDescender(letter);
+    sighting.below = underBase
+                     && (apartBelow || bodyBottom >= rows.baseline + std::max(kMinBelowRows, kBelowShare * xHeight));
+    sighting.faintlyBelow = underBase && !sighting.below && bodyBottom >= rows.baseline + kFaintBelowRows;
     if (!ownBody)
         sighting.holes = 0;
     const bool dotted = letter == u'i' || letter == u'j';

@@ -45,6 +45,9 @@ struct RapidMarkSighting
     bool raised = false;
     // Ink under the baseline, which the letter itself does not reach to.
     bool below = false;
+    // Ink under the baseline too shallow to tell a mark from the letter's
+    // own overshoot.
+    bool faintlyBelow = false;
     // Closed counters of the body: a bar through o parts its one in two.
     int holes = 0;
     // The mark above as its ink draws it, when the shape is clear.
