@@ -61,6 +61,13 @@ int overlap(const QRect &box, int left, int right)
     return std::max(0, std::min(box.right(), right) - std::max(box.left(), left) + 1);
 }
 
+// A letter's body reaches down into the lower half of the x-height band and
+// up out of it: an underline or a comma below does not.
+bool inXBand(const QRect &box, int lowerHalf)
+{
+    return box.bottom() >= lowerHalf && box.top() < lowerHalf;
+}
+
 bool ownedBy(const QRect &box, int left, int right)
 {
     return overlap(box, left, right) >= kOwnColumnsShare * box.width();
@@ -251,7 +258,7 @@ int rapidBodyTop(const RapidInkBlobs &blobs, int baseline, int x)
 {
     for (int y = 0; y < blobs.height; ++y) {
         const int b = label(blobs, x, y);
-        if (b >= 0 && blobs.boxes.at(b).bottom() >= baseline - 1)
+        if (b >= 0 && blobs.boxes.at(b).bottom() >= baseline - 1 && blobs.boxes.at(b).top() < baseline - 1)
             return y;
     }
     return -1;
@@ -262,7 +269,7 @@ int rapidBodiesIn(const RapidInkBlobs &blobs, const RapidLetterRows &rows, int l
     const int lowerHalf = (rows.xTop + rows.baseline) / 2;
     return int(std::count_if(blobs.boxes.cbegin(), blobs.boxes.cend(), [&](const QRect &box) {
         const int middle = box.center().x();
-        return box.bottom() >= lowerHalf && middle >= left && middle <= right;
+        return inXBand(box, lowerHalf) && middle >= left && middle <= right;
     }));
 }
 
@@ -283,7 +290,7 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
     const auto isBody = [&](int b, bool ownOnly) {
         const QRect &box = blobs.boxes.at(b);
         const int middle = box.center().x();
-        return box.bottom() >= lowerHalf && (!ownOnly || ownedBy(box, left, right) || (middle >= left && middle <= right));
+        return inXBand(box, lowerHalf) && (!ownOnly || ownedBy(box, left, right) || (middle >= left && middle <= right));
     };
     int bodyTop = blobs.height;
     int bodyBottom = -1;
@@ -326,7 +333,7 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
     const QRect body(left, bodyTop, right - left + 1, bodyBottom - bodyTop + 1);
     sighting.holes = countHoles(body, [&](int x, int y) {
         const int b = label(blobs, x, y);
-        return b >= 0 && blobs.boxes.at(b).bottom() >= lowerHalf;
+        return b >= 0 && inXBand(blobs.boxes.at(b), lowerHalf);
     });
     // Where the letter's ink is one blob with its neighbour's, that blob's
     // top and bottom may be the neighbour's.
