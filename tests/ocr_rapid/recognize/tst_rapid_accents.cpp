@@ -128,6 +128,8 @@ private slots:
         QTest::newRow("ogonek") << u"tą"_s << u"ta"_s << u"pl"_s << sans << 24 << u"tą"_s;
         QTest::newRow("stroke through") << u"brød"_s << u"brod"_s << u"da"_s << sans << 24 << u"brød"_s;
         QTest::newRow("stroke through a capital") << u"Øre"_s << u"Ore"_s << u"da"_s << sans << 24 << u"Øre"_s;
+        QTest::newRow("on a capital beside ascenders") << u"Öffentlich"_s << u"Offentlich"_s << u"de"_s << serif << 24
+                                                       << u"Öffentlich"_s;
         QTest::newRow("on a capital") << u"Öl"_s << u"Ol"_s << u"de"_s << sans << 24 << u"Öl"_s;
         QTest::newRow("the dot of i is none") << u"in"_s << u"in"_s << u"fr"_s << sans << 24 << u"in"_s;
         QTest::newRow("no ink, no mark") << u"uber"_s << u"uber"_s << u"de"_s << sans << 24 << u"uber"_s;

@@ -27,6 +27,8 @@ constexpr double kOvershootShare = 0.08;
 constexpr double kBelowShare = 0.35;
 constexpr double kMinBelowRows = 3.0;
 constexpr double kFaintBelowRows = 2.0;
+// A mark ends at most this share of the x-height above its letter's kind.
+constexpr double kNearShare = 0.5;
 // Marks reach no higher than this many x-heights above the letter's body.
 constexpr double kMarkReach = 1.1;
 // A counter holds at least this many pixels; fewer are a gap the
@@ -316,13 +318,20 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
     bool apartBelow = false;
     for (qsizetype b = 0; b < blobs.boxes.size(); ++b) {
         const QRect &box = blobs.boxes.at(b);
-        // A blob at the crop's top or bottom edge is a neighbouring line's.
-        if (!ownedBy(box, left, right) || box.top() == 0 || box.bottom() == blobs.height - 1)
+        // A blob at the crop's bottom edge, or at its top edge and far above
+        // the letter, is a neighbouring line's: the crop of a line may end
+        // at the top of its own marks.
+        const bool neighbours = box.bottom() == blobs.height - 1
+                                || (box.top() == 0 && box.bottom() < kindTop - kNearShare * xHeight);
+        if (!ownedBy(box, left, right) || neighbours)
             continue;
         // Above the top of the letter's kind rather than of the ink in its
         // columns, which a neighbour touching it may raise (the hook of f).
-        // Over a capital or ascender the mark clears the capital height.
-        const int clears = hasAscender(letter) ? kindTop : std::max(bodyTop, kindTop + int(kOvershootShare * xHeight));
+        // Over an ascender the mark clears the line's tall letters (the
+        // top of t is no mark); over a capital its own top.
+        const int clears = letter.isUpper()     ? bodyTop
+                           : hasAscender(letter) ? kindTop
+                                                 : std::max(bodyTop, kindTop + int(kOvershootShare * xHeight));
         const bool overBody = box.bottom() < clears;
         if (box.bottom() < lowerHalf && overBody && box.bottom() >= kindTop - kMarkReach * xHeight)
             above.append(int(b));
