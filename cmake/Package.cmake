@@ -19,6 +19,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The word list OCR tells letters and digits of one shape apart by.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us")
+# The word lists by which OCR settles the accents of the languages the user expects.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hunspell-de-de, hunspell-fr, hunspell-es, hunspell-pt-pt, hunspell-pt-br, \
+hunspell-it, hunspell-pl, hunspell-cs, hunspell-sv, hunspell-ca, hunspell-nl, hunspell-da, hunspell-no, hunspell-hu, \
+hunspell-ro, hunspell-tr")
 # Qt Gui itself reads PNG, JPEG and GIF; the image-format plugins add TIFF, WebP and others.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins")
 

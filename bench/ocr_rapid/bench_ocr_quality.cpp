@@ -26,6 +26,7 @@
 #include "recognize/rec_model.h"
 #include "rendered_page.h"
 #include "token_pages.h"
+#include "european_pages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -287,14 +288,15 @@ bool readWithPlugin(OcrProviderPlugin *ocr, const QImage &image, QString *text, 
 }
 
 // One tesseract process per page, as a user runs it, timed as a whole.
-bool readWithTesseract(const QString &program, const QImage &image, const QString &path, QString *text, qint64 *ns)
+bool readWithTesseract(const QString &program, const QImage &image, const QString &path, QString *text, qint64 *ns,
+                       const QString &language = u"eng"_s)
 {
     if (!image.save(path))
         return false;
     QProcess process;
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {path, u"stdout"_s, u"-l"_s, u"eng"_s});
+    process.start(program, {path, u"stdout"_s, u"-l"_s, language});
     const bool ok = process.waitForFinished(300000) && process.exitCode() == 0;
     *ns = timer.nsecsElapsed();
     *text = QString::fromUtf8(process.readAllStandardOutput());
@@ -563,6 +565,78 @@ void tokenTable(OcrProviderPlugin *ocr, const QString &show)
         std::printf("tesseract not found: no comparison\n");
 }
 
+// Translated messages of Debian's programs, per language, beside tesseract
+// with that language's pack; the plugin is told the page's language as a
+// user of that language would have it.
+// With quarter, a quarter of the pages: of each language one in each face,
+// at each size and both looks.
+void europeanTable(OcrProviderPlugin *ocr, const QString &show, const QStringList &onlyLanguages, bool quarter)
+{
+    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
+    QTemporaryDir dir;
+    QMap<QString, FamilyFigures> byLanguage;
+    QList<european_pages::Page> pages = european_pages::europeanPages(european_pages::kBenchmarkSeed, onlyLanguages);
+    if (quarter)
+        pages = european_pages::quarterOf(pages);
+    const QByteArray saved = qgetenv("KELO_PANE_OCR_LANGUAGES");
+    int pagesUnderPeer = 0;
+    for (const european_pages::Page &page : pages) {
+        const QString truth = page.lines.join(QLatin1Char('\n'));
+        qputenv("KELO_PANE_OCR_LANGUAGES", page.language.toUtf8());
+        QString text;
+        qint64 ns = 0;
+        FamilyFigures &figures = byLanguage[page.language];
+        readWithPlugin(ocr, page.image, &text, &ns);
+        const PageScore mine{characterScore(truth, text), wordScore(truth, text)};
+        figures.plugin.add(mine, ns);
+        const bool shown = !show.isEmpty() && page.name.contains(show);
+        if (shown)
+            std::printf("%s, rapid-onnx:\n%s\n", qPrintable(page.name), qPrintable(text));
+        if (tesseract.isEmpty()
+            || !readWithTesseract(tesseract, page.image, dir.filePath(u"page.png"_s), &text, &ns, page.tesseract))
+            continue;
+        const PageScore theirs{characterScore(truth, text), wordScore(truth, text)};
+        figures.tesseract.add(theirs, ns);
+        if (shown)
+            std::printf("%s, tesseract -l %s:\n%s\n", qPrintable(page.name), qPrintable(page.tesseract),
+                        qPrintable(text.trimmed()));
+        if (mine.characters.edits > theirs.characters.edits || mine.words.edits > theirs.words.edits) {
+            ++pagesUnderPeer;
+            std::printf("under tesseract: %s (chars %lld vs %lld edits, words %lld vs %lld)\n",
+                        qPrintable(page.name), static_cast<long long>(mine.characters.edits),
+                        static_cast<long long>(theirs.characters.edits), static_cast<long long>(mine.words.edits),
+                        static_cast<long long>(theirs.words.edits));
+        }
+    }
+    if (saved.isNull())
+        qunsetenv("KELO_PANE_OCR_LANGUAGES");
+    else
+        qputenv("KELO_PANE_OCR_LANGUAGES", saved);
+    std::printf("\nEuropean family: %lld pages of translated messages, seed %u; tesseract with each page's "
+                "language pack\n",
+                static_cast<long long>(pages.size()), european_pages::kBenchmarkSeed);
+    std::printf("%-12s %5s  %10s %9s  %10s %9s\n", "language", "pages", "rapid char", "tess char", "rapid word",
+                "tess word");
+    EngineFigures allMine;
+    EngineFigures allTheirs;
+    double meanChars = 0.0;
+    for (const european_pages::Language &language : european_pages::languages()) {
+        if (!byLanguage.contains(language.locale))
+            continue;
+        const FamilyFigures &f = byLanguage[language.locale];
+        allMine.merge(f.plugin);
+        allTheirs.merge(f.tesseract);
+        meanChars += f.plugin.accuracy();
+        std::printf("%-12s %5d  %10.3f %9.3f  %10.3f %9.3f\n", qPrintable(language.name), f.plugin.pages,
+                    f.plugin.accuracy(), f.tesseract.accuracy(), f.plugin.wordAccuracy(), f.tesseract.wordAccuracy());
+    }
+    std::printf("%-12s %5d  %10.3f %9.3f  %10.3f %9.3f\n", "all (pooled)", allMine.pages, allMine.accuracy(),
+                allTheirs.accuracy(), allMine.wordAccuracy(), allTheirs.wordAccuracy());
+    std::printf("mean characters over languages %.3f; %d of %lld pages under tesseract in characters or words\n",
+                byLanguage.isEmpty() ? 0.0 : meanChars / byLanguage.size(), pagesUnderPeer,
+                static_cast<long long>(pages.size()));
+}
+
 void speedComparison(Models *models)
 {
     RapidDetModel &detector = models->detector;
@@ -812,6 +886,15 @@ int main(int argc, char **argv)
     const qsizetype showAt = args.indexOf(u"--show"_s);
     const QString show = showAt > 0 ? args.value(showAt + 1) : QString();
     const bool tokensOnly = args.contains(u"--tokens-only"_s);
+    // --european-only [LANGUAGE,...] runs the European family alone, or those
+    // languages of it; with --quarter a quarter of its pages.
+    const qsizetype europeanAt = args.indexOf(u"--european-only"_s);
+    if (europeanAt > 0) {
+        const QString languages = args.value(europeanAt + 1);
+        europeanTable(ocr, show, languages.startsWith(u'-') ? QStringList() : languages.split(u',', Qt::SkipEmptyParts),
+                      args.contains(u"--quarter"_s));
+        return 0;
+    }
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)
         qualityTable(ocr, &models, show);
     const QString screens = QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR);
@@ -822,6 +905,8 @@ int main(int argc, char **argv)
         screensTable(ocr, &models.detector, web, show, true);
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s))
         tokenTable(ocr, show);
+    if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)
+        europeanTable(ocr, show, {}, false);
     if (args.contains(u"--screens-only"_s) || args.contains(u"--tokens-only"_s))
         return 0;
     UprightOnlyPlugin plain(loader.instance());

@@ -2,6 +2,8 @@
 
 #include "engine/engine.h"
 #include "rapid_call_guard.h"
+#include "recognize/accents/accents.h"
+#include "recognize/accents/languages.h"
 #include "recognize/word_list.h"
 
 using namespace Qt::StringLiterals;
@@ -26,7 +28,8 @@ bool RapidOcrPlugin::isAvailable(QString *error) const
             if (!checkRapidModelPaths(paths, error))
                 return false;
             // Available either way; the note tells what a missing classifier costs.
-            QStringList notes{rapidModelPathsNote(paths), rapidWordListNote()};
+            QStringList notes{rapidModelPathsNote(paths), rapidWordListNote(),
+                              rapidAccentWordListNote(rapidOcrLanguages())};
             notes.removeAll(QString());
             const QString note = notes.join(u"; "_s);
             if (error && !note.isEmpty())

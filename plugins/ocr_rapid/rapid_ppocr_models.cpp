@@ -160,7 +160,13 @@ bool RapidPpOcrModels::readPage(const QImage &argb32, QList<plugin::OcrToken> *t
     // that detection cannot read or that holds no text.
     RapidPageLayout layout;
     QString detectionError;
+    // The word lists of the languages load meanwhile, the first time some 0.1 to 1 s.
+    std::future<bool> languagesLoad = loadAside([this] {
+        languageWords = rapidLanguageWords(rapidOcrLanguages());
+        return true;
+    });
     const bool detected = detectPage(argb32, &layout, &detectionError);
+    waitFor(languagesLoad);
     if (!recognitionReady(error))
         return false;
     if (!detected)
@@ -265,6 +271,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     readRapidCommasFromInk(ink, rec);
     readRapidDashesFromInk(ink, rec);
     readRapidLigatures(rec);
+    readRapidAccents(crop, ink, languageWords, rec);
     return true;
 }
 

@@ -64,6 +64,8 @@ private:
     QString recognizerError;
     QString classifierError;
     bool recognizerLoaded = false;
+    // The languages the page in hand is read in, taken at the start of each call.
+    RapidLanguageWords languageWords;
     // True also without a classifier to load.
     bool classifierLoaded = true;
 };

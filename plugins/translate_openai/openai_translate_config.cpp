@@ -22,13 +22,6 @@ constexpr int kMinTimeoutMs = 1000;
 constexpr int kMaxTimeoutMs = 300000;
 constexpr int kMaxRetries = 10;
 
-void appendCandidate(QStringList *candidates, const QString &path)
-{
-    const QString trimmed = path.trimmed();
-    if (!trimmed.isEmpty() && !candidates->contains(trimmed))
-        candidates->append(trimmed);
-}
-
 bool readBoundedFile(const QString &path, QByteArray *contents, QString *error)
 {
     QFile file(path);
@@ -153,16 +146,7 @@ QString defaultSystemPrompt()
 
 QStringList openAiTranslateConfigCandidates(const QProcessEnvironment &environment)
 {
-    const QString fileName = u"config.json"_s;
-    QStringList candidates;
-    appendCandidate(&candidates, environment.value(u"KELO_PANE_CONFIG"_s));
-    const QString appConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!appConfig.trimmed().isEmpty())
-        appendCandidate(&candidates, QDir(appConfig).filePath(fileName));
-    const QString genericConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    appendCandidate(&candidates, QDir(QDir(genericConfig).filePath(u"kelo-pane"_s)).filePath(fileName));
-    appendCandidate(&candidates, QDir(QDir::homePath()).filePath(u".config/kelo-pane/config.json"_s));
-    return candidates;
+    return kelopaneConfigCandidates(environment);
 }
 
 bool parseOpenAiTranslateConfigFile(const QByteArray &contents, const QString &path, QJsonObject *section,

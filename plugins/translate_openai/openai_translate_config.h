@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config_file.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -20,8 +22,7 @@ struct OpenAiTranslateConfig
     int maxRetries = 2;
 };
 
-// A configuration file is small; anything longer is refused unread.
-constexpr qint64 kMaxConfigFileBytes = 1024 * 1024;
+using kelopane::kMaxConfigFileBytes;
 
 QString defaultSystemPrompt();
 

@@ -4,6 +4,8 @@
 // and character columns from the ink, the misreads the ink or the word around
 // them settle, and the direction classifier.
 
+#include "recognize/accents/accents.h"
+#include "recognize/accents/languages.h"
 #include "recognize/cls_model.h"
 #include "recognize/currency_shapes.h"
 #include "recognize/curly_quotes.h"

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <iconv.h>
+
 struct Hunhandle;
 
 namespace kelopane::ocr_rapid {
@@ -25,8 +27,12 @@ public:
     bool contains(const QString &word) const;
 
 private:
+    // The word in the dictionary's character set, under the mutex.
+    bool encode(const QString &word, QByteArray *bytes) const;
+
     Hunhandle *handle = nullptr;
-    bool utf8 = true;
+    // From UTF-8 to the dictionary's set; none for a UTF-8 dictionary.
+    iconv_t converter = iconv_t(-1);
     // hunspell keeps the affixes of the word it checks in the handle.
     mutable QMutex mutex;
 };
@@ -41,5 +47,16 @@ const RapidWordList &rapidEnglishWords();
 
 // What reading without that word list misses; empty when it is there.
 QString rapidWordListNote();
+
+// The word list of a language, by its code or locale name ("de", "pt_BR"):
+// Debian's hunspell dictionary of that locale, else of the language's main
+// one (de_DE for de), loaded on first use; null when none is installed.
+const RapidWordList *rapidWordsOf(const QString &language);
+
+// The languages of `languages` that have no word list installed, each with
+// the dictionary looked for.
+QStringList rapidMissingWordLists(const QStringList &languages);
+
+bool rapidLanguageIsEnglish(const QString &language);
 
 } // namespace kelopane::ocr_rapid

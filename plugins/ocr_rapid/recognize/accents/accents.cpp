@@ -1,0 +1,443 @@
+#include "recognize/accents/accents.h"
+
+#include "recognize/accents/alphabets.h"
+#include "recognize/accents/ink_marks.h"
+#include "recognize/accents/languages.h"
+#include "recognize/word_list.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace kelopane::ocr_rapid {
+
+namespace {
+
+// Letters whose top is the x-height, and capitals and ascenders with a flat
+// top, whose columns tell where those rows lie.
+constexpr QStringView kXLetters = u"acemnorsuvwxz";
+constexpr QStringView kTallLetters = u"ABDEFHIKLMNPRTbdhkl";
+// A line of capitals and tall letters alone: its x-height as a share of
+// their height, about that of common text faces (DejaVu's is 0.73).
+constexpr double kXHeightOfCaps = 0.7;
+// A letter and its mark read apart span about one letter's columns; two
+// letters (a and ï touching) span two: at most this many median letters.
+constexpr double kOneLetterWidth = 1.4;
+// Below this x-height, in pixels, a parted counter of o is no sure bar.
+constexpr int kClearCounterHeight = 12;
+// Readings of one word tried against the word lists at most.
+constexpr int kMaxReadings = 1024;
+
+// One character's possible readings, the one kept without a word to decide first.
+struct Options
+{
+    qsizetype index = 0;
+    QStringList texts;
+};
+
+bool isPlainLetter(const QString &text)
+{
+    return text.size() == 1 && text.at(0).unicode() < 0x80 && text.at(0).isLetter();
+}
+
+// The median over the letters of the highest row of each one's body; -1
+// without such letters.
+int medianTop(const RapidInkBlobs &blobs, int baseline, const QList<RapidRecChar> &chars, QStringView letters)
+{
+    QList<int> tops;
+    for (const RapidRecChar &c : chars) {
+        if (c.text.size() != 1 || !letters.contains(c.text.at(0)))
+            continue;
+        int highest = -1;
+        for (int x = std::max(c.startStep, 0); x <= c.endStep && x < blobs.width; ++x) {
+            const int top = rapidBodyTop(blobs, baseline, x);
+            if (top >= 0 && (highest < 0 || top < highest))
+                highest = top;
+        }
+        if (highest >= 0)
+            tops.append(highest);
+    }
+    if (tops.isEmpty())
+        return -1;
+    std::nth_element(tops.begin(), tops.begin() + tops.size() / 2, tops.end());
+    return tops.at(tops.size() / 2);
+}
+
+QStringList markedTexts(QChar base, const QList<RapidMark> &marks)
+{
+    QStringList texts;
+    for (const RapidMark mark : marks) {
+        const QString marked = rapidMarkedLetter(base, mark);
+        if (!marked.isEmpty() && !texts.contains(marked))
+            texts << marked;
+    }
+    return texts;
+}
+
+QList<RapidMark> splitMarks(const QList<RapidMark> &marks, bool below)
+{
+    QList<RapidMark> part;
+    for (const RapidMark m : marks)
+        if (rapidMarkIsBelow(m) == below && m != RapidMark::Stroke)
+            part << m;
+    return part;
+}
+
+// Letters of one closed counter, which a bar through them parts.
+bool oneCounter(QChar letter)
+{
+    return QStringView(u"oOdD").contains(letter);
+}
+
+// The readings the ink allows for one plain letter, the likeliest first; one
+// reading when nothing is in doubt.
+QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &rows, const RapidRecChar &c,
+                          const QStringList &codes)
+{
+    const QChar letter = c.text.at(0);
+    const QList<RapidMark> marks = rapidMarksOn(letter, codes);
+    const QList<RapidMark> above = splitMarks(marks, false);
+    const QList<RapidMark> below = splitMarks(marks, true);
+    if (marks.isEmpty())
+        return {c.text};
+    const RapidMarkSighting seen = rapidSightMarks(blobs, rows, c.startStep, c.endStep, letter);
+    const bool dotted = letter == u'i' || letter == u'j';
+    if (seen.above && !above.isEmpty()) {
+        // A shape misjudged by a pixel leaves the word unknown: the word
+        // lists may still choose another of the alphabet's marks.
+        for (const RapidMark shape : seen.shapes)
+            if (above.contains(shape))
+                return markedTexts(letter, QList<RapidMark>{shape} + above);
+        // The dot of i and j is no mark, nor a blob too small to tell from it.
+        if (dotted)
+            return {c.text};
+        QStringList texts = markedTexts(letter, above);
+        return texts.size() == 1 ? texts : QStringList{c.text} + texts;
+    }
+    if (seen.below && !below.isEmpty()) {
+        const QStringList texts = markedTexts(letter, below);
+        return texts.size() == 1 ? texts : QStringList{c.text} + texts;
+    }
+    if (seen.faintlyBelow && !below.isEmpty())
+        return QStringList{c.text} + markedTexts(letter, below);
+    // A bar through o parts its counter in two.
+    const QString barred = rapidMarkedLetter(letter, RapidMark::Stroke);
+    const bool parted = oneCounter(letter) && seen.holes >= 2;
+    if (oneCounter(letter) && marks.contains(RapidMark::Stroke) && !barred.isEmpty() && parted) {
+        // A small counter parts also where two strokes of the type merge.
+        const bool clear = rows.xHeight() >= kClearCounterHeight;
+        return (clear ? QStringList{barred, c.text} : QStringList{c.text, barred}) + markedTexts(letter, above);
+    }
+    if (seen.raised && !above.isEmpty() && !dotted)
+        return QStringList{c.text} + markedTexts(letter, above);
+    return {c.text};
+}
+
+// Letters the recogniser reads as another letter or sign: ß as B, ł as t or
+// l, ø as o.
+struct Misread
+{
+    QStringView read;
+    QStringView letter;
+};
+constexpr Misread kMisreads[] = {{u"B", u"ß"}, {u"t", u"ł"}, {u"l", u"ł"}, {u"L", u"Ł"},
+                                 {u"o", u"ø"}, {u"O", u"Ø"}, {u"0", u"ø"}, {u"0", u"Ø"}};
+
+bool isLowerLetter(const RapidRecChar &c)
+{
+    return c.text.size() == 1 && c.text.at(0).isLower();
+}
+
+// Letters the recogniser reads as two: æ and œ as their letters, ñ as fi.
+constexpr Misread kMisreadPairs[] = {{u"ae", u"æ"}, {u"AE", u"Æ"}, {u"Ae", u"Æ"}, {u"oe", u"œ"},
+                                     {u"OE", u"Œ"}, {u"Oe", u"Œ"}, {u"fi", u"ñ"}};
+
+bool isPairLetter(const QString &text)
+{
+    return std::any_of(std::begin(kMisreadPairs), std::end(kMisreadPairs),
+                       [&](const Misread &m) { return m.letter == text; });
+}
+
+// The sign that opens a Spanish question or exclamation, read as i, j or μ
+// at the start of its first word: the inverse of the sign that closes it.
+QStringList openingSigns(const QList<RapidRecChar> &chars, qsizetype i, bool atWordStart, const QString &marked)
+{
+    const QString &text = chars.at(i).text;
+    if (!atWordStart || !marked.contains(u'¿') || !QStringView(u"ijμ").contains(text) || text.size() != 1)
+        return {};
+    for (qsizetype k = i + 1; k < chars.size(); ++k) {
+        if (chars.at(k).text == u"?"_s)
+            return {u"¿"_s};
+        if (chars.at(k).text == u"!"_s)
+            return {u"¡"_s};
+    }
+    return {};
+}
+
+// The readings of character i that only a word list can tell: its misreads
+// and, for a lone digit among letters, the marked letters. The first of two
+// characters read for one letter may be that letter, the second then nothing.
+QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, bool atWordStart, qsizetype digits,
+                        const QString &marked)
+{
+    const QString &text = chars.at(i).text;
+    const bool afterLetter = i > 0 && isLowerLetter(chars.at(i - 1));
+    QStringList texts = QStringList{text} + openingSigns(chars, i, atWordStart, marked);
+    for (const Misread &m : kMisreads)
+        if (text == m.read && marked.contains(m.letter) && (m.letter != u"ß" || afterLetter))
+            texts << m.letter.toString();
+    for (const Misread &m : kMisreadPairs) {
+        if (!marked.contains(m.letter))
+            continue;
+        if (i + 1 < chars.size() && text + chars.at(i + 1).text == m.read)
+            texts << m.letter.toString();
+        if (i > 0 && chars.at(i - 1).text + text == m.read && !texts.contains(QString()))
+            texts << QString();
+    }
+    // A number with letters (x86, mp3) holds more digits or none misread.
+    if (text.size() == 1 && text.at(0).isDigit() && digits == 1)
+        for (const QChar m : marked)
+            if (m.isLetter() && (!afterLetter || m.isLower()) && m != u'ß' && !texts.contains(QString(m)))
+                texts << QString(m);
+    return texts;
+}
+
+// The letters of a reading of the word, without the signs around it.
+QString coreWord(const QString &word)
+{
+    qsizetype first = 0;
+    qsizetype last = word.size() - 1;
+    while (first <= last && !word.at(first).isLetter())
+        ++first;
+    while (last >= first && !word.at(last).isLetter())
+        --last;
+    return word.mid(first, last - first + 1);
+}
+
+QString readingOf(const QList<RapidRecChar> &chars, qsizetype begin, qsizetype end, const QList<Options> &options,
+                  const QList<int> &choice)
+{
+    QString word;
+    qsizetype o = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (o < options.size() && options.at(o).index == i) {
+            word += options.at(o).texts.at(choice.at(o));
+            ++o;
+        } else
+            word += chars.at(i).text;
+    }
+    return word;
+}
+
+// The second letter of æ or œ is read as nothing only after the first was
+// read as the ligature.
+bool joinsLigature(const QList<Options> &options, const QList<int> &choice)
+{
+    for (qsizetype o = 0; o < options.size(); ++o) {
+        if (!options.at(o).texts.at(choice.at(o)).isEmpty())
+            continue;
+        const bool afterLigature = o > 0 && options.at(o - 1).index == options.at(o).index - 1
+                                   && isPairLetter(options.at(o - 1).texts.at(choice.at(o - 1)));
+        if (!afterLigature)
+            return false;
+    }
+    return true;
+}
+
+// The choice for each doubtful character of the word [begin, end): the
+// reading the word lists know when they know one only, else the first.
+void decideWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, const QList<Options> &options,
+                const RapidLanguageWords &words)
+{
+    const QList<int> first(options.size(), 0);
+    qint64 readings = 1;
+    for (const Options &o : options)
+        readings *= o.texts.size();
+    QList<int> chosen = first;
+    if (readings <= kMaxReadings) {
+        const QString bare = coreWord(readingOf(*chars, begin, end, options, first));
+        QStringList known;
+        QList<int> knownChoice;
+        QList<int> choice = first;
+        for (qint64 n = 0; n < readings; ++n) {
+            qint64 rest = n;
+            for (qsizetype o = 0; o < options.size(); ++o) {
+                choice[o] = int(rest % options.at(o).texts.size());
+                rest /= options.at(o).texts.size();
+            }
+            if (!joinsLigature(options, choice))
+                continue;
+            const QString word = coreWord(readingOf(*chars, begin, end, options, choice));
+            if (!known.contains(word, Qt::CaseInsensitive) && words.knows(word)) {
+                known << word;
+                knownChoice = choice;
+            }
+        }
+        // A word English or the languages know as read keeps its reading.
+        const bool bareKnown = known.contains(bare) || (words.english && words.english->contains(bare));
+        if (known.size() == 1 && !bareKnown)
+            chosen = knownChoice;
+    }
+    QString asRead;
+    for (qsizetype i = begin; i < end; ++i)
+        asRead += chars->at(i).text;
+    asRead = coreWord(asRead);
+    const QString reading = coreWord(readingOf(*chars, begin, end, options, chosen));
+    // An English word as read takes only the marks its ink shows clearly,
+    // into a word of the languages.
+    const bool english = words.english && words.english->contains(asRead);
+    if (reading != asRead && english && (chosen != first || !words.knows(reading)))
+        return;
+    for (qsizetype o = 0; o < options.size(); ++o)
+        (*chars)[options.at(o).index].text = options.at(o).texts.at(chosen.at(o));
+}
+
+// The recogniser reads a mark above a letter now and then as a letter of
+// its own beside it (fuihrt for führt): one read as i or a stop that adds no
+// blob of the x-height band to its neighbour's is ink above that neighbour,
+// which takes its columns when they show a mark of its alphabet above it.
+void giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows, const QStringList &codes,
+                        QList<RapidRecChar> *chars)
+{
+    const auto takesMarks = [&](qsizetype i) {
+        return i >= 0 && i < chars->size() && isPlainLetter(chars->at(i).text)
+               && !splitMarks(rapidMarksOn(chars->at(i).text.at(0), codes), false).isEmpty();
+    };
+    QList<int> widths;
+    for (const RapidRecChar &c : *chars)
+        if (isPlainLetter(c.text) && c.text.at(0).isLower())
+            widths << c.endStep - c.startStep + 1;
+    if (widths.isEmpty())
+        return;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const int letterWidth = widths.at(widths.size() / 2);
+    for (qsizetype i = chars->size() - 1; i >= 0; --i) {
+        const RapidRecChar &c = chars->at(i);
+        if (!QStringView(u"iílı.'`´").contains(c.text) || c.text.size() != 1)
+            continue;
+        for (const qsizetype letter : {i - 1, i + 1}) {
+            if (!takesMarks(letter))
+                continue;
+            const RapidRecChar &taker = chars->at(letter);
+            const int left = std::min(taker.startStep, c.startStep);
+            const int right = std::max(taker.endStep, c.endStep);
+            if (rapidBodiesIn(blobs, rows, left, right) > 1 || right - left + 1 > kOneLetterWidth * letterWidth)
+                continue;
+            // The dot of an i touching its neighbour is no mark to take.
+            const QList<RapidMark> marks = splitMarks(rapidMarksOn(taker.text.at(0), codes), false);
+            const QList<RapidMark> shapes = rapidSightMarks(blobs, rows, left, right, taker.text.at(0)).shapes;
+            if (std::none_of(shapes.cbegin(), shapes.cend(), [&](RapidMark m) { return marks.contains(m); }))
+                continue;
+            (*chars)[letter].startStep = left;
+            (*chars)[letter].endStep = right;
+            chars->removeAt(i);
+            break;
+        }
+    }
+}
+
+// A blank, a stop or quote, or a sign that joins two words into one token
+// (a dash, a slash, brackets, @, ::): each part is a word to the lists.
+bool partsWords(const QString &text)
+{
+    return text.trimmed().isEmpty()
+           || (text.size() == 1 && QStringView(u"—–/\\@()[]{}<>|=+*&#_~^:;,.!?\"“”„«»'’").contains(text));
+}
+
+} // namespace
+
+bool RapidLanguageWords::expectsMarks() const
+{
+    QStringList codes;
+    for (const QString &l : languages)
+        codes << rapidLanguageCode(l);
+    return !rapidMarkedLetters(codes).isEmpty();
+}
+
+bool RapidLanguageWords::knows(const QString &word) const
+{
+    return std::any_of(lists.cbegin(), lists.cend(), [&](const RapidWordList *l) { return l->contains(word); });
+}
+
+RapidLanguageWords rapidLanguageWords(const QStringList &languages)
+{
+    RapidLanguageWords words;
+    words.languages = languages;
+    for (const QString &language : languages) {
+        if (rapidLanguageIsEnglish(language)) {
+            words.english = rapidWordsOf(language);
+            continue;
+        }
+        if (const RapidWordList *list = rapidWordsOf(language))
+            words.lists << list;
+    }
+    return words;
+}
+
+QString rapidAccentWordListNote(const QStringList &languages)
+{
+    QStringList marked;
+    for (const QString &l : languages)
+        if (!rapidMarkedLetters({rapidLanguageCode(l)}).isEmpty())
+            marked << l;
+    const QStringList missing = rapidMissingWordLists(marked);
+    if (missing.isEmpty())
+        return {};
+    return u"no word list for %1 in %2: their accents are read by the ink alone"_s.arg(
+        missing.join(u", "_s), rapidWordListDirs().join(u':'));
+}
+
+void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLanguageWords &words,
+                      RapidRecResult *rec)
+{
+    if (!words.expectsMarks() || rec->chars.isEmpty())
+        return;
+    QStringList codes;
+    for (const QString &l : words.languages)
+        codes << rapidLanguageCode(l);
+    const QString marked = rapidMarkedLetters(codes);
+    RapidLetterRows rows;
+    rows.baseline = rapidInkBaseline(ink);
+    const RapidInkBlobs blobs = rapidInkBlobs(crop);
+    rows.xTop = medianTop(blobs, rows.baseline, rec->chars, kXLetters);
+    rows.capTop = medianTop(blobs, rows.baseline, rec->chars, kTallLetters);
+    if (rows.xTop < 0 && rows.capTop >= 0 && rows.baseline > rows.capTop)
+        rows.xTop = rows.baseline - int(kXHeightOfCaps * (rows.baseline - rows.capTop));
+    if (rows.baseline < 0 || rows.xTop < 0 || rows.xTop >= rows.baseline)
+        return;
+    QList<RapidRecChar> &chars = rec->chars;
+    giveMarksToLetters(blobs, rows, codes, &chars);
+    qsizetype begin = 0;
+    while (begin < chars.size()) {
+        qsizetype end = begin;
+        while (end < chars.size() && !partsWords(chars.at(end).text))
+            ++end;
+        QList<Options> options;
+        bool hasLetter = false;
+        const qsizetype digits = std::count_if(chars.cbegin() + begin, chars.cbegin() + end, [](const RapidRecChar &c) {
+            return c.text.size() == 1 && c.text.at(0).isDigit();
+        });
+        for (qsizetype i = begin; i < end; ++i) {
+            const RapidRecChar &c = chars.at(i);
+            hasLetter = hasLetter || (c.text.size() == 1 && c.text.at(0).isLetter());
+            QStringList texts = isPlainLetter(c.text) ? letterOptions(blobs, rows, c, codes) : QStringList{c.text};
+            for (const QString &sign : signOptions(chars, i, i == begin, digits, marked))
+                if (!texts.contains(sign))
+                    texts << sign;
+            if (texts.size() > 1 || texts.first() != c.text)
+                options.append({i, texts});
+        }
+        if (hasLetter && !options.isEmpty())
+            decideWord(&chars, begin, end, options, words);
+        begin = end + 1;
+    }
+    // The second letter of a ligature read as two gives its columns to the first.
+    for (qsizetype i = chars.size() - 1; i > 0; --i)
+        if (chars.at(i).text.isEmpty()) {
+            chars[i - 1].endStep = chars.at(i).endStep;
+            chars.removeAt(i);
+        }
+    rec->text = rapidRecText(chars);
+}
+
+} // namespace kelopane::ocr_rapid
