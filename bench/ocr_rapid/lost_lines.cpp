@@ -153,11 +153,10 @@ QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
 QList<QRect> lostLines(const QList<QRect> &mapLines, const QList<OcrToken> &tokens)
 {
     QList<QRect> lost;
+    // The lines of a page on its side run down it and hold their tokens side
+    // by side in their columns: they are measured turned across.
+    const QTransform across = rapidPageIsSideways(mapLines) ? QTransform(0, 1, 1, 0, 0, 0) : QTransform();
     for (const QRect &line : mapLines) {
-        // A line that runs down the page holds its tokens side by side in its
-        // columns: it is measured turned across.
-        const bool down = rapidBoxIsTall(line);
-        const QTransform across = down ? QTransform(0, 1, 1, 0, 0, 0) : QTransform();
         const QRectF band = across.mapRect(QRectF(line));
         const bool bit = band.width() <= kGlyphBitLength * band.height();
         const bool found = std::any_of(tokens.cbegin(), tokens.cend(), [&](const OcrToken &t) {

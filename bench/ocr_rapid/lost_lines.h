@@ -24,8 +24,8 @@ QList<QRect> mapTextLines(kelopane::ocr_rapid::RapidDetModel *detector, const QI
 
 // The map lines that no token ends up in: no token's box meets the line with
 // the middle of its height inside the line's rows, nor, for a bit of a glyph
-// or two, holds the line's rows within its own (for a line that runs down
-// the page, the same across its columns).
+// or two, holds the line's rows within its own (on a page whose lines run
+// down it, the same across their columns).
 QList<QRect> lostLines(const QList<QRect> &mapLines, const QList<kelopane::plugin::OcrToken> &tokens);
 
 // Tokens whose box, with their line turned level, starts inside the box of
