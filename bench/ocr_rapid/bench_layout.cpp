@@ -305,8 +305,12 @@ int main(int argc, char **argv)
     std::printf("bench-ocr-layout: character accuracy (whitespace ignored, reading order included), ms per page\n");
     std::printf("%-28s %7s %7s %10s %9s %10s %9s %8s %8s %7s\n", "family", "before", "now", "tesseract", "now words",
                 "tess words", "before ms", "now ms", "tess ms", "time x");
-    const QList<LayoutPage> pages = layout_pages::layoutPages() + layout_pages::documentPages()
+    // --page TEXT reads only the pages whose family holds TEXT, and no screens.
+    const qsizetype pageAt = args.indexOf(u"--page"_s);
+    const QString only = pageAt > 0 ? args.value(pageAt + 1) : QString();
+    QList<LayoutPage> pages = layout_pages::layoutPages() + layout_pages::documentPages()
         + layout_pages::askewDocumentPages();
+    pages.removeIf([&only](const LayoutPage &page) { return !page.family.contains(only); });
     QList<QList<OcrToken>> pageTokens;
     for (const LayoutPage &page : pages) {
         const QString expected = page.lines.join(u'\n');
@@ -348,6 +352,8 @@ int main(int argc, char **argv)
     printLostHeader("layout families");
     for (qsizetype i = 0; i < pages.size(); ++i)
         printLostRow(pages.at(i).family, &rows.detector, pages.at(i).image, pageTokens.at(i));
+    if (!only.isEmpty())
+        return 0;
     benchScreens(ocr, &rows.detector, peer);
     benchBlockStep(&rows.detector, u"a 1920x1080 page of 60 lines (goal at most 2 ms)"_s, sixtyLinePage());
     benchBlockStep(&rows.detector, u"a 300-dpi page of 400 lines (goal at most 20 ms)"_s, fourHundredLinePage());

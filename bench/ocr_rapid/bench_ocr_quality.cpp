@@ -257,13 +257,16 @@ struct LostLines
     void add(const QString &page, RapidDetModel *detector, const QImage &image, const QList<OcrToken> &tokens)
     {
         const QList<QRect> lines = bench_lost_lines::mapTextLines(detector, image);
-        const qsizetype lostHere = bench_lost_lines::lostLines(lines, tokens).size();
+        const QList<QRect> lostHere = bench_lost_lines::lostLines(lines, tokens);
         mapLines += int(lines.size());
-        lost += int(lostHere);
+        lost += int(lostHere.size());
         over += bench_lost_lines::tokensOverTheOneBefore(tokens);
-        if (lostHere > 0) {
+        if (!lostHere.isEmpty()) {
             ++pagesLosing;
-            losing << u"%1: %2 of %3"_s.arg(page).arg(lostHere).arg(lines.size());
+            QStringList where;
+            for (const QRect &line : lostHere)
+                where << u"%1,%2 %3x%4"_s.arg(line.x()).arg(line.y()).arg(line.width()).arg(line.height());
+            losing << u"%1: %2 of %3 (%4)"_s.arg(page).arg(lostHere.size()).arg(lines.size()).arg(where.join(u", "_s));
         }
     }
 };
@@ -410,6 +413,33 @@ void qualityTable(OcrProviderPlugin *ocr, Models *models, const QString &show)
     if (tesseract.isEmpty())
         std::printf("tesseract not found: no comparison\n");
     faults.print("page families");
+    printLostLines(order, lostLines);
+}
+
+// The benchmark pages turned clockwise by 90, 180 and 270 degrees: the
+// lines lost and the tokens over the one before, per family and turn, as a
+// stage that turns the page back must keep every line.
+// With show, only the families containing it.
+void turnedLostTable(OcrProviderPlugin *ocr, RapidDetModel *detector, const QString &show)
+{
+    QList<QString> order;
+    QMap<QString, LostLines> lostLines;
+    for (const page_families::Page &page : page_families::benchmarkPages()) {
+        if (!page.family.contains(show))
+            continue;
+        for (int turns = 1; turns < 4; ++turns) {
+            const QString row = u"%1, %2 degrees"_s.arg(page.family).arg(90 * turns);
+            if (!lostLines.contains(row))
+                order << row;
+            const QImage image = turnedPage(page.image.convertToFormat(QImage::Format_RGB32), turns);
+            QString text;
+            qint64 ns = 0;
+            QList<OcrToken> tokens;
+            readWithPlugin(ocr, image, &text, &ns, nullptr, &tokens);
+            lostLines[row].add(page.name, detector, image, tokens);
+        }
+    }
+    std::printf("\nturned pages:");
     printLostLines(order, lostLines);
 }
 
@@ -893,6 +923,10 @@ int main(int argc, char **argv)
         const QString languages = args.value(europeanAt + 1);
         europeanTable(ocr, show, languages.startsWith(u'-') ? QStringList() : languages.split(u',', Qt::SkipEmptyParts),
                       args.contains(u"--quarter"_s));
+        return 0;
+    }
+    if (args.contains(u"--turned-only"_s)) {
+        turnedLostTable(ocr, &models.detector, show);
         return 0;
     }
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)

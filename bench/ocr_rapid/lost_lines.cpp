@@ -4,9 +4,11 @@
 #include "detect/page_detection.h"
 #include "engine/ink.h"
 #include "engine/ppocr_input.h"
+#include "layout/orientation.h"
 #include "ocr_lines.h"
 
 #include <QMap>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -36,6 +38,11 @@ constexpr double kBarShare = 0.5;
 // cell of two lines, which the row reads in its place after the first,
 // stands below the one before it and holds other ink.
 constexpr double kSideBySideRows = 0.5;
+// A map line at most this many times as long as it is high is a bit of a
+// glyph or two; one that lies within the rows of a token it meets is a piece
+// of that token's ink the map of the page as it stands split off (a part of
+// an upside-down "8"), read in the token.
+constexpr double kGlyphBitLength = 2.0;
 // Pixels by which a token may start before the end of the one before it:
 // boxes on the ink of neighbouring letters touch.
 constexpr double kTouching = 2.0;
@@ -113,13 +120,23 @@ QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
     RapidDetMap map;
     if (!fullResolutionMap(detector, page, background, &map))
         return {};
+    const QList<RapidTextLine> mapLines = rapidTextLines(map, 1.0, 1.0, page.size());
+    QList<QRect> mapBoxes;
+    for (const RapidTextLine &line : mapLines)
+        mapBoxes << line.box;
+    // The lines of a page on its side run down it: their ink is measured
+    // across them, on the page turned to read them across, as the reading does.
+    const bool sideways = rapidPageIsSideways(mapBoxes);
+    const QImage across = sideways ? rapidTurnedImage(page, 1) : page;
+    const QTransform turn = rapidTurnTransform(page.size(), sideways ? 1 : 0);
     QList<QRect> boxes;
     QList<int> bands;
-    for (const RapidTextLine &line : rapidTextLines(map, 1.0, 1.0, page.size())) {
-        const int band = rapidLineInkHeight(page, background, line.box);
-        if (band <= 0 || pieceOfLargerGlyph(page, background, line.box) || solidPicture(page, background, line.box))
+    for (const QRect &box : std::as_const(mapBoxes)) {
+        const QRect measured = turn.mapRect(QRectF(box)).toAlignedRect().intersected(across.rect());
+        const int band = rapidLineInkHeight(across, background, measured);
+        if (band <= 0 || pieceOfLargerGlyph(across, background, measured) || solidPicture(across, background, measured))
             continue;
-        boxes << line.box.translated(-margin, -margin).intersected(argb32.rect());
+        boxes << box.translated(-margin, -margin).intersected(argb32.rect());
         bands << band;
     }
     if (bands.isEmpty())
@@ -136,11 +153,18 @@ QList<QRect> mapTextLines(RapidDetModel *detector, const QImage &image)
 QList<QRect> lostLines(const QList<QRect> &mapLines, const QList<OcrToken> &tokens)
 {
     QList<QRect> lost;
+    // The lines of a page on its side run down it and hold their tokens side
+    // by side in their columns: they are measured turned across.
+    const QTransform across = rapidPageIsSideways(mapLines) ? QTransform(0, 1, 1, 0, 0, 0) : QTransform();
     for (const QRect &line : mapLines) {
-        const QRectF rows(line);
-        const bool found = std::any_of(tokens.cbegin(), tokens.cend(), [&rows](const OcrToken &t) {
-            const double middle = t.boundingBox.center().y();
-            return t.boundingBox.intersects(rows) && middle >= rows.top() && middle <= rows.bottom();
+        const QRectF band = across.mapRect(QRectF(line));
+        const bool bit = band.width() <= kGlyphBitLength * band.height();
+        const bool found = std::any_of(tokens.cbegin(), tokens.cend(), [&](const OcrToken &t) {
+            const QRectF box = across.mapRect(t.boundingBox);
+            const double middle = box.center().y();
+            const bool inRows = middle >= band.top() && middle <= band.bottom();
+            const bool bitOfGlyph = bit && band.top() >= box.top() && band.bottom() <= box.bottom();
+            return box.intersects(band) && (inRows || bitOfGlyph);
         });
         if (!found)
             lost << line;

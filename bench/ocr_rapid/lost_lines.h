@@ -15,14 +15,17 @@ namespace bench_lost_lines {
 // The text lines of the page's detection map at full resolution, in image
 // pixels: the whole page within the detection cap, the stitched map of its
 // tiles on a larger page, each line's region as detection expands it. Only
-// lines whose ink is one band of text height are kept: not bullets, rules or
+// lines whose ink is one band of text height, measured across the lines (on
+// a page lying on its side, down it), are kept: not bullets, rules or
 // specks, not pictures (nor an icon whose ink fills its rectangle), nor boxes
 // over several lines, nor pieces of a larger glyph whose ink runs on through
 // the box (a drop cap's stem).
 QList<QRect> mapTextLines(kelopane::ocr_rapid::RapidDetModel *detector, const QImage &image);
 
 // The map lines that no token ends up in: no token's box meets the line with
-// the middle of its height inside the line's rows.
+// the middle of its height inside the line's rows, nor, for a bit of a glyph
+// or two, holds the line's rows within its own (on a page whose lines run
+// down it, the same across their columns).
 QList<QRect> lostLines(const QList<QRect> &mapLines, const QList<kelopane::plugin::OcrToken> &tokens);
 
 // Tokens whose box, with their line turned level, starts inside the box of

@@ -14,8 +14,9 @@ namespace layout_pages {
 QList<LayoutPage> documentPages();
 
 // A two-page spread scanned at 300 dpi a degree askew, for the benchmarks:
-// its columns are not yet read whole, one after the other (the page's tilt
-// is not found where detection gives its lines as level pieces).
+// its columns are read in order, but specks of its scan read as marks and a
+// few last words of lines read apart keep it below the documents test's
+// accuracy.
 QList<LayoutPage> askewDocumentPages();
 
 } // namespace layout_pages

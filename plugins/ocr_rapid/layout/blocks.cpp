@@ -1,6 +1,7 @@
 #include "layout/blocks.h"
 
 #include "engine/engine.h"
+#include "layout/column_skew.h"
 #include "layout/rows.h"
 
 #include <QHash>
@@ -628,8 +629,10 @@ QList<QList<QRect>> groupRapidBlocks(const QList<QRect> &boxes, const QList<QRec
     return blocks;
 }
 
-QList<QList<QRect>> orderRapidLines(const QList<QRect> &boxes, const QList<QRect> &dividers,
-                                    const QList<RapidTableGrid> &grids, const QList<QRect> &specks)
+namespace {
+
+Rows levelPageLines(const QList<QRect> &boxes, const QList<QRect> &dividers, const QList<RapidTableGrid> &grids,
+                    const QList<QRect> &specks)
 {
     // A table stands among the blocks as one box the size of its grid, and
     // is read where that box stands.
@@ -665,6 +668,49 @@ QList<QList<QRect>> orderRapidLines(const QList<QRect> &boxes, const QList<QRect
         }
     }
     return lines;
+}
+
+QList<QRect> deskewedBoxes(const QList<QRect> &boxes, double skew, const QPointF &pivot)
+{
+    QList<QRect> deskewed;
+    deskewed.reserve(boxes.size());
+    for (const QRect &box : boxes)
+        deskewed.append(rapidDeskewedBox(box, skew, pivot));
+    return deskewed;
+}
+
+// The lines of a page askew, found in the frame in which its columns stand
+// upright and its lines level, as the page's own boxes.
+Rows skewedPageLines(const QList<QRect> &boxes, const QList<QRect> &dividers, const QList<QRect> &specks,
+                     double skew)
+{
+    QRect extent;
+    for (const QRect &box : boxes)
+        extent |= box;
+    const QPointF pivot = QRectF(extent).center();
+    const QList<QRect> deskewed = deskewedBoxes(boxes, skew, pivot);
+    QHash<QRect, QList<qsizetype>> original;
+    for (qsizetype i = deskewed.size() - 1; i >= 0; --i)
+        original[deskewed.at(i)].append(i);
+    Rows lines = levelPageLines(deskewed, deskewedBoxes(dividers, skew, pivot), {},
+                                deskewedBoxes(specks, skew, pivot));
+    for (QList<QRect> &line : lines) {
+        for (QRect &box : line)
+            box = boxes.at(original[box].takeLast());
+    }
+    return lines;
+}
+
+} // namespace
+
+QList<QList<QRect>> orderRapidLines(const QList<QRect> &boxes, const QList<QRect> &dividers,
+                                    const QList<RapidTableGrid> &grids, const QList<QRect> &specks)
+{
+    // A table's grid is found level, so a page that holds one is not askew.
+    const double skew = grids.isEmpty() ? rapidColumnSkew(boxes) : 0.0;
+    if (skew != 0.0)
+        return skewedPageLines(boxes, dividers, specks, skew);
+    return levelPageLines(boxes, dividers, grids, specks);
 }
 
 QList<QRect> orderRapidBlocks(const QList<QRect> &boxes, const QList<QRect> &dividers)

@@ -1,7 +1,10 @@
 #include "layout/blocks.h"
+#include "layout/column_skew.h"
 #include "rendered_page.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QTransform>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -128,7 +131,72 @@ QString byRows(const QString &columns, int rows)
     return out.join(u' ');
 }
 
+// A page of columns side by side, each of lines one under another, turned
+// by degrees (clockwise) about its centre, every line cut into pieces whose
+// boxes are level, as detection gives a line tilted by a degree. Pieces are
+// named by column letter, line and piece: "a3.1".
+struct AskewColumns
+{
+    int columns = 4;
+    int lines = 40;
+    int width = 583;
+    int gutter = 70;
+    int pieces = 3;
+    double degrees = 1.0;
+    // Left edges of the first column that step right by this many pixels a
+    // line, as the indents of a list; 0 for a column's straight edge.
+    int stairs = 0;
+
+    AskewColumns turned(double by) const { AskewColumns c = *this; c.degrees = by; return c; }
+    AskewColumns ofColumns(int count, int pixels) const
+    {
+        AskewColumns c = *this;
+        c.columns = count;
+        c.width = pixels;
+        return c;
+    }
+    AskewColumns ofLines(int count) const { AskewColumns c = *this; c.lines = count; return c; }
+    AskewColumns inPieces(int count) const { AskewColumns c = *this; c.pieces = count; return c; }
+    AskewColumns stepping(int pixels) const { AskewColumns c = *this; c.stairs = pixels; return c; }
+};
+
+constexpr int kAskewLeft = 170;
+constexpr int kAskewTop = 190;
+constexpr int kAskewPitch = 52;
+constexpr int kAskewHeight = 40;
+constexpr int kAskewPieceGap = 30;
+constexpr int kAskewCutSpread = 120;
+
+QList<QRect> askewBoxes(const AskewColumns &page, QHash<QRect, QString> *names)
+{
+    const int right = kAskewLeft + page.columns * (page.width + page.gutter);
+    const QPointF centre(right / 2.0, (2 * kAskewTop + page.lines * kAskewPitch) / 2.0);
+    const QTransform turn = QTransform().translate(centre.x(), centre.y()).rotate(page.degrees).translate(-centre.x(),
+                                                                                                        -centre.y());
+    const int pieceWidth = (page.width - (page.pieces - 1) * kAskewPieceGap) / page.pieces;
+    QList<QRect> boxes;
+    for (int c = 0; c < page.columns; ++c) {
+        for (int l = 0; l < page.lines; ++l) {
+            const int left = kAskewLeft + c * (page.width + page.gutter) + (c == 0 ? l * page.stairs : 0);
+            // The wide spaces a line is cut at lie elsewhere on every line.
+            const int shift = int(QRandomGenerator(quint32(c * page.lines + l)).bounded(kAskewCutSpread))
+                - kAskewCutSpread / 2;
+            for (int p = 0; p < page.pieces; ++p) {
+                const int start = p == 0 ? 0 : p * (pieceWidth + kAskewPieceGap) + shift;
+                const int end = p == page.pieces - 1 ? page.width : (p + 1) * pieceWidth + p * kAskewPieceGap + shift;
+                const QRectF piece(left + start, kAskewTop + l * kAskewPitch, end - start, kAskewHeight);
+                const QRect box = turn.mapRect(piece).toAlignedRect();
+                boxes << box;
+                names->insert(box, u"%1%2.%3"_s.arg(QChar(u'a' + c)).arg(l).arg(p));
+            }
+        }
+    }
+    return boxes;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(AskewColumns)
 
 class TestRapidBlockOrder : public QObject
 {
@@ -149,6 +217,10 @@ private slots:
     void ruleBoxes();
     void specks();
     void dividers();
+    void columnSkew_data();
+    void columnSkew();
+    void askewColumnsReadInOrder_data();
+    void askewColumnsReadInOrder();
 };
 
 void TestRapidBlockOrder::blocks_data()
@@ -508,6 +580,72 @@ void TestRapidBlockOrder::dividers()
 
     QCOMPARE(findRapidDividers(page), QList<QRect>{QRect(200, 20, 1, 260)});
     QVERIFY(findRapidDividers(QImage()).isEmpty());
+}
+
+void TestRapidBlockOrder::columnSkew_data()
+{
+    QTest::addColumn<AskewColumns>("page");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("level columns") << AskewColumns().turned(0.0) << 0.0;
+    QTest::newRow("a degree clockwise") << AskewColumns() << 1.0;
+    QTest::newRow("two degrees anticlockwise") << AskewColumns().turned(-2.0) << -2.0;
+    QTest::newRow("two columns of whole lines") << AskewColumns().ofColumns(2, 900).inPieces(1) << 1.0;
+    QTest::newRow("a lone column is no evidence") << AskewColumns().ofColumns(1, 900) << 0.0;
+    QTest::newRow("half a degree") << AskewColumns().turned(0.5) << 0.5;
+    QTest::newRow("a tenth of a degree stays level") << AskewColumns().turned(0.1) << 0.0;
+    QTest::newRow("a level list's indents stepping by 2 px beside a column")
+        << AskewColumns().turned(0.0).ofColumns(2, 583).stepping(2) << 0.0;
+    QTest::newRow("short columns") << AskewColumns().ofLines(6) << 0.0;
+}
+
+// The tilt comes from the columns' left edges to a few hundredths of a
+// degree, and only when columns of enough lines drift alike.
+void TestRapidBlockOrder::columnSkew()
+{
+    QFETCH(AskewColumns, page);
+    QFETCH(double, expected);
+
+    QHash<QRect, QString> names;
+    const double skew = rapidColumnSkew(askewBoxes(page, &names));
+    QVERIFY2(std::abs(skew - expected) <= 0.05, qPrintable(QString::number(skew)));
+    QCOMPARE(skew == 0.0, expected == 0.0);
+}
+
+void TestRapidBlockOrder::askewColumnsReadInOrder_data()
+{
+    QTest::addColumn<AskewColumns>("page");
+
+    QTest::newRow("four columns a degree askew") << AskewColumns();
+    QTest::newRow("four columns a degree and a half the other way") << AskewColumns().turned(-1.5);
+    QTest::newRow("four level columns") << AskewColumns().turned(0.0);
+}
+
+// A spread scanned askew reads column by column, each line's pieces in
+// order, however far a column's edge drifts into its gutter.
+void TestRapidBlockOrder::askewColumnsReadInOrder()
+{
+    QFETCH(AskewColumns, page);
+
+    QHash<QRect, QString> names;
+    const QList<QRect> boxes = askewBoxes(page, &names);
+    QStringList expected;
+    for (int c = 0; c < page.columns; ++c) {
+        for (int l = 0; l < page.lines; ++l) {
+            QStringList line;
+            for (int p = 0; p < page.pieces; ++p)
+                line << u"%1%2.%3"_s.arg(QChar(u'a' + c)).arg(l).arg(p);
+            expected << line.join(u' ');
+        }
+    }
+    QStringList read;
+    for (const QList<QRect> &line : orderRapidLines(boxes)) {
+        QStringList words;
+        for (const QRect &box : line)
+            words << names.value(box);
+        read << words.join(u' ');
+    }
+    QCOMPARE(read, expected);
 }
 
 QTEST_MAIN(TestRapidBlockOrder)
