@@ -9,7 +9,10 @@
 // classifier. The token family (URLs, paths, times, versions, e-mail
 // addresses and more among plain words) is scored per kind as exact strings,
 // and the browser-drawn web pages of the corpus as words as printed, both
-// beside tesseract.
+// beside tesseract. The code family (installed source files drawn with their
+// indentation) and the corpus code pages count the indented lines kept, the
+// lines read exactly and the words as printed, beside tesseract;
+// --code-only runs that table alone.
 #include "bench_support.h"
 #include "code_pages.h"
 #include "layout_score.h"
