@@ -36,8 +36,12 @@ constexpr double kMaxPitchPerHeight = 0.9;
 // The pitch is the median slope over pairs of words: more words than this
 // are taken evenly spread, so that a long page costs no more.
 constexpr qsizetype kMaxPitchSamples = 400;
-// A token's ink spans at least its cells less one and at most its cells and
-// this share of one more (a box reaching into the next cell's bearing).
+// A token's ink spans its cells less its two bearings, and its box may fall
+// short of or reach past them by a time step of the recogniser: no fewer cells
+// than its characters less this many, and no more than its characters and
+// this share of one more. A character read twice or left out takes a whole
+// cell more or less.
+constexpr double kShortCells = 1.25;
 constexpr double kOverfullCells = 0.2;
 
 // The pitch from the word widths is good to a few hundredths of a cell; the
@@ -267,7 +271,7 @@ int ocrPitchSpaces(const plugin::OcrToken &left, const plugin::OcrToken &right, 
         return -1;
     const int characters = int(left.text.toUcs4().size());
     const double cells = left.boundingBox.width() / pitch;
-    if (cells < characters - 1.0 || cells > characters + kOverfullCells)
+    if (cells < characters - kShortCells || cells > characters + kOverfullCells)
         return -1;
     const double leftStart = cellStart(left, pitch);
     const double rightStart = cellStart(right, pitch);

@@ -222,7 +222,7 @@ LineScore scoreLines(const QStringList &truth, const QString &read, bool indentK
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
         if (!indentKnown)
-            line = line.trimmed();
+            line = line.simplified();
     }
     readLines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
     LineScore score;

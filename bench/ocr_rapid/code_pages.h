@@ -42,8 +42,9 @@ struct LineScore
     void add(const LineScore &other);
 };
 
-// With `indentKnown` false (a truth without indentation) the reading's
-// leading spaces are left out of the comparison and no indent is counted.
+// With `indentKnown` false (a truth without indentation, one space between
+// words) the reading's leading spaces are left out of the comparison, its
+// runs of spaces count as one, and no indent is counted.
 LineScore scoreLines(const QStringList &truth, const QString &read, bool indentKnown);
 
 } // namespace code_pages
