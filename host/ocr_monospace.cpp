@@ -12,8 +12,9 @@ namespace {
 // Lines of one block stand at most this many line heights apart, top to
 // top: code keeps its blank lines, one or two of them between its parts.
 constexpr double kBlockLineSpacing = 4.0;
-// Line heights of one block differ by at most this factor.
-constexpr double kBlockHeightRatio = 1.5;
+// Line boxes of one block differ in height by at most this factor: a line
+// of `f,` is lower than one of quotes and brackets.
+constexpr double kBlockHeightRatio = 2.0;
 // A block of fewer lines, or with fewer measured words, tells no pitch: a
 // lone line of monospaced type needs no indentation, and a few words of a
 // proportional face can fit one pitch by chance.

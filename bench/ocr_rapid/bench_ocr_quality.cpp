@@ -583,7 +583,7 @@ struct CodeFigures
 
 QString codeCells(const CodeFigures &f, bool indentKnown)
 {
-    const auto share = [](int part, int whole) { return whole ? double(part) / whole : 0.0; };
+    const auto share = [](int some, int whole) { return whole ? double(some) / whole : 0.0; };
     const QString indent = indentKnown ? u"%1/%2"_s.arg(f.lines.indentKept).arg(f.lines.indented) : u"n/a"_s;
     return u"%1 %2 %3"_s.arg(indent, 9)
         .arg(share(f.lines.exact, f.lines.lines), 6, 'f', 3)

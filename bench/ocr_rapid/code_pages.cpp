@@ -116,9 +116,9 @@ QStringList excerpt(const QStringList &lines, QRandomGenerator *random)
         return {};
     for (int t = 0; t < kExcerptTries; ++t) {
         const qsizetype first = random->bounded(int(lines.size() - kExcerptLines));
-        const QStringList part = dedented(lines.mid(first, kExcerptLines));
-        if (goodExcerpt(part))
-            return part;
+        const QStringList window = dedented(lines.mid(first, kExcerptLines));
+        if (goodExcerpt(window))
+            return window;
     }
     return {};
 }
@@ -245,9 +245,9 @@ QList<Page> codePages(quint32 seed)
     QList<QStringList> excerpts;
     QStringList names;
     for (const QString &path : sourceFiles()) {
-        const QStringList part = excerpt(fileLines(path), &random);
-        if (!part.isEmpty()) {
-            excerpts << part;
+        const QStringList lines = excerpt(fileLines(path), &random);
+        if (!lines.isEmpty()) {
+            excerpts << lines;
             names << QFileInfo(path).fileName();
         }
     }

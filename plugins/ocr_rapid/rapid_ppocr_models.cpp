@@ -271,9 +271,11 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     return true;
 }
 
-bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &layout,
+bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &detected,
                                   const QList<RapidClsResult> &cls, QList<plugin::OcrToken> *tokens, QString *error)
 {
+    RapidPageLayout layout = detected;
+    addRapidMarkLines(argb32, &layout);
     // Tall boxes on a level page are turned labels; on a tilted one they are
     // left to the tilt.
     QList<QRect> body = layout.readingBoxes;
@@ -305,7 +307,7 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
             return false;
         if (specks.contains(box))
             keepRapidSpeckMarks(rec);
-        if (index < 0 || cls.isEmpty() || !rapidLineIsTurned(cls.at(index)))
+        if (index < 0 || index >= cls.size() || !rapidLineIsTurned(cls.at(index)))
             return true;
         RapidRecResult turned;
         QString turnedError;
