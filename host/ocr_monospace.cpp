@@ -13,7 +13,8 @@ namespace {
 // top: code keeps its blank lines, one or two of them between its parts.
 constexpr double kBlockLineSpacing = 4.0;
 // Line boxes of one block differ in height by at most this factor: a line
-// of `f,` is lower than one of quotes and brackets.
+// of `f,` is lower than one of quotes and brackets. A line of marks alone
+// (`{`, `*/`) may be any height.
 constexpr double kBlockHeightRatio = 2.0;
 // A block of fewer lines, or with fewer measured words, tells no pitch: a
 // lone line of monospaced type needs no indentation, and a few words of a
@@ -66,7 +67,15 @@ struct Line
     int id = 0;
     QRectF box;
     QList<plugin::OcrToken> tokens;
+    bool marksOnly = false;
 };
+
+bool holdsNoLetterOrDigit(const QList<plugin::OcrToken> &tokens)
+{
+    return std::none_of(tokens.cbegin(), tokens.cend(), [](const plugin::OcrToken &token) {
+        return std::any_of(token.text.cbegin(), token.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    });
+}
 
 struct Sample
 {
@@ -89,7 +98,7 @@ QList<Line> linesOf(const QList<plugin::OcrToken> &tokens)
         byNumber[token.lineIndex].append(token);
     QList<Line> lines;
     for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
-        Line line{it.key(), {}, it.value()};
+        Line line{it.key(), {}, it.value(), holdsNoLetterOrDigit(it.value())};
         for (const plugin::OcrToken &token : it.value())
             line.box = line.box.isNull() ? token.boundingBox : line.box.united(token.boundingBox);
         lines.append(line);
@@ -106,7 +115,8 @@ bool joinsBlock(const QRectF &block, const Line &above, const Line &below)
     const double lower = std::min(above.box.height(), below.box.height());
     const bool across = below.box.left() < block.right() && block.left() < below.box.right();
     const double spacing = below.box.top() - above.box.top();
-    return across && lower * kBlockHeightRatio >= higher && spacing > 0.0 && spacing <= kBlockLineSpacing * higher;
+    const bool alike = above.marksOnly || below.marksOnly || lower * kBlockHeightRatio >= higher;
+    return across && alike && spacing > 0.0 && spacing <= kBlockLineSpacing * higher;
 }
 
 // A word of letters (and the marks set with it, `name:`), none of them wide.

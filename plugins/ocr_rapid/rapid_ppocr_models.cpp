@@ -302,7 +302,10 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
         const QImage crop = rapidLineCrop(layout, box);
         if (!recognizeCrop(crop, rec, recError, lone))
             return false;
-        if (rec->text.isEmpty() && layout.tilt == 0.0 && !specks.contains(box)
+        // A line of marks alone is too narrow to read as itself (`}` reads 1):
+        // it is read beside a line of text.
+        const bool markLine = index >= detected.readingBoxes.size();
+        if ((rec->text.isEmpty() || markLine) && layout.tilt == 0.0 && !specks.contains(box)
             && !readLoneGlyph(layout, body, box, rec, recError))
             return false;
         if (specks.contains(box))
