@@ -263,7 +263,7 @@ QList<plugin::OcrToken> ocrLevelLine(const QList<plugin::OcrToken> &line)
     return levelled(runningRight(line));
 }
 
-QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
+QString joinOcrLineTokens(const QList<plugin::OcrToken> &line, double pitch)
 {
     const QList<plugin::OcrToken> tokens = ocrLevelLine(line);
     const double charWidth = ocrCharacterWidth(tokens);
@@ -290,13 +290,24 @@ QString joinOcrLineTokens(const QList<plugin::OcrToken> &line)
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         if (i > 0 && lastKinds.at(i - 1) == Kind::Prompt)
             lastKinds[i - 1] = promptKind(tokens.at(i).text);
-        if (i > 0 && !groupsDigits(tokens, i - 1, charWidth)
-            && spaceBetween(lastKinds.at(i - 1), firstKinds.at(i), gapBetween(tokens.at(i - 1), tokens.at(i)),
-                            charWidth))
+        const int cells = i > 0 ? ocrPitchSpaces(tokens.at(i - 1), tokens.at(i), pitch) : 0;
+        if (cells > 0)
+            text += QString(cells, u' ');
+        else if (i > 0 && cells < 0 && !groupsDigits(tokens, i - 1, charWidth)
+                 && spaceBetween(lastKinds.at(i - 1), firstKinds.at(i), gapBetween(tokens.at(i - 1), tokens.at(i)),
+                                 charWidth))
             text += u' ';
         text += tokens.at(i).text;
     }
     return text;
+}
+
+QString ocrLineText(const QList<plugin::OcrToken> &line, int id, const QMap<int, OcrMonospacedBlock> &blocks)
+{
+    const auto block = blocks.constFind(id);
+    if (block == blocks.cend())
+        return joinOcrLineTokens(line);
+    return QString(ocrIndentCells(line, *block), u' ') + joinOcrLineTokens(line, block->pitch);
 }
 
 QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &tokens)
@@ -304,9 +315,10 @@ QList<plugin::TranslateSegment> ocrLineSegments(const QList<plugin::OcrToken> &t
     QMap<int, QList<plugin::OcrToken>> lines;
     for (const plugin::OcrToken &token : tokens)
         lines[token.lineIndex].append(token);
+    const QMap<int, OcrMonospacedBlock> blocks = ocrMonospacedBlocks(tokens);
     QList<plugin::TranslateSegment> segments;
     for (auto line = lines.cbegin(); line != lines.cend(); ++line)
-        segments.append({line.key(), joinOcrLineTokens(line.value())});
+        segments.append({line.key(), ocrLineText(line.value(), line.key(), blocks)});
     return segments;
 }
 

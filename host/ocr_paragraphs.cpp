@@ -29,6 +29,7 @@ struct Line
     QString text;
     QRectF box;
     double charWidth = 0.0;
+    bool monospaced = false;
 };
 
 QList<Line> linesOf(const QList<plugin::OcrToken> &tokens)
@@ -36,9 +37,11 @@ QList<Line> linesOf(const QList<plugin::OcrToken> &tokens)
     QMap<int, QList<plugin::OcrToken>> byNumber;
     for (const plugin::OcrToken &token : tokens)
         byNumber[token.lineIndex].append(token);
+    const QMap<int, OcrMonospacedBlock> blocks = ocrMonospacedBlocks(tokens);
     QList<Line> lines;
     for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
-        Line line{it.key(), joinOcrLineTokens(it.value()), {}, ocrCharacterWidth(it.value())};
+        Line line{it.key(), ocrLineText(it.value(), it.key(), blocks), {}, ocrCharacterWidth(it.value()),
+                  blocks.contains(it.key())};
         for (const plugin::OcrToken &token : it.value())
             line.box = line.box.isNull() ? token.boundingBox : line.box.united(token.boundingBox);
         lines.append(line);
@@ -46,8 +49,11 @@ QList<Line> linesOf(const QList<plugin::OcrToken> &tokens)
     return lines;
 }
 
+// The lines of a monospaced block are code or a terminal's: each stands alone.
 bool sameBlock(const Line &above, const Line &below)
 {
+    if (above.monospaced || below.monospaced)
+        return false;
     const bool across = below.box.left() < above.box.right() && above.box.left() < below.box.right();
     const double spacing = below.box.top() - above.box.top();
     return across && spacing > 0 && spacing <= kBlockSpacing * std::max(above.box.height(), below.box.height());

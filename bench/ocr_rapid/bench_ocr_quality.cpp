@@ -9,8 +9,12 @@
 // classifier. The token family (URLs, paths, times, versions, e-mail
 // addresses and more among plain words) is scored per kind as exact strings,
 // and the browser-drawn web pages of the corpus as words as printed, both
-// beside tesseract.
+// beside tesseract. The code family (installed source files drawn with their
+// indentation) and the corpus code pages count the indented lines kept, the
+// lines read exactly and the words as printed, beside tesseract;
+// --code-only runs that table alone.
 #include "bench_support.h"
+#include "code_pages.h"
 #include "layout_score.h"
 #include "lost_lines.h"
 #include "ocr_lines.h"
@@ -667,6 +671,106 @@ void europeanTable(OcrProviderPlugin *ocr, const QString &show, const QStringLis
                 static_cast<long long>(pages.size()));
 }
 
+struct CodeFigures
+{
+    code_pages::LineScore lines;
+    Score words;
+
+    void add(const QStringList &truth, const QString &read, bool indentKnown)
+    {
+        lines.add(code_pages::scoreLines(truth, read, indentKnown));
+        const Score w = wordScore(truth.join(u'\n'), read);
+        words.edits += w.edits;
+        words.length += w.length;
+    }
+};
+
+QString codeCells(const CodeFigures &f, bool indentKnown)
+{
+    const auto share = [](int some, int whole) { return whole ? double(some) / whole : 0.0; };
+    const QString indent = indentKnown ? u"%1/%2"_s.arg(f.lines.indentKept).arg(f.lines.indented) : u"n/a"_s;
+    return u"%1 %2 %3"_s.arg(indent, 9)
+        .arg(share(f.lines.exact, f.lines.lines), 6, 'f', 3)
+        .arg(accuracyOf(f.words), 6, 'f', 3);
+}
+
+void printCodeRow(const QString &name, const CodeFigures &mine, const CodeFigures &theirs, bool indentKnown)
+{
+    std::printf("%-50s %5d  %s   %s\n", qPrintable(name), mine.lines.lines, qPrintable(codeCells(mine, indentKnown)),
+                qPrintable(codeCells(theirs, indentKnown)));
+}
+
+// One page of code read by both engines, its row printed and its figures pooled.
+void readCodePage(OcrProviderPlugin *ocr, const QString &tesseract, const QString &scratch, const QString &name,
+                  const QImage &image, const QStringList &truth, bool indentKnown, const QString &show,
+                  CodeFigures *allMine, CodeFigures *allTheirs)
+{
+    CodeFigures mine;
+    CodeFigures theirs;
+    QString text;
+    qint64 ns = 0;
+    readWithPlugin(ocr, image, &text, &ns);
+    mine.add(truth, text, indentKnown);
+    const bool shown = !show.isEmpty() && name.contains(show);
+    if (shown)
+        std::printf("%s:\n  rapid-onnx:\n%s\n", qPrintable(name), qPrintable(text));
+    if (!tesseract.isEmpty() && readWithTesseract(tesseract, image, scratch, &text, &ns)) {
+        theirs.add(truth, text, indentKnown);
+        if (shown)
+            std::printf("  tesseract:\n%s\n", qPrintable(text));
+    }
+    printCodeRow(name, mine, theirs, indentKnown);
+    allMine->lines.add(mine.lines);
+    allMine->words.edits += mine.words.edits;
+    allMine->words.length += mine.words.length;
+    allTheirs->lines.add(theirs.lines);
+    allTheirs->words.edits += theirs.words.edits;
+    allTheirs->words.length += theirs.words.length;
+}
+
+void printCodeHeader()
+{
+    std::printf("%-50s %5s  %9s %6s %6s   %9s %6s %6s\n", "page", "lines", "rapid ind", "exact", "words", "tess ind",
+                "exact", "words");
+}
+
+// Source code drawn with its indentation, and the code pages a browser drew,
+// whose truth holds no indentation: indented lines that keep it, lines read
+// exactly and words as printed, beside tesseract.
+void codeTable(OcrProviderPlugin *ocr, const QString &webFolder, const QString &show)
+{
+    const QString tesseract = QStandardPaths::findExecutable(u"tesseract"_s);
+    QTemporaryDir dir;
+    const QString scratch = dir.filePath(u"page.png"_s);
+    const QList<code_pages::Page> pages = code_pages::codePages(code_pages::kBenchmarkSeed);
+    std::printf("\ncode family: %lld pages, seed %u; indented lines kept, lines exact, words as printed\n",
+                static_cast<long long>(pages.size()), code_pages::kBenchmarkSeed);
+    printCodeHeader();
+    CodeFigures mine;
+    CodeFigures theirs;
+    for (const code_pages::Page &page : pages)
+        readCodePage(ocr, tesseract, scratch, page.name, page.image, page.lines, true, show, &mine, &theirs);
+    printCodeRow(u"all (pooled)"_s, mine, theirs, true);
+    const QStringList web = QDir(webFolder).entryList({u"web_code_*.png"_s}, QDir::Files, QDir::Name);
+    if (web.isEmpty())
+        return;
+    std::printf("code pages in %s (truth without indentation)\n", qPrintable(webFolder));
+    printCodeHeader();
+    CodeFigures webMine;
+    CodeFigures webTheirs;
+    for (const QString &name : web) {
+        const QString base = QDir(webFolder).filePath(name.chopped(4));
+        QFile truthFile(base + u".txt"_s);
+        if (!truthFile.open(QIODevice::ReadOnly))
+            continue;
+        QStringList truth = QString::fromUtf8(truthFile.readAll()).split(u'\n');
+        truth.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
+        readCodePage(ocr, tesseract, scratch, name.chopped(4), QImage(base + u".png"_s), truth, false, show,
+                     &webMine, &webTheirs);
+    }
+    printCodeRow(u"all (pooled)"_s, webMine, webTheirs, false);
+}
+
 void speedComparison(Models *models)
 {
     RapidDetModel &detector = models->detector;
@@ -929,14 +1033,20 @@ int main(int argc, char **argv)
         turnedLostTable(ocr, &models.detector, show);
         return 0;
     }
+    const QString web = QStringLiteral(KELO_PANE_BENCH_WEB_DIR);
+    if (args.contains(u"--code-only"_s)) {
+        codeTable(ocr, web, show);
+        return 0;
+    }
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)
         qualityTable(ocr, &models, show);
     const QString screens = QStringLiteral(KELO_PANE_BENCH_SCREENS_DIR);
     if (!args.contains(u"--speed-only"_s) && !tokensOnly && QFileInfo(screens).isDir())
         screensTable(ocr, &models.detector, screens, show);
-    const QString web = QStringLiteral(KELO_PANE_BENCH_WEB_DIR);
     if (!args.contains(u"--speed-only"_s) && !tokensOnly && QFileInfo(web).isDir())
         screensTable(ocr, &models.detector, web, show, true);
+    if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)
+        codeTable(ocr, web, show);
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s))
         tokenTable(ocr, show);
     if (!args.contains(u"--speed-only"_s) && !args.contains(u"--screens-only"_s) && !tokensOnly)

@@ -1,8 +1,10 @@
 // Saves every page the OCR tests and benchmarks draw as a PNG file, so that
 // two builds can read the very same pages through kelo-pane-host and their
-// outputs be compared byte for byte; beside each token page its drawn lines,
-// so that a reading can be scored outside the benchmark.
+// outputs be compared byte for byte; beside each token page and each code
+// page its drawn lines, so that a reading can be scored outside the
+// benchmark.
 
+#include "code_pages.h"
 #include "document_pages.h"
 #include "layout_pages.h"
 #include "page_families.h"
@@ -90,6 +92,10 @@ int main(int argc, char **argv)
     for (const token_pages::Page &page : token_pages::tokenPages(token_pages::kBenchmarkSeed)) {
         ok = ok && saveTruth(pagePath(dir, u"tokens"_s, page.name, count), page)
             && save(dir, u"tokens"_s, page.name, page.image, &count);
+    }
+    for (const code_pages::Page &page : code_pages::codePages(code_pages::kBenchmarkSeed)) {
+        ok = ok && saveText(pagePath(dir, u"code"_s, page.name, count).chopped(4) + u".truth"_s, page.lines)
+            && save(dir, u"code"_s, page.name, page.image, &count);
     }
     std::printf("%d pages written to %s\n", count, qPrintable(dir.path()));
     return ok ? 0 : 1;

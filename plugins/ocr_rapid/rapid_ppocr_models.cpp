@@ -275,9 +275,11 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     return true;
 }
 
-bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &layout,
+bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &detected,
                                   const QList<RapidClsResult> &cls, QList<plugin::OcrToken> *tokens, QString *error)
 {
+    RapidPageLayout layout = detected;
+    addRapidMarkLines(argb32, &layout);
     // Tall boxes on a level page are turned labels; on a tilted one they are
     // left to the tilt.
     QList<QRect> body = layout.readingBoxes;
@@ -304,12 +306,15 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &l
         const QImage crop = rapidLineCrop(layout, box);
         if (!recognizeCrop(crop, rec, recError, lone))
             return false;
-        if (rec->text.isEmpty() && layout.tilt == 0.0 && !specks.contains(box)
+        // A line of marks alone is too narrow to read as itself (`}` reads 1):
+        // it is read beside a line of text.
+        const bool markLine = index >= detected.readingBoxes.size();
+        if ((rec->text.isEmpty() || markLine) && layout.tilt == 0.0 && !specks.contains(box)
             && !readLoneGlyph(layout, body, box, rec, recError))
             return false;
         if (specks.contains(box))
             keepRapidSpeckMarks(rec);
-        if (index < 0 || cls.isEmpty() || !rapidLineIsTurned(cls.at(index)))
+        if (index < 0 || index >= cls.size() || !rapidLineIsTurned(cls.at(index)))
             return true;
         RapidRecResult turned;
         QString turnedError;

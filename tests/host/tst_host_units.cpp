@@ -7,11 +7,61 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 using kelopane::plugin::OcrToken;
+
+namespace {
+
+// Source lines laid out as the plugin gives them: a run of letters, digits
+// and underscores is one token and any other mark one of its own, each box
+// on its ink, a pixel in from the edges of its characters' advances. The
+// lines stand 28 pixels apart, 20 high; blank lines keep their place.
+QList<OcrToken> laidOutLines(const QStringList &lines, const std::function<double(QChar)> &advance)
+{
+    QList<OcrToken> tokens;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString &line = lines.at(n);
+        double x = 0.0;
+        int word = 0;
+        for (qsizetype i = 0; i < line.size();) {
+            const auto joins = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+            qsizetype end = i + 1;
+            while (joins(line.at(i)) && end < line.size() && joins(line.at(end)))
+                ++end;
+            double width = 0.0;
+            for (qsizetype k = i; k < end; ++k)
+                width += advance(line.at(k));
+            if (!line.at(i).isSpace())
+                tokens.append({line.mid(i, end - i), QRectF(x + 1.0, 28.0 * n, width - 2.0, 20.0), int(n), word++, 1});
+            x += width;
+            i = end;
+        }
+    }
+    return tokens;
+}
+
+double monospacedAdvance(QChar)
+{
+    return 8.0;
+}
+
+// Advances of a proportional sans at about 14 px.
+double proportionalAdvance(QChar c)
+{
+    if (u"il.,:;'!|"_s.contains(c))
+        return 3.5;
+    if (u"frtj()[] "_s.contains(c))
+        return 4.5;
+    if (u"mwMW"_s.contains(c))
+        return 12.0;
+    return c.isUpper() ? 9.0 : 7.5;
+}
+
+} // namespace
 
 class HostUnitsTest : public QObject
 {
@@ -210,6 +260,70 @@ private slots:
         }
         QCOMPARE(gotTexts, texts);
         QCOMPARE(gotIds, ids);
+    }
+
+    // Lines of source in one face: in a monospaced one each keeps its
+    // indentation and the spaces its cells show, in a proportional one the
+    // lines are joined by their gaps as ever and stand at no indent.
+    void monospacedLines_data()
+    {
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<bool>("monospaced");
+        QTest::addColumn<QStringList>("texts");
+        const QStringList python{u"def area(width, height):"_s, u"    scale = factor * ratio"_s, u"    if width <= 0:"_s,
+                                 u"        return None"_s, u""_s, u"    return width * height"_s};
+        QTest::newRow("python, monospaced")
+            << python << true << QStringList{python.at(0), python.at(1), python.at(2), python.at(3), python.at(5)};
+        const QStringList braces{u"int main(int argc, char **argv)"_s, u"{"_s, u"    for (index = 0; index < count; index++) {"_s,
+                                 u"        node->next = head;"_s, u"        total+=value[i];"_s, u"    }"_s, u"}"_s};
+        QTest::newRow("braces and operators, monospaced") << braces << true << braces;
+        const QStringList aligned{u"width   = columns * cell"_s, u"height  = rows * cell"_s, u"depth   = layers * cell"_s,
+                                  u"margin  = border + gutter"_s, u"label   = \"a\" + \"b\""_s};
+        QTest::newRow("aligned columns, monospaced") << aligned << true << aligned;
+        QTest::newRow("python, proportional")
+            << python << false
+            << QStringList{u"def area(width, height):"_s, u"scale = factor * ratio"_s, u"if width <= 0:"_s,
+                           u"return None"_s, u"return width * height"_s};
+        const QStringList twoLines{u"def area(width, height, depth, scale):"_s, u"    return width * height"_s};
+        QTest::newRow("two lines tell no pitch")
+            << twoLines << true << QStringList{twoLines.at(0), u"return width * height"_s};
+    }
+
+    void monospacedLines()
+    {
+        QFETCH(QStringList, source);
+        QFETCH(bool, monospaced);
+        QFETCH(QStringList, texts);
+        const QList<OcrToken> tokens = laidOutLines(source, monospaced ? monospacedAdvance : proportionalAdvance);
+        QStringList lines;
+        for (const auto &segment : kelopane::host::ocrLineSegments(tokens))
+            lines << segment.text;
+        QCOMPARE(lines, texts);
+    }
+
+    // A block of code is never joined into paragraphs; prose is, as before.
+    void monospacedParagraphs_data()
+    {
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<bool>("monospaced");
+        QTest::addColumn<QStringList>("texts");
+        const QStringList code{u"total = total + count * scale"_s, u"count = count + step * scale"_s,
+                               u"limit = limit - step * scale"_s};
+        QTest::newRow("code stays in lines") << code << true << code;
+        QTest::newRow("the same in a proportional face")
+            << code << false << QStringList{code.join(u' ')};
+    }
+
+    void monospacedParagraphs()
+    {
+        QFETCH(QStringList, source);
+        QFETCH(bool, monospaced);
+        QFETCH(QStringList, texts);
+        const QList<OcrToken> tokens = laidOutLines(source, monospaced ? monospacedAdvance : proportionalAdvance);
+        QStringList paragraphs;
+        for (const auto &segment : kelopane::host::ocrParagraphSegments(tokens))
+            paragraphs << segment.text;
+        QCOMPARE(paragraphs, texts);
     }
 
     void parseOptions_data()

@@ -7,6 +7,7 @@
 #include "layout/blocks.h"
 #include "layout/drop_caps.h"
 #include "layout/line_crop.h"
+#include "layout/mark_lines.h"
 #include "layout/orientation.h"
 #include "layout/reading_frame.h"
 #include "layout/rows.h"

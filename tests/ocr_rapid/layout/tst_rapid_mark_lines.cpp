@@ -1,0 +1,129 @@
+#include "layout/mark_lines.h"
+
+#include "rendered_page.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using namespace kelopane::ocr_rapid;
+using kelopane::testing::pixelFont;
+using kelopane::testing::screenPage;
+
+namespace {
+
+constexpr int kPixelSize = 15;
+constexpr int kLineSpacing = 22;
+constexpr QPoint kFirstLine(20, 16);
+
+// Other ink drawn on the page beside the lines.
+enum class Extra { None, Underline, Picture, OffGrid, PageNumber };
+
+struct Page
+{
+    QImage image;
+    QList<QRect> inks;
+};
+
+// The ink of a band of rows of the page.
+QRect inkIn(const QImage &image, int top, int bottom)
+{
+    QRect ink;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+Page drawnPage(const QStringList &lines, Extra extra)
+{
+    const QFont font = pixelFont(u"DejaVu Sans Mono"_s, kPixelSize);
+    const auto page = screenPage(QSize(420, kFirstLine.y() * 2 + kLineSpacing * int(lines.size() + 2)), lines, font,
+                                 kFirstLine, kLineSpacing);
+    Page out{page.image.convertToFormat(QImage::Format_ARGB32), {}};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int top = kFirstLine.y() + int(i) * kLineSpacing;
+        out.inks.append(inkIn(out.image, top, top + kLineSpacing));
+    }
+    QPainter painter(&out.image);
+    const QRect last = out.inks.constLast();
+    if (extra == Extra::Underline)
+        painter.fillRect(QRect(last.left(), last.bottom() + 6, last.width(), 2), Qt::black);
+    if (extra == Extra::Picture)
+        painter.fillRect(QRect(last.left(), last.bottom() + 6, 60, 60), Qt::darkGray);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    // A bracket's ink is centred about 4 pixels above its baseline at this size.
+    if (extra == Extra::OffGrid)
+        painter.drawText(QPoint(last.left(), last.center().y() + kLineSpacing / 2 + 4), u"}"_s);
+    if (extra == Extra::PageNumber)
+        painter.drawText(QPoint(last.center().x(), last.center().y() + kLineSpacing + 4), u"12"_s);
+    return out;
+}
+
+// Detection's box of a line: its ink and a few pixels more.
+QRect detectedBox(const QRect &ink)
+{
+    return ink.adjusted(-2, -4, 2, 4);
+}
+
+} // namespace
+
+class TestRapidMarkLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The page's lines, those that detection left out (by number), other
+    // ink, and the lost lines that come back as boxes.
+    void markLines_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<int>>("lost");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<QList<int>>("found");
+        const auto row = [](const char *name, const QStringList &lines, const QList<int> &lost, Extra extra,
+                            const QList<int> &found) { QTest::newRow(name) << lines << lost << int(extra) << found; };
+        const QStringList nested{u"if (ready) {"_s, u"    while (busy) {"_s, u"        wait();"_s, u"    }"_s, u"}"_s,
+                                 u"start();"_s};
+        row("closing braces, each at its opening line's indent", nested, {3, 4}, Extra::None, {3, 4});
+        const QStringList comment{u"int run(int n);"_s, u"int walk(int n);"_s, u"/**"_s, u" * Runs n times."_s,
+                                  u" *"_s, u" */"_s, u"int stop(int n);"_s};
+        row("marks of a comment", comment, {2, 4, 5}, Extra::None, {2, 4, 5});
+        row("a line of marks detected stays as it is", nested, {}, Extra::None, {});
+        const QStringList prose{u"A paragraph of text that"_s, u"runs over a few lines and"_s, u"ends here."_s};
+        row("an underline", prose, {}, Extra::Underline, {});
+        row("a picture", prose, {}, Extra::Picture, {});
+        row("a bracket off the lines' grid", prose, {}, Extra::OffGrid, {});
+        row("a page number below a paragraph", prose, {}, Extra::PageNumber, {});
+    }
+
+    void markLines()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QList<int>, lost);
+        QFETCH(int, extra);
+        QFETCH(QList<int>, found);
+        const Page page = drawnPage(lines, Extra(extra));
+        QList<QRect> boxes;
+        for (qsizetype i = 0; i < page.inks.size(); ++i) {
+            if (!lost.contains(int(i)))
+                boxes.append(detectedBox(page.inks.at(i)));
+        }
+        const QList<QRect> added = findRapidMarkLines(page.image, qRgb(255, 255, 255), boxes);
+        QCOMPARE(added.size(), found.size());
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            const QRect ink = page.inks.at(found.at(i));
+            QVERIFY2(added.at(i).contains(ink), qPrintable(u"line %1 is not in its box"_s.arg(found.at(i))));
+            QVERIFY(added.at(i).height() < 2 * kLineSpacing);
+        }
+    }
+};
+
+QTEST_MAIN(TestRapidMarkLines)
+#include "tst_rapid_mark_lines.moc"
