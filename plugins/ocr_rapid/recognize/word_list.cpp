@@ -159,12 +159,13 @@ const RapidWordList *rapidWordsOf(const QString &language)
 {
     if (rapidLanguageIsEnglish(language))
         return rapidEnglishWords().isLoaded() ? &rapidEnglishWords() : nullptr;
-    // Loaded once per language and kept for the process, as the English list is.
+    // Loaded once per language and kept for the process, as the English list
+    // is: the map is never destroyed, so its lists stay reachable to the end.
     static QMutex mutex;
-    static QMap<QString, const RapidWordList *> lists;
+    static auto *const lists = new QMap<QString, const RapidWordList *>;
     QMutexLocker lock(&mutex);
-    const auto known = lists.constFind(language);
-    if (known != lists.cend())
+    const auto known = lists->constFind(language);
+    if (known != lists->cend())
         return *known;
     QString aff;
     QString dic;
@@ -176,7 +177,7 @@ const RapidWordList *rapidWordsOf(const QString &language)
             list = nullptr;
         }
     }
-    lists.insert(language, list);
+    lists->insert(language, list);
     return list;
 }
 
