@@ -14,13 +14,15 @@ namespace {
 
 #if defined(__GLIBC__)
 // Blocks from this size on are mapped for themselves and unmapped when freed
-// (bytes). ONNX Runtime's buffers of this size and more come from the store
-// of large blocks; ours are page copies, maps and line tensors.
-constexpr int kMappedBlockBytes = 1 << 20;
-// A heap gives back its free end once it exceeds this (bytes): glibc's
-// default, which it would raise to twice the largest block freed. Measured
-// on a full-HD page: 3 MiB kept against 33 MiB, for 2% more processor time.
-constexpr int kKeptHeapEndBytes = 128 << 10;
+// (bytes): the most glibc would raise the limit to itself, so that page copies,
+// maps and tensors are reused from the heap as they would be.
+constexpr int kMappedBlockBytes = 32 << 20;
+// A heap gives back its free end once it exceeds this (bytes), where glibc
+// would let it grow to twice the largest block freed. Measured on a full-HD
+// page, against glibc's own limits, same run: 128 KiB kept a few MiB less
+// but took 6 to 8% longer, 512 KiB 3% longer, and both peaked some 28 MiB
+// lower; 1 MiB kept 3 MiB more while idle.
+constexpr int kKeptHeapEndBytes = 512 << 10;
 #endif
 
 } // namespace

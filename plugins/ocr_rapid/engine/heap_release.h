@@ -7,7 +7,7 @@ namespace kelopane::ocr_rapid {
 // glibc raises its limits to the largest block freed so far: after a page
 // the heap of each worker thread kept up to twice that, some 35 MiB in all
 // while the plugin sat idle. The limits hold for the whole process, the
-// host's own blocks too, at values near glibc's defaults before it raises them.
+// host's own blocks too.
 void keepRapidHeapsSmall();
 
 // Gives back what the store of large blocks and the heaps hold free now.

@@ -19,11 +19,12 @@ void releaseRapidLargeBlocks();
 // Bytes of the free blocks the store keeps.
 std::size_t rapidLargeBlocksKept();
 
-// ONNX Runtime's blocks below this go to the heap (bytes). A line's
-// activations run from some 100 KiB to a few MiB; from the heap, those of
-// each worker thread stayed in its own heap, some 2 MiB each after a page,
-// where the store serves any thread and gives them all back when the call ends.
-constexpr std::size_t kRapidLargeBlockBytes = std::size_t(64) << 10;
+// ONNX Runtime's blocks below this go to the heap (bytes): the largest of
+// its small buffers are under a few hundred KiB, a line's scores 4 MiB and
+// detection's maps 16 MiB. Blocks from 64 KiB on here kept no less memory
+// idle, the heaps' limits set, and took 10% longer on a full-HD page: each
+// fresh block is mapped and faulted in, where the heap reuses its own.
+constexpr std::size_t kRapidLargeBlockBytes = std::size_t(1) << 20;
 // ONNX Runtime's allocator for CPU tensors: its blocks of that size and more
 // come from the store; it lives as long as the process.
 OrtAllocator *rapidLargeBlockAllocator();
