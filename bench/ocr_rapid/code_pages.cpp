@@ -1,5 +1,6 @@
 #include "code_pages.h"
 
+#include "layout_score.h"
 #include "rendered_page.h"
 
 #include <QDir>
@@ -149,30 +150,13 @@ Page drawnPage(const QStringList &source, const QString &family, int pixelSize, 
     return page;
 }
 
-qsizetype editDistance(const QString &a, const QString &b)
-{
-    std::vector<qsizetype> row(b.size() + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        qsizetype diagonal = row[0];
-        row[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a.at(i - 1) == b.at(j - 1) ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // How much alike two lines are without their indentation, 0 to 1.
 double likeness(const QString &truth, const QString &read)
 {
     const QString a = truth.trimmed();
     const QString b = read.trimmed();
     const qsizetype longer = std::max(a.size(), b.size());
-    return longer == 0 ? 1.0 : 1.0 - double(editDistance(a, b)) / double(longer);
+    return longer == 0 ? 1.0 : 1.0 - double(textEdits(a, b)) / double(longer);
 }
 
 // Truth and read lines matched one to one in order, the most alike overall.

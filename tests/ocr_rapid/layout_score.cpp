@@ -45,6 +45,11 @@ qsizetype characterEdits(const QString &expected, const QString &actual)
     return editDistance(withoutWhitespace(expected), withoutWhitespace(actual));
 }
 
+qsizetype textEdits(const QString &expected, const QString &actual)
+{
+    return editDistance(expected.toUcs4(), actual.toUcs4());
+}
+
 qsizetype wordEdits(const QStringList &expected, const QStringList &actual)
 {
     return editDistance(QList<QString>(expected), QList<QString>(actual));

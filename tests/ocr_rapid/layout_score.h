@@ -15,6 +15,8 @@ double wordAccuracy(const QString &expected, const QString &actual);
 // The edits behind those figures, for scores pooled over many pages: between
 // the two texts without whitespace, and between two lists of words.
 qsizetype characterEdits(const QString &expected, const QString &actual);
+// Edits between the two texts, whitespace counted as any character.
+qsizetype textEdits(const QString &expected, const QString &actual);
 qsizetype wordEdits(const QStringList &expected, const QStringList &actual);
 // Characters of a text that are not whitespace.
 qsizetype printedCharacters(const QString &text);
