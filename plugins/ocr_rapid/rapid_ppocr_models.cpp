@@ -72,7 +72,6 @@ void waitFor(const std::future<bool> &load)
 
 RapidPpOcrModels::RapidPpOcrModels()
 {
-    keepRapidHeapsSmall();
     // Setting up ONNX Runtime takes some 13 ms, which a worker spends while
     // the host reads the first image and the load reads the cached models.
     environmentMade = loadAside([this] {
@@ -95,6 +94,8 @@ bool RapidPpOcrModels::load(QString *error)
     const RapidModelPaths paths = locateRapidModels();
     if (!paths.isComplete())
         return fail(error, u"PP-OCR models not found"_s);
+    // Only a process that reads pages has its heaps' limits set.
+    keepRapidHeapsSmall();
 
     // The recognition model and the direction classifier load on workers of
     // their own while the detection model loads and the first page is

@@ -108,6 +108,19 @@ QString quoteAsDrawn(const QList<RapidRecChar> &chars, qsizetype i, bool curly, 
     return single ? u"’"_s : u"”"_s;
 }
 
+// The row halfway between the top of the line's tallest ink and the row its
+// letters stand on: a quote's ink stands above it, a comma's below.
+int lineMiddleRow(const RapidLineInk &ink)
+{
+    int top = -1;
+    for (const int t : ink.tops) {
+        if (t >= 0 && (top < 0 || t < top))
+            top = t;
+    }
+    const int baseline = rapidInkBaseline(ink);
+    return top < 0 || baseline < 0 ? -1 : (top + baseline) / 2;
+}
+
 bool isSingle(const QString &quote)
 {
     return quote == u"'"_s || quote == u"‘"_s || quote == u"’"_s;
@@ -121,6 +134,7 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
         return;
     const QImage grey = crop.convertToFormat(QImage::Format_Grayscale8);
     const int medianGrey = rapidMedianGrey(grey);
+    const int middleRow = lineMiddleRow(ink);
     bool changed = false;
     QList<RapidRecChar> &chars = rec->chars;
     for (qsizetype i = 0; i < chars.size(); ++i) {
@@ -132,6 +146,10 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
         const MarkInk mark = markInk(grey, medianGrey, first, last);
         const int rows = mark.bottom - mark.top + 1;
         if (mark.top < 0 || rows < kMinMarkRows || rows > kMaxMarkShare * ink.height)
+            continue;
+        // Ink low in the line is a comma or a stop read as a quote: its lean
+        // tells nothing of a quote's.
+        if (middleRow >= 0 && (mark.top + mark.bottom) / 2 >= middleRow)
             continue;
         const double leaning = lean(grey, medianGrey, mark);
         const bool curly = leaning >= kMinCurlyLean;

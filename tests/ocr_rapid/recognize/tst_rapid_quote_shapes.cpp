@@ -14,8 +14,8 @@ namespace {
 // Each letter of text a block of ink on rows 10 to 40 (the line's ink
 // height), 12 columns wide and 3 apart, a space 10 blank columns; each quote
 // read one stroke (two for a double one) 3 columns wide on rows 10 to 19,
-// drawn upright, leaning (its bottom 3 columns left of its top) or as tall as
-// the letters.
+// drawn upright, leaning (its bottom 3 columns left of its top), as tall as
+// the letters, or leaning low on rows 31 to 40, where a comma stands.
 QImage drawLine(const QString &text, const QString &drawn, RapidRecResult *rec)
 {
     QImage crop(20 + 15 * int(text.size()), 60, QImage::Format_ARGB32);
@@ -23,9 +23,10 @@ QImage drawLine(const QString &text, const QString &drawn, RapidRecResult *rec)
     QPainter painter(&crop);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
+    const int top = drawn == u"low"_s ? 31 : 10;
     const auto stroke = [&](int left, int bottom) {
-        const int shift = drawn == u"leaning"_s ? 3 : 0;
-        painter.drawPolygon(QPolygon({QPoint(left + shift, 10), QPoint(left + shift + 3, 10),
+        const int shift = drawn == u"leaning"_s || drawn == u"low"_s ? 3 : 0;
+        painter.drawPolygon(QPolygon({QPoint(left + shift, top), QPoint(left + shift + 3, top),
                                       QPoint(left + 3, bottom), QPoint(left, bottom)}));
     };
     int x = 10;
@@ -33,7 +34,7 @@ QImage drawLine(const QString &text, const QString &drawn, RapidRecResult *rec)
         const bool quote = QStringView(u"'\"‘’“”"_s).contains(u);
         const bool doubled = QStringView(u"\"“”"_s).contains(u);
         const int width = u == u' ' ? 10 : quote ? (doubled ? 12 : 6) : 12;
-        const int bottom = drawn == u"tall"_s ? 40 : 19;
+        const int bottom = drawn == u"tall"_s || drawn == u"low"_s ? 40 : 19;
         if (quote) {
             stroke(x, bottom);
             if (doubled)
@@ -71,6 +72,7 @@ private slots:
         QTest::newRow("a mark read twice opens past the other") << u"a “\"bc"_s << u"leaning"_s << u"a ““bc"_s;
         QTest::newRow("ink as tall as the letters is more than a quote")
             << u"a \"bc\" d"_s << u"tall"_s << u"a \"bc\" d"_s;
+        QTest::newRow("a comma read as a quote is left as read") << u"ab\" c"_s << u"low"_s << u"ab\" c"_s;
     }
 
     void quotes()
