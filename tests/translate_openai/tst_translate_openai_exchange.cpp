@@ -21,6 +21,19 @@ Q_DECLARE_METATYPE(Replies)
 
 namespace {
 
+// Whether this build runs under AddressSanitizer, whose heap keeps freed blocks a while.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedHeap = true;
+#else
+constexpr bool kSanitizedHeap = false;
+#endif
+#else
+constexpr bool kSanitizedHeap = false;
+#endif
+
 const QString kApiKey = u"sk-test-4f7c2a9e1b"_s;
 const QByteArray kBody = R"({"model":"m","messages":[]})";
 
@@ -444,8 +457,11 @@ void HttpExchangeTest::unpacedBody()
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.error, u"llm response too large"_s);
     // The body up to the cap, held while its array grows (twice the cap at
-    // most), and the server's own write-ahead.
-    const qint64 boundKiB = 4 * kMaxResponseBytes / 1024;
+    // most), and the server's own write-ahead. AddressSanitizer keeps freed
+    // arrays in its quarantine for a while, so that the grown copies add up
+    // there: 33 to 34 MiB were measured under it. A body read without bound
+    // would still pass either figure by hundreds of MiB.
+    const qint64 boundKiB = kSanitizedHeap ? 6 * kMaxResponseBytes / 1024 : 4 * kMaxResponseBytes / 1024;
     QVERIFY2(grownKiB < boundKiB, qPrintable(u"%1 KiB more at the peak"_s.arg(grownKiB)));
 }
 
