@@ -18,6 +18,15 @@ namespace {
 constexpr int kGlyphWidth = 6;
 constexpr int kMargin = 8;
 
+// The ink columns of a picture of them, '#' for a column with ink.
+QList<bool> inkColumns(const QString &picture)
+{
+    QList<bool> columns;
+    for (const QChar c : picture)
+        columns.append(c == u'#');
+    return columns;
+}
+
 struct DrawnLine
 {
     QList<bool> ink;
@@ -258,9 +267,7 @@ void TestRapidInkSpaces::charsFitTheirInk()
     QFETCH(int, inkHeight);
     QFETCH(QStringList, expected);
 
-    QList<bool> columns;
-    for (const QChar c : std::as_const(ink))
-        columns.append(c == u'#');
+    const QList<bool> columns = inkColumns(ink);
     RapidRecResult rec;
     rec.timeSteps = int(columns.size()) / stepWidth;
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -336,9 +343,7 @@ void TestRapidInkSpaces::marksOnTheirInk()
     QFETCH(int, inkHeight);
     QFETCH(QString, expected);
 
-    QList<bool> columns;
-    for (const QChar c : std::as_const(ink))
-        columns.append(c == u'#');
+    const QList<bool> columns = inkColumns(ink);
     RapidRecResult rec;
     rec.timeSteps = int(columns.size());
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -398,9 +403,7 @@ void TestRapidInkSpaces::blanksJudgedOnTheLine()
     QFETCH(int, inkHeight);
     QFETCH(QString, expected);
 
-    QList<bool> columns;
-    for (const QChar c : std::as_const(ink))
-        columns.append(c == u'#');
+    const QList<bool> columns = inkColumns(ink);
     RapidRecResult rec;
     rec.timeSteps = int(columns.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
