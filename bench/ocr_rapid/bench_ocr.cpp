@@ -198,7 +198,7 @@ int main(int argc, char **argv)
     parser.addOptions({processesOnly, selectionsOnly, plugins, screens, pages, scanPeer});
     parser.process(app);
 
-    const unsigned hardware = std::thread::hardware_concurrency();
+    const unsigned hardware = rapidHardwareThreads();
     std::printf("bench-ocr: ONNX Runtime %s, %u hardware threads, intra-op pool %d, load average %s\n",
                 Ort::GetVersionString().c_str(), hardware, rapidIntraOpThreads(hardware), loadAverage().constData());
 

@@ -121,7 +121,7 @@ bool sameTokens(const QList<OcrToken> &a, const QList<OcrToken> &b)
 
 void benchLoopAgainstPool(const QList<NamedPage> &pages)
 {
-    const int hardware = int(std::thread::hardware_concurrency());
+    const int hardware = int(rapidHardwareThreads());
     CorePipeline sequential(rapidIntraOpThreads(hardware), nullptr);
     CorePipeline concurrent(1, rapidWorkPool());
     std::printf("\nrecognition of the lines: one after another (intra-op %d) against %d at once (intra-op 1)\n",

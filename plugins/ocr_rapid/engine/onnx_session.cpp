@@ -40,7 +40,7 @@ std::shared_ptr<Ort::Env> sharedEnv()
     std::shared_ptr<Ort::Env> env = current.lock();
     if (!env) {
         Ort::ThreadingOptions threading;
-        threading.SetGlobalIntraOpNumThreads(rapidIntraOpThreads(std::thread::hardware_concurrency()));
+        threading.SetGlobalIntraOpNumThreads(rapidIntraOpThreads(rapidHardwareThreads()));
         threading.SetGlobalInterOpNumThreads(1);
         env = std::make_shared<Ort::Env>(threading, ORT_LOGGING_LEVEL_ERROR, "kelo-pane-ocr-rapid");
         // Without it the sessions use ONNX Runtime's own allocator, as before.

@@ -2,6 +2,8 @@
 
 #include "index_run.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -123,6 +125,15 @@ RapidWideWork::~RapidWideWork()
         pool->widen(-1);
 }
 
+unsigned rapidHardwareThreads()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return unsigned(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 int rapidWorkThreads(unsigned hardwareThreads)
 {
     return std::max(1, int((hardwareThreads + 1) / 2));
@@ -130,7 +141,7 @@ int rapidWorkThreads(unsigned hardwareThreads)
 
 RapidWorkPool *rapidWorkPool()
 {
-    static const unsigned hardware = std::thread::hardware_concurrency();
+    static const unsigned hardware = rapidHardwareThreads();
     static const int workers = rapidWorkThreads(hardware) - 1;
     if (workers < 1)
         return nullptr;

@@ -7,6 +7,11 @@
 
 namespace kelopane::ocr_rapid {
 
+// The hardware threads this process may run on: those of its affinity mask,
+// which taskset, a container or a job scheduler may narrow below the
+// machine's. More threads than that only take turns on the same cores.
+unsigned rapidHardwareThreads();
+
 // Threads that work on one page at once: half the hardware threads, rounded
 // up. Each recognition in flight keeps several megabytes in its thread's heap;
 // twice as many measured no faster on a full-HD page. Pages of long

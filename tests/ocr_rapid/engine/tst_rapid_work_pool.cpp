@@ -6,13 +6,17 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
+#include <sched.h>
+
 #include <atomic>
 #include <future>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using kelopane::ocr_rapid::forEachRapidIndex;
+using kelopane::ocr_rapid::rapidHardwareThreads;
 using kelopane::ocr_rapid::rapidWorkThreads;
 using kelopane::ocr_rapid::RapidWideWork;
 using kelopane::ocr_rapid::RapidWorkPool;
@@ -38,6 +42,7 @@ class TestRapidWorkPool : public QObject
 private slots:
     void workThreads_data();
     void workThreads();
+    void hardwareThreadsFollowTheAffinityMask();
     void everyIndexOnce_data();
     void everyIndexOnce();
     void busyPoolLeavesTheWorkToTheCaller();
@@ -62,6 +67,27 @@ void TestRapidWorkPool::workThreads()
     QFETCH(unsigned, hardware);
     QFETCH(int, threads);
     QCOMPARE(rapidWorkThreads(hardware), threads);
+}
+
+void TestRapidWorkPool::hardwareThreadsFollowTheAffinityMask()
+{
+    QVERIFY(rapidHardwareThreads() >= 1);
+    // A thread narrowed to one processor, as taskset narrows a process.
+    unsigned narrowed = 0;
+    std::thread([&narrowed] {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        if (sched_getaffinity(0, sizeof(mask), &mask) != 0)
+            return;
+        int first = 0;
+        while (!CPU_ISSET(first, &mask))
+            ++first;
+        CPU_ZERO(&mask);
+        CPU_SET(first, &mask);
+        if (sched_setaffinity(0, sizeof(mask), &mask) == 0)
+            narrowed = rapidHardwareThreads();
+    }).join();
+    QCOMPARE(narrowed, 1u);
 }
 
 void TestRapidWorkPool::everyIndexOnce_data()
