@@ -346,9 +346,33 @@ int foldScalesAfterConvs(OnnxGraph *graph)
     return folded;
 }
 
+qint64 convInputChannels(const OnnxNode &conv, const ConvWeights &weights)
+{
+    const OnnxAttribute group = attribute(conv, "group");
+    return weights.weights.dims.at(1) * (group.name.isEmpty() ? 1 : group.intValue);
+}
+
+// Makes node add shift to each of the channels of h, as a normalisation by a
+// mean of 0 and a deviation of 1 (so exactly h + shift). ONNX Runtime runs
+// such a normalisation in its blocked convolution layout, where an Add of a
+// scalar has the whole activation reordered out of that layout and back.
+void shiftChannels(GraphEdit *edit, OnnxNode *add, const QByteArray &h, qint64 channels, float shift)
+{
+    const QByteArray base = add->outputs.first();
+    const QList<qint64> dims{channels};
+    const QList<float> ones(channels, 1.0f);
+    const QList<float> zeros(channels, 0.0f);
+    add->opType = "BatchNormalization";
+    add->inputs = {h, edit->addConstant(base + "/folded_unit", dims, ones),
+                   edit->addConstant(base + "/folded_shift", dims, QList<float>(channels, shift)),
+                   edit->addConstant(base + "/folded_mean", dims, zeros),
+                   edit->addConstant(base + "/folded_variance", dims, ones)};
+    add->attributes = {writeOnnxFloatAttribute("epsilon", 0.0f)};
+}
+
 // Conv(Add(Mul(h, s), b), W, B) becomes Conv(h, s W, B + b sum(W)) without
 // padding. With padding, which pads the shifted input with zeros, it becomes
-// Conv(Add(h, b / s), s W, B) instead.
+// Conv(h + b / s, s W, B) instead, the shift made per channel.
 int foldScalesBeforeConvs(OnnxGraph *graph)
 {
     GraphEdit edit(graph);
@@ -387,8 +411,8 @@ int foldScalesBeforeConvs(OnnxGraph *graph)
             conv.inputs[0] = h;
             edit.removed[a] = true;
         } else {
-            add.inputs = {h, edit.addConstant(add.outputs.first() + "/folded_shift", {},
-                                              {float(double(*shift) / double(*scale))})};
+            shiftChannels(&edit, &add, h, convInputChannels(conv, weights),
+                          float(double(*shift) / double(*scale)));
         }
         setConvWeights(&edit, &conv, weights);
         edit.removed[m] = true;

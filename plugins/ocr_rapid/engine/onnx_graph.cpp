@@ -33,6 +33,7 @@ constexpr int kTensorExternalData = 13;
 constexpr int kTensorDataLocation = 14;
 constexpr int kAttributeName = 1;
 constexpr int kAttributeFloat = 2;
+constexpr int kAttributeInt = 3;
 constexpr int kAttributeString = 4;
 constexpr int kAttributeTensor = 5;
 constexpr int kAttributeInts = 8;
@@ -385,6 +386,8 @@ bool readOnnxAttribute(QByteArrayView attributeProto, OnnxAttribute *attribute)
             attribute->name = field.payload.toByteArray();
         else if (field.number == kAttributeFloat && field.wireType == kFixed32)
             attribute->floatValue = floatAt(field.payload, 0);
+        else if (field.number == kAttributeInt && field.wireType == kVarint)
+            attribute->intValue = qint64(field.value);
         else if (field.number == kAttributeString && field.wireType == kLengthDelimited)
             attribute->text = field.payload.toByteArray();
         else if (field.number == kAttributeTensor && field.wireType == kLengthDelimited)

@@ -56,6 +56,7 @@ struct OnnxAttribute
 {
     QByteArray name;
     float floatValue = 0.0f;
+    qint64 intValue = 0;
     QList<qint64> ints;
     QByteArray text;
     // A TensorProto's bytes, for a tensor attribute.

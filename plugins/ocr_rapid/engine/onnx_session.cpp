@@ -88,7 +88,7 @@ QByteArray cpuFlags()
 QByteArray cacheVariant()
 {
     static const QByteArray variant =
-        QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, folded 1, " + cpuFlags();
+        QByteArray("onnxruntime ") + Ort::GetVersionString().c_str() + " all, folded 2, " + cpuFlags();
     return variant;
 }
 

@@ -88,11 +88,12 @@ void TestRapidGraphFolding::foldsKeepTheArithmetic_data()
 
     // Three convolutions: the scales after the first two go into their
     // weights, the one before the 1x1 into its weights and bias, the one
-    // before the padded depthwise into its weights, its shift staying.
+    // before the padded depthwise into its weights, its shift staying as a
+    // normalisation of each channel, which keeps the blocked layout.
     QTest::newRow("convolution blocks")
         << u"fold_blocks.onnx"_s << 2 << 2 << 2
-        << QStringList{u"Conv"_s, u"HardSigmoid"_s, u"Mul"_s, u"Conv"_s, u"HardSigmoid"_s, u"Mul"_s, u"Add"_s,
-                       u"Conv"_s};
+        << QStringList{u"Conv"_s, u"HardSigmoid"_s, u"Mul"_s, u"Conv"_s, u"HardSigmoid"_s, u"Mul"_s,
+                       u"BatchNormalization"_s, u"Conv"_s};
     QTest::newRow("hard-swish with Clip's bounds as attributes")
         << u"fold_hard_swish_opset9.onnx"_s << 1 << 0 << 0
         << QStringList{u"Conv"_s, u"HardSigmoid"_s, u"Mul"_s};
