@@ -268,7 +268,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     fitRapidCharsToInk(ink.columns, ink.height, rec);
     readRapidCurrencySigns(crop, rec);
     readRapidSlashesFromInk(crop, ink, rec);
-    readRapidCaseHeights(ink, rec);
+    readRapidCaseHeights(ink, rapidEnglishWords(), rec);
     insertRapidInkSpaces(ink, rec);
     readRapidQuotesFromInk(crop, ink, rec);
     readRapidCommasFromInk(ink, rec);

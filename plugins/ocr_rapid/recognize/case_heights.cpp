@@ -1,6 +1,7 @@
 #include "recognize/case_heights.h"
 
 #include "engine/ink.h"
+#include "recognize/word_list.h"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ bool isXHeightLetter(QChar u)
 }
 
 // A capital V is a small v drawn larger, and the one the recogniser takes
-// for the other (`V1.19.27`). Of the other such pairs (C O S W X Z) the
+// for the other before a version's number (`V1.19.27`). Of the other such pairs (C O S W X Z) the
 // capitals measured at x-height on the token pages were drawn as capitals.
 bool hasCapitalShape(QChar u)
 {
@@ -85,25 +86,71 @@ bool isSmallLetter(const QList<RapidRecChar> &chars, qsizetype i)
     return u.isLower();
 }
 
+bool isBlank(const RapidRecChar &c)
+{
+    return std::all_of(c.text.cbegin(), c.text.cend(), [](QChar u) { return u.isSpace(); });
+}
+
+bool isDigitAt(const QList<RapidRecChar> &chars, qsizetype i)
+{
+    return i >= 0 && i < chars.size() && charOf(chars.at(i)).isDigit();
+}
+
+// Whether the string around a character, up to the blanks, is one a user
+// copies whole (`gaty0.de`, `rolplo00@host`, `lesy08`): it holds another
+// digit, or a mark of a path, an address or an identifier within it (a
+// stop that ends a sentence is not within). In prose a word's o measured
+// tall is the measure's fault (a neighbour's overhang), not a zero.
+bool inToken(const QList<RapidRecChar> &chars, qsizetype i)
+{
+    qsizetype begin = i;
+    while (begin > 0 && !isBlank(chars.at(begin - 1)))
+        --begin;
+    qsizetype end = i + 1;
+    while (end < chars.size() && !isBlank(chars.at(end)))
+        ++end;
+    while (end > i + 1 && !charOf(chars.at(end - 1)).isLetterOrNumber())
+        --end;
+    for (qsizetype k = begin; k < end; ++k) {
+        const QChar u = charOf(chars.at(k));
+        if ((k != i && u.isDigit()) || u"./@_:=&#%~"_s.contains(u))
+            return true;
+    }
+    return false;
+}
+
+// The letters around a character, as read.
+QString wordAround(const QList<RapidRecChar> &chars, qsizetype i)
+{
+    qsizetype begin = i;
+    while (begin > 0 && charOf(chars.at(begin - 1)).isLetter())
+        --begin;
+    QString word;
+    for (qsizetype k = begin; k < chars.size() && (k == i || charOf(chars.at(k)).isLetter()); ++k)
+        word += chars.at(k).text;
+    return word;
+}
+
 // What a character reads as at its own height; itself where the height
 // tells nothing.
-QString asDrawn(const QList<RapidRecChar> &chars, qsizetype i, double height, double xHeight)
+QString asDrawn(const QList<RapidRecChar> &chars, qsizetype i, double height, double xHeight,
+                const RapidWordList &words)
 {
     const QChar u = charOf(chars.at(i));
     const bool tall = height >= kMinTallShare * xHeight;
     const bool small = height <= kMaxSmallShare * xHeight;
-    if (u == u'o' && tall)
+    if (u == u'o' && tall && inToken(chars, i) && !words.contains(wordAround(chars, i)))
         return isCapital(chars, i - 1) || isCapital(chars, i + 1) ? u"O"_s : u"0"_s;
     if (u == u'0' && small && isSmallLetter(chars, i - 1) && isSmallLetter(chars, i + 1))
         return u"o"_s;
-    if (u.isUpper() && hasCapitalShape(u) && small)
+    if (u.isUpper() && hasCapitalShape(u) && small && isDigitAt(chars, i + 1))
         return QString(u.toLower());
     return chars.at(i).text;
 }
 
 } // namespace
 
-void readRapidCaseHeights(const RapidLineInk &ink, RapidRecResult *rec)
+void readRapidCaseHeights(const RapidLineInk &ink, const RapidWordList &words, RapidRecResult *rec)
 {
     const int columns = int(ink.columns.size());
     if (columns == 0 || rec->timeSteps != columns || ink.tops.size() != columns || ink.bottoms.size() != columns)
@@ -122,7 +169,7 @@ void readRapidCaseHeights(const RapidLineInk &ink, RapidRecResult *rec)
     bool changed = false;
     QList<QString> drawn(chars.size());
     for (qsizetype i = 0; i < chars.size(); ++i)
-        drawn[i] = heights.at(i) > 0 ? asDrawn(chars, i, heights.at(i), xHeight) : chars.at(i).text;
+        drawn[i] = heights.at(i) > 0 ? asDrawn(chars, i, heights.at(i), xHeight, words) : chars.at(i).text;
     for (qsizetype i = 0; i < chars.size(); ++i) {
         if (drawn.at(i) == chars.at(i).text)
             continue;

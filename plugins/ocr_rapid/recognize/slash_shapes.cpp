@@ -1,6 +1,7 @@
 #include "recognize/slash_shapes.h"
 
 #include "engine/ink.h"
+#include "recognize/scripts.h"
 
 #include <algorithm>
 
@@ -189,6 +190,18 @@ bool isMark(const RapidRecChar &c)
     return c.text == u"/"_s || c.text == u"-"_s || c.text == u"."_s;
 }
 
+// A run of marks beside letters or digits of an alphabet belongs to a path,
+// an address or a version; beside CJK text a run of stops is an ellipsis set
+// at the middle of its cells, whose dots the baseline measures nothing of.
+bool besideAlphabet(const QList<RapidRecChar> &chars, qsizetype begin, qsizetype end)
+{
+    const auto alphabet = [&chars](qsizetype k) {
+        return k >= 0 && k < chars.size() && !chars.at(k).text.isEmpty()
+               && std::all_of(chars.at(k).text.cbegin(), chars.at(k).text.cend(), rapidIsAlphabetLetterOrDigit);
+    };
+    return alphabet(begin - 1) || alphabet(end);
+}
+
 // The blobs within first..last, left to right. Type set tight or small
 // joins a slash to its neighbour's ink (a serif's foot touches it): the
 // columns looked at part them, and a piece of a neighbour cut off there
@@ -235,7 +248,7 @@ void readRapidSlashesFromInk(const QImage &crop, const RapidLineInk &ink, RapidR
         const QList<Blob> found = blobsOfColumns(grey, medianGrey, first, last);
         QList<Mark> marked;
         const QString marks = readMarks(found, ink.height, baseline, &marked) ? textOf(marked) : QString();
-        if (!replaces(marksRead, marks)) {
+        if (!besideAlphabet(read, i, end) || !replaces(marksRead, marks)) {
             for (; i < end; ++i)
                 chars.append(read.at(i));
             continue;

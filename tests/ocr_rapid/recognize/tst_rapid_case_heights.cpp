@@ -1,5 +1,6 @@
 #include "recognize/case_heights.h"
 #include "recognize/line_pieces.h"
+#include "recognize/word_list.h"
 
 #include <QPainter>
 #include <QTest>
@@ -43,17 +44,21 @@ private slots:
         QTest::addColumn<QString>("read");
         QTest::addColumn<QList<int>>("tall");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a tall o ending a word is a zero") << u"caseo"_s << QList<int>{4} << u"case0"_s;
-        QTest::newRow("tall o's before a sign are zeros") << u"secoo@"_s << QList<int>{3, 4} << u"sec00@"_s;
-        QTest::newRow("an o at x-height stays") << u"caseo"_s << QList<int>{} << u"caseo"_s;
-        QTest::newRow("a tall o beside a capital is a capital") << u"aceBo"_s << QList<int>{3, 4} << u"aceBO"_s;
+        QTest::newRow("a tall o before a domain's stop is a zero") << u"caseo.de"_s << QList<int>{4} << u"case0.de"_s;
+        QTest::newRow("tall o's before an at sign are zeros") << u"secoo@ace"_s << QList<int>{3, 4} << u"sec00@ace"_s;
+        QTest::newRow("a tall o beside a digit is a zero") << u"caseo8"_s << QList<int>{4, 5} << u"case08"_s;
+        QTest::newRow("a tall o in a word of prose stays") << u"caseo"_s << QList<int>{4} << u"caseo"_s;
+        QTest::newRow("a tall o before a sentence's stop stays") << u"caseo."_s << QList<int>{4} << u"caseo."_s;
+        QTest::newRow("an o at x-height stays") << u"caseo.de"_s << QList<int>{} << u"caseo.de"_s;
+        QTest::newRow("a tall o beside a capital is a capital") << u"aceBo.de"_s << QList<int>{3, 4} << u"aceBO.de"_s;
         QTest::newRow("a zero at x-height between small letters is an o") << u"aa0ce"_s << QList<int>{} << u"aaoce"_s;
         QTest::newRow("a zero at x-height ending a word stays") << u"ace0"_s << QList<int>{} << u"ace0"_s;
         QTest::newRow("a tall zero stays") << u"aa0ce"_s << QList<int>{2} << u"aa0ce"_s;
-        QTest::newRow("a V at x-height is small") << u"Vace"_s << QList<int>{} << u"vace"_s;
-        QTest::newRow("a tall V stays") << u"Vace"_s << QList<int>{0} << u"Vace"_s;
+        QTest::newRow("a V at x-height before a version is small") << u"V1.2ace"_s << QList<int>{1, 3} << u"v1.2ace"_s;
+        QTest::newRow("a tall V before a version stays") << u"V1.2ace"_s << QList<int>{0, 1, 3} << u"V1.2ace"_s;
+        QTest::newRow("a V at x-height before a letter stays") << u"Vace"_s << QList<int>{} << u"Vace"_s;
         QTest::newRow("a C at x-height stays") << u"Cace"_s << QList<int>{} << u"Cace"_s;
-        QTest::newRow("too few small letters tell no x-height") << u"ao"_s << QList<int>{1} << u"ao"_s;
+        QTest::newRow("too few small letters tell no x-height") << u"ao.de"_s << QList<int>{1} << u"ao.de"_s;
     }
 
     void heights()
@@ -63,7 +68,9 @@ private slots:
         QFETCH(QString, expected);
         QImage crop;
         RapidRecResult rec = drawnLine(read, tall, &crop);
-        kelopane::ocr_rapid::readRapidCaseHeights(kelopane::ocr_rapid::rapidLineInk(crop), &rec);
+        // The word list, which holds none of these words, has its own tests.
+        const kelopane::ocr_rapid::RapidWordList noWords;
+        kelopane::ocr_rapid::readRapidCaseHeights(kelopane::ocr_rapid::rapidLineInk(crop), noWords, &rec);
         QCOMPARE(rec.text, expected);
     }
 };

@@ -86,6 +86,7 @@ private slots:
         QTest::newRow("a colon's dots are no stops") << u":/"_s << u"/"_s << u"aa/aa"_s;
         QTest::newRow("an upright stroke is no slash") << u"|/"_s << u"/"_s << u"aa/aa"_s;
         QTest::newRow("no slash is added beside stops") << u"/."_s << u"."_s << u"aa.aa"_s;
+        QTest::newRow("three stops read as two") << u"..."_s << u".."_s << u"aa...aa"_s;
     }
 
     void marks()
@@ -100,6 +101,21 @@ private slots:
         // Each mark read off the ink lies on its own columns, left to right.
         for (qsizetype i = 1; i < rec.chars.size(); ++i)
             QVERIFY2(rec.chars.at(i - 1).startStep < rec.chars.at(i).startStep, qPrintable(rec.text));
+    }
+
+    // Beside CJK text a run of stops is an ellipsis set at mid height, which
+    // the line's baseline says nothing of.
+    void stopsBesideCjkStay()
+    {
+        QImage crop;
+        RapidRecResult rec = drawnLine(u"..."_s, u".."_s, &crop);
+        for (RapidRecChar &c : rec.chars) {
+            if (c.text == u"a"_s)
+                c.text = u"活"_s;
+        }
+        rec.text = kelopane::ocr_rapid::rapidRecText(rec.chars);
+        kelopane::ocr_rapid::readRapidSlashesFromInk(crop, kelopane::ocr_rapid::rapidLineInk(crop), &rec);
+        QCOMPARE(rec.text, u"活活..活活"_s);
     }
 
     // Time steps the characters were not yet moved onto crop columns from say nothing of their ink.
