@@ -513,6 +513,26 @@ bool holdsRun(const QStringList &words, const QStringList &run)
     return false;
 }
 
+// The run of words read nearest to the token's own, one word more or less
+// than it holds, to show a miss beside what was read.
+QString nearestReading(const QStringList &words, const QStringList &run)
+{
+    const QString wanted = run.join(u' ');
+    QString best;
+    qsizetype bestEdits = -1;
+    for (qsizetype n = std::max<qsizetype>(1, run.size() - 1); n <= run.size() + 1; ++n) {
+        for (qsizetype i = 0; i + n <= words.size(); ++i) {
+            const QString candidate = words.mid(i, n).join(u' ');
+            const qsizetype edits = characterEdits(wanted, candidate);
+            if (bestEdits < 0 || edits < bestEdits) {
+                bestEdits = edits;
+                best = candidate;
+            }
+        }
+    }
+    return best;
+}
+
 struct Exact
 {
     int found = 0;
@@ -535,7 +555,8 @@ void scoreTokenPage(const token_pages::Page &page, const QString &read, qint64 n
         if (holdsRun(words, printedWords(token.text)))
             ++e.found;
         else if (misses)
-            *misses << token.kind + u": "_s + token.text;
+            *misses << token.kind + u": "_s + token.text + u"  read  "_s
+                    + nearestReading(words, printedWords(token.text));
     }
     const QString truth = page.lines.join(QLatin1Char('\n'));
     engine->byFamily[page.family].add({characterScore(truth, read), wordScore(truth, read)}, ns);

@@ -267,6 +267,8 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     // places a mark late, often in the space after it.
     fitRapidCharsToInk(ink.columns, ink.height, rec);
     readRapidCurrencySigns(crop, rec);
+    readRapidSlashesFromInk(crop, ink, rec);
+    readRapidCaseHeights(ink, rapidEnglishWords(), rec);
     insertRapidInkSpaces(ink, rec);
     readRapidQuotesFromInk(crop, ink, rec);
     readRapidCommasFromInk(ink, rec);

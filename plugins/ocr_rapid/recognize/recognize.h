@@ -6,6 +6,7 @@
 
 #include "recognize/accents/accents.h"
 #include "recognize/accents/languages.h"
+#include "recognize/case_heights.h"
 #include "recognize/cls_model.h"
 #include "recognize/currency_shapes.h"
 #include "recognize/curly_quotes.h"
@@ -21,6 +22,7 @@
 #include "recognize/rec_result.h"
 #include "recognize/scripts.h"
 #include "recognize/quote_shapes.h"
+#include "recognize/slash_shapes.h"
 #include "recognize/speck_marks.h"
 #include "recognize/stop_shapes.h"
 #include "recognize/word_list.h"
