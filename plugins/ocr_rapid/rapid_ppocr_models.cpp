@@ -247,8 +247,9 @@ bool RapidPpOcrModels::classifyLines(const RapidPageLayout &layout, QList<RapidC
     return classifier.classify(crops, cls, error, rapidWorkPool());
 }
 
-bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone)
+bool RapidPpOcrModels::recognizeCrop(const QImage &boxCrop, RapidRecResult *rec, QString *error, bool lone)
 {
+    const QImage crop = rapidWithoutNeighbourRows(boxCrop);
     // The pieces of a line may be read on several threads; the line keeps the first message.
     std::mutex errorMutex;
     const auto recognizePiece = [this, error, &errorMutex, lone](const QImage &piece, RapidRecResult *part) {
