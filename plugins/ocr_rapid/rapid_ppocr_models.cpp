@@ -247,9 +247,8 @@ bool RapidPpOcrModels::classifyLines(const RapidPageLayout &layout, QList<RapidC
     return classifier.classify(crops, cls, error, rapidWorkPool());
 }
 
-bool RapidPpOcrModels::recognizeCrop(const QImage &boxCrop, RapidRecResult *rec, QString *error, bool lone)
+bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone)
 {
-    const QImage crop = rapidWithoutNeighbourRows(boxCrop);
     // The pieces of a line may be read on several threads; the line keeps the first message.
     std::mutex errorMutex;
     const auto recognizePiece = [this, error, &errorMutex, lone](const QImage &piece, RapidRecResult *part) {
@@ -305,7 +304,8 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
         startLineSession();
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *recError) {
         const qsizetype index = layout.readingBoxes.indexOf(box);
-        const QImage crop = rapidLineCrop(layout, box);
+        const QImage around = rapidLineCropWithRowsAround(layout, box);
+        const QImage crop = around.isNull() ? rapidLineCrop(layout, box) : rapidWithoutNeighbourRows(around);
         if (!recognizeCrop(crop, rec, recError, lone))
             return false;
         // A line of marks alone is too narrow to read as itself (`}` reads 1):

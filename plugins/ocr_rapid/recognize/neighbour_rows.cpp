@@ -51,13 +51,31 @@ std::pair<int, int> edgeRun(const QList<int> &counts, int ownEnd, int step)
     return step < 0 ? std::pair{0, y + 1} : std::pair{y, edge + 1};
 }
 
+// Whether a stroke in the crop's edge row goes on into the row of the page
+// past it: ink in one column of both (an underscore or a descender that
+// ends at the edge does not).
+bool runsOnPast(const QImage &argb, const QImage &grey, int edgeRow, int outsideRow, int median)
+{
+    const uchar *edge = grey.constScanLine(edgeRow);
+    const QRgb *outside = reinterpret_cast<const QRgb *>(argb.constScanLine(outsideRow));
+    for (int x = 0; x < grey.width(); ++x) {
+        if (qAlpha(outside[x]) == 255 && rapidIsCropInk(edge[x], median)
+            && rapidIsCropInk(qGray(outside[x]), median))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-QImage rapidWithoutNeighbourRows(const QImage &crop)
+QImage rapidWithoutNeighbourRows(const QImage &withRowsAround)
 {
-    if (crop.isNull())
-        return crop;
-    const QList<int> counts = inkPerRow(crop.convertToFormat(QImage::Format_Grayscale8));
+    if (withRowsAround.height() < 3)
+        return withRowsAround;
+    const QImage argb = withRowsAround.convertToFormat(QImage::Format_ARGB32);
+    const QImage crop = argb.copy(0, 1, argb.width(), argb.height() - 2);
+    const QImage grey = crop.convertToFormat(QImage::Format_Grayscale8);
+    const QList<int> counts = inkPerRow(grey);
     const auto fullest = std::max_element(counts.cbegin(), counts.cend());
     if (*fullest == 0)
         return crop;
@@ -68,20 +86,24 @@ QImage rapidWithoutNeighbourRows(const QImage &crop)
     while (bottom + 1 < counts.size() && counts.at(bottom + 1) > 0)
         ++bottom;
     const int ownRows = bottom - top + 1;
+    const int median = rapidMedianGrey(grey);
     QList<std::pair<int, int>> neighbours;
     for (const auto &run : {edgeRun(counts, top, -1), edgeRun(counts, bottom, 1)}) {
-        if (run.second > run.first && run.second - run.first <= kNeighbourRowsShare * ownRows)
+        if (run.second <= run.first || run.second - run.first > kNeighbourRowsShare * ownRows)
+            continue;
+        const int edgeRow = run.first == 0 ? 0 : crop.height() - 1;
+        const int outsideRow = run.first == 0 ? 0 : argb.height() - 1;
+        if (runsOnPast(argb, grey, edgeRow, outsideRow, median))
             neighbours.append(run);
     }
-    QImage cleaned = crop;
-    if (!neighbours.isEmpty()) {
-        cleaned = crop.convertToFormat(QImage::Format_ARGB32);
-        const QRgb background = rapidCropBackground(cleaned).rgba();
-        for (const auto &[from, to] : neighbours) {
-            for (int y = from; y < to; ++y) {
-                QRgb *row = reinterpret_cast<QRgb *>(cleaned.scanLine(y));
-                std::fill(row, row + cleaned.width(), background);
-            }
+    if (neighbours.isEmpty())
+        return crop;
+    QImage cleaned = crop.convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = rapidCropBackground(cleaned).rgba();
+    for (const auto &[from, to] : neighbours) {
+        for (int y = from; y < to; ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(cleaned.scanLine(y));
+            std::fill(row, row + cleaned.width(), background);
         }
     }
     QList<int> left = counts;
