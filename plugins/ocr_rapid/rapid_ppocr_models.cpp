@@ -306,7 +306,8 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
         startLineSession();
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *recError) {
         const qsizetype index = layout.readingBoxes.indexOf(box);
-        const QImage crop = rapidLineCrop(layout, box);
+        const QImage around = rapidLineCropWithRowsAround(layout, box);
+        const QImage crop = around.isNull() ? rapidLineCrop(layout, box) : rapidWithoutNeighbourRows(around);
         if (!recognizeCrop(crop, rec, recError, lone))
             return false;
         // A line of marks alone is too narrow to read as itself (`}` reads 1):

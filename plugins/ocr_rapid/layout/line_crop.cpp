@@ -42,4 +42,22 @@ QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox)
     return rapidUprightLine(rapidPageRegion(layout, line.box), layout.background, inBox);
 }
 
+QImage rapidLineCropWithRowsAround(const RapidPageLayout &layout, const QRect &readingBox)
+{
+    const qsizetype index = layout.readingBoxes.indexOf(readingBox);
+    if (index < 0 || layout.dropCaps.contains(layout.lines.at(index).box))
+        return QImage();
+    RapidTextLine grown = layout.lines.at(index);
+    if (grown.angle == 0.0)
+        grown.box.adjust(0, -1, 0, 1);
+    else
+        grown.box.adjust(-1, -1, 1, 1);
+    grown.size.rheight() += 2.0;
+    const QPoint origin = grown.box.topLeft();
+    RapidTextLine inBox = grown;
+    inBox.box.translate(-origin);
+    inBox.center -= origin;
+    return rapidUprightLine(rapidPageRegion(layout, grown.box), layout.background, inBox);
+}
+
 } // namespace kelopane::ocr_rapid

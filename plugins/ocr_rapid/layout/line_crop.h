@@ -17,4 +17,9 @@ QImage rapidUprightLine(const QImage &page, QRgb background, const RapidTextLine
 // rectangle turned upright.
 QImage rapidLineCrop(const RapidPageLayout &layout, const QRect &readingBox);
 
+// The same crop with one more row of the page above and below it, so that a
+// stroke at the crop's edge shows whether it runs on past it; rows past the
+// padded page are transparent. Null for a line with a drop cap drawn in.
+QImage rapidLineCropWithRowsAround(const RapidPageLayout &layout, const QRect &readingBox);
+
 } // namespace kelopane::ocr_rapid

@@ -30,24 +30,6 @@ struct PlacedChar
     double center() const { return (x0 + x1) / 2.0; }
 };
 
-// Per channel median of the crop, its background where text covers less than half.
-QColor backgroundColor(const QImage &argb)
-{
-    RapidLevelHistogram red{};
-    RapidLevelHistogram green{};
-    RapidLevelHistogram blue{};
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            ++red[qRed(row[x])];
-            ++green[qGreen(row[x])];
-            ++blue[qBlue(row[x])];
-        }
-    }
-    const qint64 count = qint64(argb.width()) * argb.height();
-    return QColor(rapidMedianLevel(red, count), rapidMedianLevel(green, count), rapidMedianLevel(blue, count));
-}
-
 QImage paddedPiece(const QImage &crop, const RapidLinePiece &piece, int margin, const QColor &background)
 {
     QImage image(piece.width + 2 * margin, crop.height(), QImage::Format_ARGB32);
@@ -107,6 +89,23 @@ void appendOnColumns(const PlacedChar &p, int cropWidth, RapidRecResult *line)
 }
 
 } // namespace
+
+QColor rapidCropBackground(const QImage &argb)
+{
+    RapidLevelHistogram red{};
+    RapidLevelHistogram green{};
+    RapidLevelHistogram blue{};
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            ++red[qRed(row[x])];
+            ++green[qGreen(row[x])];
+            ++blue[qBlue(row[x])];
+        }
+    }
+    const qint64 count = qint64(argb.width()) * argb.height();
+    return QColor(rapidMedianLevel(red, count), rapidMedianLevel(green, count), rapidMedianLevel(blue, count));
+}
 
 int rapidMaxPieceWidth(int cropHeight)
 {
@@ -263,7 +262,7 @@ bool recognizeRapidLine(const QImage &crop, const RapidPieceRecognizer &recogniz
     const RapidLineInk ink = rapidLineInk(crop);
     const int minWordGap = std::max(2, int(std::ceil(kRapidWordGapShare * ink.height)));
     QList<RapidLinePiece> pieces = planRapidLinePieces(ink.columns, std::max(1, maxWidth - 2 * margin), minWordGap);
-    const QColor background = backgroundColor(crop);
+    const QColor background = rapidCropBackground(crop);
     QList<RapidRecResult> results(pieces.size());
     // Pieces not started when one fails are left unread.
     std::atomic<bool> failed{false};

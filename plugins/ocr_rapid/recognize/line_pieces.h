@@ -2,6 +2,7 @@
 
 #include "recognize/rec_result.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 
@@ -22,6 +23,10 @@ struct RapidLinePiece
 // Widest crop, in crop pixels, that recognition reads without squeezing it
 // below its trained character width.
 int rapidMaxPieceWidth(int cropHeight);
+
+// Per channel median of an ARGB32 crop, its background where text covers
+// less than half.
+QColor rapidCropBackground(const QImage &argb);
 
 // The ink of a line crop, any pixel that differs clearly from the crop's
 // background (its median grey level), measured in one pass.

@@ -18,6 +18,7 @@
 #include "recognize/letter_zeros.h"
 #include "recognize/ligatures.h"
 #include "recognize/line_pieces.h"
+#include "recognize/neighbour_rows.h"
 #include "recognize/rec_model.h"
 #include "recognize/rec_result.h"
 #include "recognize/scripts.h"
