@@ -35,7 +35,8 @@ QString rapidAccentWordListNote(const QStringList &languages);
 // languages' alphabets write it so; where the ink leaves the mark in doubt
 // (a mark touching its letter, a shape too small to tell) the languages'
 // word lists decide, and no word that English knows gains a mark by them.
-// Does nothing where only English is expected. Needs the characters on crop
+// Does nothing where only English is expected, nor on a line whose words
+// one of the languages' lists knows no more of than English's does. Needs the characters on crop
 // columns (fitRapidCharsToInk).
 void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLanguageWords &words,
                       RapidRecResult *rec);
