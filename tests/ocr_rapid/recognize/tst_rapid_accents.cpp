@@ -69,7 +69,7 @@ QString readAccents(const DrawnLine &line, const RapidLanguageWords &words)
 
 RapidLanguageWords inkAlone(const QString &languages)
 {
-    return {languages.split(u','), {}, nullptr};
+    return {languages.split(u','), {}, nullptr, {}};
 }
 
 } // namespace
@@ -231,6 +231,9 @@ private slots:
             << u"mait loux byck"_s << u"mait loux byck"_s << u"pl,en"_s << u"mait loux byck"_s;
         QTest::newRow("a lone word its mark would make Danish")
             << u"tørsten48"_s << u"torsten48"_s << u"da,en"_s << u"torsten48"_s;
+        QTest::newRow("a German line takes no Polish mark")
+            << u"Die Datei żaba ist leer"_s << u"Die Datei zaba ist leer"_s << u"de,pl,en"_s
+            << u"Die Datei zaba ist leer"_s;
         QTest::newRow("a German line gains its marks")
             << u"Die Datei wurde gelöscht"_s << u"Die Datei wurde geloscht"_s << u"de,en"_s
             << u"Die Datei wurde gelöscht"_s;

@@ -336,8 +336,7 @@ void applyReading(const WordReading &word, QList<RapidRecChar> *chars)
 // its own beside it (fuihrt for führt): one read as i or a stop that adds no
 // blob of the x-height band to its neighbour's is ink above that neighbour,
 // which takes its columns when they show a mark of its alphabet above it.
-// True when some letter took one.
-bool giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows, const QStringList &codes,
+void giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows, const QStringList &codes,
                         QList<RapidRecChar> *chars)
 {
     const auto takesMarks = [&](qsizetype i) {
@@ -349,10 +348,9 @@ bool giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows,
         if (isPlainLetter(c.text) && c.text.at(0).isLower())
             widths << c.endStep - c.startStep + 1;
     if (widths.isEmpty())
-        return false;
+        return;
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
     const int letterWidth = widths.at(widths.size() / 2);
-    bool given = false;
     for (qsizetype i = chars->size() - 1; i >= 0; --i) {
         const RapidRecChar &c = chars->at(i);
         if (!QStringView(u"iílı.'`´").contains(c.text) || c.text.size() != 1)
@@ -373,11 +371,9 @@ bool giveMarksToLetters(const RapidInkBlobs &blobs, const RapidLetterRows &rows,
             (*chars)[letter].startStep = left;
             (*chars)[letter].endStep = right;
             chars->removeAt(i);
-            given = true;
             break;
         }
     }
-    return given;
 }
 
 // A blank, a stop or quote, or a sign that joins two words into one token
@@ -416,17 +412,31 @@ int knownWords(const QList<RapidRecChar> &chars, const QList<WordReading> &line,
     return asRead + apart + (asRead > 0 || words == 1 ? byLists : 0);
 }
 
-// The languages' marks go only on a line written in one of them: one whose
-// list knows more of its words than English's does. An English line read
-// beside them keeps its letters where the ink seems to show a mark or a
-// list knows a word its letters might be, also where another language's
-// list knows some of its words.
-bool inTheirLanguage(const QList<RapidRecChar> &chars, const QList<WordReading> &line,
-                     const RapidLanguageWords &words)
+// The languages a line is written in, as far as their lists tell: those
+// whose list knows more of its words than English's does, with those that
+// have no list to tell. Their marks alone go on the line, and
+// none where no list tells: an English line read beside them keeps its
+// letters where the ink seems to show a mark or a list knows a word its
+// letters might be, also where another language's list knows some of its
+// words; and a line of German takes no ø that the ink seems to show.
+RapidLanguageWords lineLanguages(const QList<RapidRecChar> &chars, const QList<WordReading> &line,
+                                 const RapidLanguageWords &words)
 {
     const int english = words.english ? knownWords(chars, line, *words.english) : 0;
-    return std::any_of(words.lists.cbegin(), words.lists.cend(),
-                       [&](const RapidWordList *list) { return knownWords(chars, line, *list) > english; });
+    RapidLanguageWords theirs;
+    theirs.english = words.english;
+    for (qsizetype l = 0; l < words.lists.size(); ++l)
+        if (knownWords(chars, line, *words.lists.at(l)) > english) {
+            theirs.lists << words.lists.at(l);
+            theirs.listed << words.listed.at(l);
+        }
+    if (theirs.lists.isEmpty())
+        return theirs;
+    for (const QString &language : words.languages)
+        if (!words.listed.contains(language))
+            theirs.languages << language;
+    theirs.languages = theirs.listed + theirs.languages;
+    return theirs;
 }
 
 // What one line's marks are read from.
@@ -436,7 +446,22 @@ struct LineMarks
     const RapidLetterRows &rows;
     const QStringList &codes; // the expected languages' codes
     const QString &marked;    // their marked letters
+    const QString &written;   // those of the languages the line is written in
 };
+
+// The readings of `texts` that write no marked letter of a language the
+// line is not written in. They are weighed among all the languages' first,
+// so that one alphabet's single mark on a letter is not taken as the ink's
+// clear choice where the others' marks leave it in doubt.
+QStringList writtenReadings(const QStringList &texts, const LineMarks &line)
+{
+    QStringList kept;
+    for (const QString &text : texts)
+        if (std::all_of(text.cbegin(), text.cend(),
+                        [&](QChar c) { return line.written.contains(c) || !line.marked.contains(c); }))
+            kept << text;
+    return kept;
+}
 
 // The line's words, each with the readings of its doubtful characters and
 // the choice among them.
@@ -462,6 +487,9 @@ QList<WordReading> readWords(const LineMarks &line, const QList<RapidRecChar> &c
             for (const QString &sign : signOptions(chars, i, i == begin, digits, line.marked))
                 if (!texts.contains(sign))
                     texts << sign;
+            texts = writtenReadings(texts, line);
+            if (texts.isEmpty())
+                texts << c.text;
             if (texts.size() > 1 || texts.first() != c.text)
                 word.options.append({i, texts, seenApart});
         }
@@ -504,8 +532,10 @@ RapidLanguageWords rapidLanguageWords(const QStringList &languages)
             words.english = rapidWordsOf(language);
             continue;
         }
-        if (const RapidWordList *list = rapidWordsOf(language))
+        if (const RapidWordList *list = rapidWordsOf(language)) {
             words.lists << list;
+            words.listed << language;
+        }
     }
     return words;
 }
@@ -541,15 +571,22 @@ void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLa
         rows.xTop = rows.baseline - int(kXHeightOfCaps * (rows.baseline - rows.capTop));
     if (rows.baseline < 0 || rows.xTop < 0 || rows.xTop >= rows.baseline)
         return;
-    const LineMarks line{blobs, rows, codes, marked};
+    const LineMarks line{blobs, rows, codes, marked, marked};
     QList<RapidRecChar> chars = rec->chars;
-    QList<WordReading> readings = readWords(line, chars, words);
     // Without the languages' word lists the ink decides alone.
-    if (!words.lists.isEmpty() && !inTheirLanguage(chars, readings, words))
-        return;
-    if (giveMarksToLetters(blobs, rows, codes, &chars))
-        readings = readWords(line, chars, words);
-    for (const WordReading &word : readings)
+    RapidLanguageWords theirs = words;
+    if (!words.lists.isEmpty()) {
+        theirs = lineLanguages(chars, readWords(line, chars, words), words);
+        if (theirs.lists.isEmpty())
+            return;
+    }
+    QStringList theirCodes;
+    for (const QString &l : theirs.languages)
+        theirCodes << rapidLanguageCode(l);
+    const QString theirMarked = rapidMarkedLetters(theirCodes);
+    const LineMarks theirLine{blobs, rows, codes, marked, theirMarked};
+    giveMarksToLetters(blobs, rows, theirCodes, &chars);
+    for (const WordReading &word : readWords(theirLine, chars, theirs))
         applyReading(word, &chars);
     // The second letter of a ligature read as two gives its columns to the first.
     for (qsizetype i = chars.size() - 1; i > 0; --i)
