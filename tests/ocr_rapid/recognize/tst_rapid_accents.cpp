@@ -69,7 +69,7 @@ QString readAccents(const DrawnLine &line, const RapidLanguageWords &words)
 
 RapidLanguageWords inkAlone(const QString &languages)
 {
-    return {languages.split(u','), {}, nullptr};
+    return {languages.split(u','), {}, nullptr, {}};
 }
 
 } // namespace
@@ -213,6 +213,45 @@ private slots:
         QFETCH(QString, expected);
         const DrawnLine line = drawLine(printed, read, u"DejaVu Sans"_s, 24);
         QCOMPARE(readAccents(line, rapidLanguageWords({u"pl"_s, u"en"_s})), expected);
+    }
+
+    void lineLanguage_data()
+    {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("languages");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("an English line keeps its letters")
+            << u"install řipgrep from the repo"_s << u"install ripgrep from the repo"_s << u"cs,en"_s
+            << u"install ripgrep from the repo"_s;
+        QTest::newRow("an English line with a name")
+            << u"Fedora, Centøs, Red Hat Linux"_s << u"Fedora, Centos, Red Hat Linux"_s << u"da,en"_s
+            << u"Fedora, Centos, Red Hat Linux"_s;
+        QTest::newRow("made-up words, one the lists could make Polish")
+            << u"mait loux byck"_s << u"mait loux byck"_s << u"pl,en"_s << u"mait loux byck"_s;
+        QTest::newRow("a lone word its mark would make Danish")
+            << u"tørsten48"_s << u"torsten48"_s << u"da,en"_s << u"torsten48"_s;
+        QTest::newRow("a German line takes no Polish mark")
+            << u"Die Datei żaba ist leer"_s << u"Die Datei zaba ist leer"_s << u"de,pl,en"_s
+            << u"Die Datei zaba ist leer"_s;
+        QTest::newRow("a German line gains its marks")
+            << u"Die Datei wurde gelöscht"_s << u"Die Datei wurde geloscht"_s << u"de,en"_s
+            << u"Die Datei wurde gelöscht"_s;
+        QTest::newRow("a Czech line gains its marks")
+            << u"Soubor byl uložen"_s << u"Soubor byl ulozen"_s << u"cs,en"_s << u"Soubor byl uložen"_s;
+        QTest::newRow("a word no list knows on a French line")
+            << u"le fichier gâdor est vide"_s << u"le fichier gador est vide"_s << u"fr,en"_s
+            << u"le fichier gâdor est vide"_s;
+    }
+
+    void lineLanguage()
+    {
+        QFETCH(QString, printed);
+        QFETCH(QString, read);
+        QFETCH(QString, languages);
+        QFETCH(QString, expected);
+        const DrawnLine line = drawLine(printed, read, u"DejaVu Sans"_s, 24);
+        QCOMPARE(readAccents(line, rapidLanguageWords(languages.split(u','))), expected);
     }
 
     void wordLists_data()

@@ -27,12 +27,17 @@ constexpr double kOneLetterWidth = 1.4;
 constexpr int kClearCounterHeight = 12;
 // Readings of one word tried against the word lists at most.
 constexpr int kMaxReadings = 1024;
+// Letters of the shortest word that tells a line's language (knownWords).
+constexpr qsizetype kMinTellingLetters = 2;
 
 // One character's possible readings, the one kept without a word to decide first.
 struct Options
 {
     qsizetype index = 0;
     QStringList texts;
+    // The first reading's mark is ink apart from the letter in a shape of its
+    // alphabet, or under it: no guess from the letter's own outline.
+    bool seenApart = false;
 };
 
 bool isPlainLetter(const QString &text)
@@ -90,10 +95,11 @@ bool oneCounter(QChar letter)
 }
 
 // The readings the ink allows for one plain letter, the likeliest first; one
-// reading when nothing is in doubt.
+// reading when nothing is in doubt. *seenApart tells Options::seenApart.
 QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &rows, const RapidRecChar &c,
-                          const QStringList &codes)
+                          const QStringList &codes, bool *seenApart)
 {
+    *seenApart = false;
     const QChar letter = c.text.at(0);
     const QList<RapidMark> marks = rapidMarksOn(letter, codes);
     const QList<RapidMark> above = splitMarks(marks, false);
@@ -106,8 +112,10 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
         // A shape misjudged by a pixel leaves the word unknown: the word
         // lists may still choose another of the alphabet's marks.
         for (const RapidMark shape : seen.shapes)
-            if (above.contains(shape))
+            if (above.contains(shape)) {
+                *seenApart = true;
                 return markedTexts(letter, QList<RapidMark>{shape} + above);
+            }
         // The dot of i and j is no mark, nor a blob too small to tell from it.
         if (dotted)
             return {c.text};
@@ -116,6 +124,7 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
     }
     if (seen.below && !below.isEmpty()) {
         const QStringList texts = markedTexts(letter, below);
+        *seenApart = texts.size() == 1;
         return texts.size() == 1 ? texts : QStringList{c.text} + texts;
     }
     if (seen.faintlyBelow && !below.isEmpty())
@@ -244,10 +253,33 @@ bool joinsLigature(const QList<Options> &options, const QList<int> &choice)
     return true;
 }
 
-// The choice for each doubtful character of the word [begin, end): the
-// reading the word lists know when they know one only, else the first.
-void decideWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, const QList<Options> &options,
-                const RapidLanguageWords &words)
+// One word of the line, [begin, end) of its characters, with the readings of
+// its doubtful characters and the one chosen of each.
+struct WordReading
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QList<Options> options;
+    QList<int> chosen;
+    // The lists chose a reading other than the one the ink suggests first.
+    bool byLists = false;
+    // The ink's first reading marks some letter, each Options::seenApart.
+    bool seenApart = false;
+};
+
+QString asReadOf(const QList<RapidRecChar> &chars, qsizetype begin, qsizetype end)
+{
+    QString word;
+    for (qsizetype i = begin; i < end; ++i)
+        word += chars.at(i).text;
+    return coreWord(word);
+}
+
+// The choice for each doubtful character of the word: the reading the word
+// lists know when they know one only, else the first; none (the word kept
+// as read) where an English word would take a mark its ink leaves in doubt.
+QList<int> chooseReading(const QList<RapidRecChar> &chars, qsizetype begin, qsizetype end,
+                         const QList<Options> &options, const RapidLanguageWords &words)
 {
     const QList<int> first(options.size(), 0);
     qint64 readings = 1;
@@ -255,7 +287,7 @@ void decideWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, cons
         readings *= o.texts.size();
     QList<int> chosen = first;
     if (readings <= kMaxReadings) {
-        const QString bare = coreWord(readingOf(*chars, begin, end, options, first));
+        const QString bare = coreWord(readingOf(chars, begin, end, options, first));
         QStringList known;
         QList<int> knownChoice;
         QList<int> choice = first;
@@ -267,7 +299,7 @@ void decideWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, cons
             }
             if (!joinsLigature(options, choice))
                 continue;
-            const QString word = coreWord(readingOf(*chars, begin, end, options, choice));
+            const QString word = coreWord(readingOf(chars, begin, end, options, choice));
             if (!known.contains(word, Qt::CaseInsensitive) && words.knows(word)) {
                 known << word;
                 knownChoice = choice;
@@ -278,18 +310,26 @@ void decideWord(QList<RapidRecChar> *chars, qsizetype begin, qsizetype end, cons
         if (known.size() == 1 && !bareKnown)
             chosen = knownChoice;
     }
-    QString asRead;
-    for (qsizetype i = begin; i < end; ++i)
-        asRead += chars->at(i).text;
-    asRead = coreWord(asRead);
-    const QString reading = coreWord(readingOf(*chars, begin, end, options, chosen));
+    const QString asRead = asReadOf(chars, begin, end);
+    const QString reading = coreWord(readingOf(chars, begin, end, options, chosen));
     // An English word as read takes only the marks its ink shows clearly,
     // into a word of the languages.
     const bool english = words.english && words.english->contains(asRead);
     if (reading != asRead && english && (chosen != first || !words.knows(reading)))
-        return;
-    for (qsizetype o = 0; o < options.size(); ++o)
-        (*chars)[options.at(o).index].text = options.at(o).texts.at(chosen.at(o));
+        return {};
+    return chosen;
+}
+
+QString chosenReading(const QList<RapidRecChar> &chars, const WordReading &word)
+{
+    return word.chosen.isEmpty() ? asReadOf(chars, word.begin, word.end)
+                                 : coreWord(readingOf(chars, word.begin, word.end, word.options, word.chosen));
+}
+
+void applyReading(const WordReading &word, QList<RapidRecChar> *chars)
+{
+    for (qsizetype o = 0; o < word.chosen.size(); ++o)
+        (*chars)[word.options.at(o).index].text = word.options.at(o).texts.at(word.chosen.at(o));
 }
 
 // The recogniser reads a mark above a letter now and then as a letter of
@@ -344,6 +384,130 @@ bool partsWords(const QString &text)
            || (text.size() == 1 && QStringView(u"—–/\\@()[]{}<>|=+*&#_~^:;,.!?\"“”„«»'’").contains(text));
 }
 
+// How many of a line's words one language's list knows: as read, and besides
+// those as their marks make them where the ink shows the marks apart or the
+// lists chose them. A reading the lists chose without such ink (B as ß, t as
+// ł) tells the language only beside a word the list knows as read, or where
+// it is all its line holds; a stroke guessed from the counters of o tells
+// nothing. Words of one letter spell a word in many languages and an
+// initial or unit in English, and tell nothing.
+int knownWords(const QList<RapidRecChar> &chars, const QList<WordReading> &line, const RapidWordList &list)
+{
+    const qsizetype words = std::count_if(line.cbegin(), line.cend(), [&](const WordReading &w) {
+        return asReadOf(chars, w.begin, w.end).size() >= kMinTellingLetters;
+    });
+    int asRead = 0;
+    int apart = 0;
+    int byLists = 0;
+    for (const WordReading &word : line) {
+        const QString read = asReadOf(chars, word.begin, word.end);
+        const QString reading = chosenReading(chars, word);
+        if (read.size() >= kMinTellingLetters && list.contains(read))
+            ++asRead;
+        else if (reading != read && reading.size() >= kMinTellingLetters && list.contains(reading)) {
+            apart += word.seenApart ? 1 : 0;
+            byLists += word.byLists && !word.seenApart ? 1 : 0;
+        }
+    }
+    return asRead + apart + (asRead > 0 || words == 1 ? byLists : 0);
+}
+
+// The languages a line is written in, as far as their lists tell: those
+// whose list knows more of its words than English's does, with those that
+// have no list to tell. Their marks alone go on the line, and
+// none where no list tells: an English line read beside them keeps its
+// letters where the ink seems to show a mark or a list knows a word its
+// letters might be, also where another language's list knows some of its
+// words; and a line of German takes no ø that the ink seems to show.
+RapidLanguageWords lineLanguages(const QList<RapidRecChar> &chars, const QList<WordReading> &line,
+                                 const RapidLanguageWords &words)
+{
+    const int english = words.english ? knownWords(chars, line, *words.english) : 0;
+    RapidLanguageWords theirs;
+    theirs.english = words.english;
+    for (qsizetype l = 0; l < words.lists.size(); ++l)
+        if (knownWords(chars, line, *words.lists.at(l)) > english) {
+            theirs.lists << words.lists.at(l);
+            theirs.listed << words.listed.at(l);
+        }
+    if (theirs.lists.isEmpty())
+        return theirs;
+    for (const QString &language : words.languages)
+        if (!words.listed.contains(language))
+            theirs.languages << language;
+    theirs.languages = theirs.listed + theirs.languages;
+    return theirs;
+}
+
+// What one line's marks are read from.
+struct LineMarks
+{
+    const RapidInkBlobs &blobs;
+    const RapidLetterRows &rows;
+    const QStringList &codes; // the expected languages' codes
+    const QString &marked;    // their marked letters
+    const QString &written;   // those of the languages the line is written in
+};
+
+// The readings of `texts` that write no marked letter of a language the
+// line is not written in. They are weighed among all the languages' first,
+// so that one alphabet's single mark on a letter is not taken as the ink's
+// clear choice where the others' marks leave it in doubt.
+QStringList writtenReadings(const QStringList &texts, const LineMarks &line)
+{
+    QStringList kept;
+    for (const QString &text : texts)
+        if (std::all_of(text.cbegin(), text.cend(),
+                        [&](QChar c) { return line.written.contains(c) || !line.marked.contains(c); }))
+            kept << text;
+    return kept;
+}
+
+// The line's words, each with the readings of its doubtful characters and
+// the choice among them.
+QList<WordReading> readWords(const LineMarks &line, const QList<RapidRecChar> &chars, const RapidLanguageWords &words)
+{
+    QList<WordReading> readings;
+    qsizetype begin = 0;
+    while (begin < chars.size()) {
+        qsizetype end = begin;
+        while (end < chars.size() && !partsWords(chars.at(end).text))
+            ++end;
+        WordReading word{begin, end, {}, {}};
+        bool hasLetter = false;
+        const qsizetype digits = std::count_if(chars.cbegin() + begin, chars.cbegin() + end, [](const RapidRecChar &c) {
+            return c.text.size() == 1 && c.text.at(0).isDigit();
+        });
+        for (qsizetype i = begin; i < end; ++i) {
+            const RapidRecChar &c = chars.at(i);
+            hasLetter = hasLetter || (c.text.size() == 1 && c.text.at(0).isLetter());
+            bool seenApart = false;
+            QStringList texts = isPlainLetter(c.text) ? letterOptions(line.blobs, line.rows, c, line.codes, &seenApart)
+                                                      : QStringList{c.text};
+            for (const QString &sign : signOptions(chars, i, i == begin, digits, line.marked))
+                if (!texts.contains(sign))
+                    texts << sign;
+            texts = writtenReadings(texts, line);
+            if (texts.isEmpty())
+                texts << c.text;
+            if (texts.size() > 1 || texts.first() != c.text)
+                word.options.append({i, texts, seenApart});
+        }
+        if (hasLetter && !word.options.isEmpty()) {
+            word.chosen = chooseReading(chars, begin, end, word.options, words);
+            word.byLists = !word.chosen.isEmpty() && word.chosen != QList<int>(word.options.size(), 0);
+            const auto marksFirst = [&](const Options &o) { return o.texts.first() != chars.at(o.index).text; };
+            word.seenApart = std::any_of(word.options.cbegin(), word.options.cend(), marksFirst)
+                             && std::all_of(word.options.cbegin(), word.options.cend(),
+                                            [&](const Options &o) { return !marksFirst(o) || o.seenApart; });
+        }
+        if (hasLetter)
+            readings << word;
+        begin = end + 1;
+    }
+    return readings;
+}
+
 } // namespace
 
 bool RapidLanguageWords::expectsMarks() const
@@ -368,8 +532,10 @@ RapidLanguageWords rapidLanguageWords(const QStringList &languages)
             words.english = rapidWordsOf(language);
             continue;
         }
-        if (const RapidWordList *list = rapidWordsOf(language))
+        if (const RapidWordList *list = rapidWordsOf(language)) {
             words.lists << list;
+            words.listed << language;
+        }
     }
     return words;
 }
@@ -405,38 +571,30 @@ void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLa
         rows.xTop = rows.baseline - int(kXHeightOfCaps * (rows.baseline - rows.capTop));
     if (rows.baseline < 0 || rows.xTop < 0 || rows.xTop >= rows.baseline)
         return;
-    QList<RapidRecChar> &chars = rec->chars;
-    giveMarksToLetters(blobs, rows, codes, &chars);
-    qsizetype begin = 0;
-    while (begin < chars.size()) {
-        qsizetype end = begin;
-        while (end < chars.size() && !partsWords(chars.at(end).text))
-            ++end;
-        QList<Options> options;
-        bool hasLetter = false;
-        const qsizetype digits = std::count_if(chars.cbegin() + begin, chars.cbegin() + end, [](const RapidRecChar &c) {
-            return c.text.size() == 1 && c.text.at(0).isDigit();
-        });
-        for (qsizetype i = begin; i < end; ++i) {
-            const RapidRecChar &c = chars.at(i);
-            hasLetter = hasLetter || (c.text.size() == 1 && c.text.at(0).isLetter());
-            QStringList texts = isPlainLetter(c.text) ? letterOptions(blobs, rows, c, codes) : QStringList{c.text};
-            for (const QString &sign : signOptions(chars, i, i == begin, digits, marked))
-                if (!texts.contains(sign))
-                    texts << sign;
-            if (texts.size() > 1 || texts.first() != c.text)
-                options.append({i, texts});
-        }
-        if (hasLetter && !options.isEmpty())
-            decideWord(&chars, begin, end, options, words);
-        begin = end + 1;
+    const LineMarks line{blobs, rows, codes, marked, marked};
+    QList<RapidRecChar> chars = rec->chars;
+    // Without the languages' word lists the ink decides alone.
+    RapidLanguageWords theirs = words;
+    if (!words.lists.isEmpty()) {
+        theirs = lineLanguages(chars, readWords(line, chars, words), words);
+        if (theirs.lists.isEmpty())
+            return;
     }
+    QStringList theirCodes;
+    for (const QString &l : theirs.languages)
+        theirCodes << rapidLanguageCode(l);
+    const QString theirMarked = rapidMarkedLetters(theirCodes);
+    const LineMarks theirLine{blobs, rows, codes, marked, theirMarked};
+    giveMarksToLetters(blobs, rows, theirCodes, &chars);
+    for (const WordReading &word : readWords(theirLine, chars, theirs))
+        applyReading(word, &chars);
     // The second letter of a ligature read as two gives its columns to the first.
     for (qsizetype i = chars.size() - 1; i > 0; --i)
         if (chars.at(i).text.isEmpty()) {
             chars[i - 1].endStep = chars.at(i).endStep;
             chars.removeAt(i);
         }
+    rec->chars = chars;
     rec->text = rapidRecText(chars);
 }
 

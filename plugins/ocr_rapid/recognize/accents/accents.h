@@ -16,6 +16,7 @@ struct RapidLanguageWords
     QStringList languages;
     QList<const RapidWordList *> lists; // of the languages other than English
     const RapidWordList *english = nullptr;
+    QStringList listed; // the language of each of lists
 
     bool expectsMarks() const;
     bool knows(const QString &word) const;
@@ -35,7 +36,10 @@ QString rapidAccentWordListNote(const QStringList &languages);
 // languages' alphabets write it so; where the ink leaves the mark in doubt
 // (a mark touching its letter, a shape too small to tell) the languages'
 // word lists decide, and no word that English knows gains a mark by them.
-// Does nothing where only English is expected. Needs the characters on crop
+// Does nothing where only English is expected, nor on a line whose words
+// none of the languages' lists knows more of than English's does; a line
+// takes the marks of the languages whose lists do (and of those without a
+// list). Needs the characters on crop
 // columns (fitRapidCharsToInk).
 void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLanguageWords &words,
                       RapidRecResult *rec);
