@@ -17,9 +17,9 @@ constexpr double kBlockLineSpacing = 4.0;
 // (`{`, `*/`) may be any height.
 constexpr double kBlockHeightRatio = 2.0;
 // A line that overlaps the block's columns nowhere still joins it when it
-// starts at most this many line heights left of the block: a dedented
-// `try:` after a run of short indented lines.
-constexpr double kBlockSideGap = 1.0;
+// ends at most this many line heights left of the block, about four cells:
+// a dedented `try:` or `]` after a run of short lines indented a level.
+constexpr double kBlockSideGap = 2.0;
 // A block of fewer lines, or with fewer measured words, tells no pitch: a
 // lone line of monospaced type needs no indentation, and a few words of a
 // proportional face can fit one pitch by chance.

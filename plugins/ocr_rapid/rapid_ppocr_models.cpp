@@ -311,7 +311,7 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
         // it is read beside a line of text.
         const bool markLine = index >= detected.readingBoxes.size();
         if ((rec->text.isEmpty() || markLine) && layout.tilt == 0.0 && !specks.contains(box)
-            && !readLoneGlyph(layout, body, box, rec, recError))
+            && !readLoneGlyph(layout, body, box, markLine, rec, recError))
             return false;
         if (specks.contains(box))
             keepRapidSpeckMarks(rec);
@@ -345,7 +345,7 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
 }
 
 bool RapidPpOcrModels::readLoneGlyph(const RapidPageLayout &layout, const QList<QRect> &boxes, const QRect &box,
-                                     RapidRecResult *rec, QString *error)
+                                     bool markLine, RapidRecResult *rec, QString *error)
 {
     const QRect contextBox = rapidGlyphContextBox(boxes, box);
     const qsizetype index = layout.readingBoxes.indexOf(box);
@@ -360,7 +360,7 @@ bool RapidPpOcrModels::readLoneGlyph(const RapidPageLayout &layout, const QList<
     RapidRecResult inContext;
     if (!recognizeCrop(joined, &inContext, error, false))
         return false;
-    *rec = rapidGlyphReading(inContext, glyphLeft, glyphBox.width());
+    *rec = rapidGlyphReading(inContext, glyphLeft, glyphBox.width(), markLine);
     return true;
 }
 

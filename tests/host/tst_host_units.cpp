@@ -284,6 +284,9 @@ private slots:
                                    u"try:"_s, u"    from queue import Empty"_s, u"except ImportError:"_s,
                                    u"    pass"_s};
         QTest::newRow("a dedented line left of short indented ones, monospaced") << dedented << true << dedented;
+        QStringList closed = dedented;
+        closed.insert(3, u"]"_s);
+        QTest::newRow("a closing bracket a level left of short indented ones, monospaced") << closed << true << closed;
         QTest::newRow("python, proportional")
             << python << false
             << QStringList{u"def area(width, height):"_s, u"scale = factor * ratio"_s, u"if width <= 0:"_s,
