@@ -23,6 +23,11 @@ constexpr int kMinMarkRows = 3;
 // an em in a line of about 1.2 ems); a taller column holds more than the mark.
 constexpr double kMaxMarkShare = 0.45;
 
+// A double quote is at most this share of the line's ink height wide (about
+// a quarter in DejaVu and WenQuanYi faces); two quotes side by side, `""`,
+// are wider, whatever their strokes.
+constexpr double kMaxDoubleQuoteWidth = 0.4;
+
 struct MarkInk
 {
     int top = -1;
@@ -126,6 +131,49 @@ bool isSingle(const QString &quote)
     return quote == u"'"_s || quote == u"‘"_s || quote == u"’"_s;
 }
 
+int inkRuns(const QList<bool> &columns, int first, int last)
+{
+    int runs = 0;
+    for (int x = std::max(0, first); x <= last && x < columns.size(); ++x)
+        runs += columns.at(x) && (x == first || x == 0 || !columns.at(x - 1)) ? 1 : 0;
+    return runs;
+}
+
+// The decoder emits a double quote at a line's end twice now and then, each
+// fitted to one of its strokes: two double quotes whose ink is two strokes,
+// no wider than one quote, are one.
+bool mergeQuoteReadTwice(const RapidLineInk &ink, QList<RapidRecChar> *chars)
+{
+    bool merged = false;
+    for (qsizetype i = 0; i + 1 < chars->size(); ++i) {
+        RapidRecChar &first = (*chars)[i];
+        const RapidRecChar &second = chars->at(i + 1);
+        if (!isQuote(first.text) || !isQuote(second.text) || isSingle(first.text) || isSingle(second.text))
+            continue;
+        const int left = std::min(first.startStep, first.endStep);
+        const int right = std::max(second.startStep, second.endStep);
+        // Ink that runs on from before the first quote is the letter's it
+        // follows; the quotes' ink starts at the next ink after it.
+        const auto inkAt = [&](int x) { return x >= 0 && x < ink.columns.size() && ink.columns.at(x); };
+        int from = std::max(0, left);
+        while (from <= right && inkAt(from) && inkAt(from - 1))
+            ++from;
+        while (from <= right && !inkAt(from))
+            ++from;
+        int to = right;
+        while (to > from && !inkAt(to))
+            --to;
+        if (from > right || inkRuns(ink.columns, from, to) > 2 || to - from + 1 > kMaxDoubleQuoteWidth * ink.height)
+            continue;
+        first.startStep = from;
+        first.endStep = to;
+        first.confidence = std::max(first.confidence, second.confidence);
+        chars->removeAt(i + 1);
+        merged = true;
+    }
+    return merged;
+}
+
 } // namespace
 
 void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRecResult *rec)
@@ -135,8 +183,8 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
     const QImage grey = crop.convertToFormat(QImage::Format_Grayscale8);
     const int medianGrey = rapidMedianGrey(grey);
     const int middleRow = lineMiddleRow(ink);
-    bool changed = false;
     QList<RapidRecChar> &chars = rec->chars;
+    bool changed = mergeQuoteReadTwice(ink, &chars);
     for (qsizetype i = 0; i < chars.size(); ++i) {
         RapidRecChar &c = chars[i];
         if (!isQuote(c.text))
