@@ -269,6 +269,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     readRapidCurrencySigns(crop, rec);
     insertRapidInkSpaces(ink, rec);
     readRapidQuotesFromInk(crop, ink, rec);
+    readRapidSlashesFromInk(crop, ink, rec);
     readRapidCommasFromInk(ink, rec);
     readRapidDashesFromInk(ink, rec);
     readRapidLigatures(rec);

@@ -1,6 +1,7 @@
 #include "recognize/quote_shapes.h"
 
 #include "engine/ink.h"
+#include "recognize/mark_lean.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,58 +29,9 @@ constexpr double kMaxMarkShare = 0.45;
 // are wider, whatever their strokes.
 constexpr double kMaxDoubleQuoteWidth = 0.4;
 
-struct MarkInk
-{
-    int top = -1;
-    int bottom = -1;
-    int left = 0;
-    int right = -1;
-};
-
 bool isQuote(const QString &text)
 {
     return text.size() == 1 && u"'\"‘’“”"_s.contains(text.front());
-}
-
-MarkInk markInk(const QImage &grey, int medianGrey, int first, int last)
-{
-    MarkInk mark{-1, -1, last + 1, first - 1};
-    for (int x = first; x <= last; ++x) {
-        for (int y = 0; y < grey.height(); ++y) {
-            if (!rapidIsCropInk(grey.constScanLine(y)[x], medianGrey))
-                continue;
-            mark.top = mark.top < 0 ? y : std::min(mark.top, y);
-            mark.bottom = std::max(mark.bottom, y);
-            mark.left = std::min(mark.left, x);
-            mark.right = std::max(mark.right, x);
-        }
-    }
-    return mark;
-}
-
-// The weighted middle column of the rows from..to, over the mark's columns.
-double middleColumn(const QImage &grey, int medianGrey, const MarkInk &mark, int from, int to)
-{
-    double sum = 0.0;
-    double weight = 0.0;
-    for (int y = from; y <= to; ++y) {
-        const uchar *row = grey.constScanLine(y);
-        for (int x = mark.left; x <= mark.right; ++x) {
-            const double w = std::abs(row[x] - medianGrey);
-            sum += w * x;
-            weight += w;
-        }
-    }
-    return weight > 0.0 ? sum / weight : 0.0;
-}
-
-double lean(const QImage &grey, int medianGrey, const MarkInk &mark)
-{
-    const int rows = mark.bottom - mark.top + 1;
-    const int third = std::max(1, rows / 3);
-    return (middleColumn(grey, medianGrey, mark, mark.top, mark.top + third - 1)
-            - middleColumn(grey, medianGrey, mark, mark.bottom - third + 1, mark.bottom))
-        / rows;
 }
 
 // Whether the first character from i on in the direction step, past other
@@ -191,7 +143,7 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
             continue;
         const int first = std::clamp(std::min(c.startStep, c.endStep), 0, grey.width() - 1);
         const int last = std::clamp(std::max(c.startStep, c.endStep), 0, grey.width() - 1);
-        const MarkInk mark = markInk(grey, medianGrey, first, last);
+        const RapidMarkInk mark = rapidMarkInk(grey, medianGrey, first, last);
         const int rows = mark.bottom - mark.top + 1;
         if (mark.top < 0 || rows < kMinMarkRows || rows > kMaxMarkShare * ink.height)
             continue;
@@ -199,7 +151,7 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
         // tells nothing of a quote's.
         if (middleRow >= 0 && (mark.top + mark.bottom) / 2 >= middleRow)
             continue;
-        const double leaning = lean(grey, medianGrey, mark);
+        const double leaning = rapidMarkLean(grey, medianGrey, mark);
         const bool curly = leaning >= kMinCurlyLean;
         if (!curly && std::abs(leaning) > kMaxStraightLean)
             continue;

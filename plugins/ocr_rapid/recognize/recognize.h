@@ -20,6 +20,7 @@
 #include "recognize/rec_model.h"
 #include "recognize/rec_result.h"
 #include "recognize/scripts.h"
+#include "recognize/slash_shapes.h"
 #include "recognize/quote_shapes.h"
 #include "recognize/speck_marks.h"
 #include "recognize/stop_shapes.h"
