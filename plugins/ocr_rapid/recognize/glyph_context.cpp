@@ -72,6 +72,11 @@ QImage rapidGlyphAfterLine(const QImage &lineCrop, const QImage &glyphColumn, QR
     return joined;
 }
 
+bool rapidUnsureGlyph(const RapidRecResult &alone)
+{
+    return alone.chars.size() == 1 && rapidRecConfidence(alone.chars) < kMinGlyphConfidence;
+}
+
 RapidRecResult rapidGlyphReading(const RapidRecResult &inContext, int glyphLeft, int glyphWidth, bool marksFound)
 {
     RapidRecResult glyph;

@@ -62,6 +62,28 @@ private slots:
                                                                             kGlyphLeft, kGlyphWidth, marksFound);
         QCOMPARE(read.text, expected);
     }
+
+    // Which readings of a box alone are worth reading again after a line.
+    void unsureGlyph_data()
+    {
+        QTest::addColumn<QString>("alone");
+        QTest::addColumn<QList<double>>("confidences");
+        QTest::addColumn<bool>("unsure");
+        QTest::newRow("a brace read as 1") << u"1"_s << QList<double>{0.26} << true;
+        QTest::newRow("a sure digit") << u"1"_s << QList<double>{0.95} << false;
+        QTest::newRow("a short word read unsurely") << u"if"_s << QList<double>{0.3, 0.4} << false;
+    }
+
+    void unsureGlyph()
+    {
+        QFETCH(QString, alone);
+        QFETCH(QList<double>, confidences);
+        QFETCH(bool, unsure);
+        RapidRecResult rec;
+        for (qsizetype i = 0; i < alone.size(); ++i)
+            rec.chars.append(RapidRecChar{QString(alone.at(i)), int(i) * 4, int(i) * 4 + 3, confidences.at(i)});
+        QCOMPARE(kelopane::ocr_rapid::rapidUnsureGlyph(rec), unsure);
+    }
 };
 
 QTEST_MAIN(TestRapidGlyphContext)
