@@ -20,10 +20,30 @@ constexpr double kMinSlashLean = 0.25;
 // kMinSlashRows tell no lean.
 constexpr double kMinSlashShare = 0.5;
 constexpr int kMinSlashRows = 6;
+// A slash is one stroke: on all but a few of its rows (where a neighbouring
+// slash's end reaches into its columns) its ink is one run. A letter's ink
+// beside an l in its columns (a bowl of `she` before `ll`) is a second run
+// on many rows, and leans the l's columns.
+constexpr double kMaxSplitRowShare = 0.2;
 
 bool isUprightStroke(const QString &text)
 {
     return text == u"l"_s || text == u"I"_s || text == u"|"_s;
+}
+
+int splitRows(const QImage &grey, int medianGrey, const RapidMarkInk &mark)
+{
+    int split = 0;
+    for (int y = mark.top; y <= mark.bottom; ++y) {
+        const uchar *row = grey.constScanLine(y);
+        int runs = 0;
+        for (int x = mark.left; x <= mark.right; ++x) {
+            const bool ink = rapidIsCropInk(row[x], medianGrey);
+            runs += ink && (x == mark.left || !rapidIsCropInk(row[x - 1], medianGrey)) ? 1 : 0;
+        }
+        split += runs > 1 ? 1 : 0;
+    }
+    return split;
 }
 
 } // namespace
@@ -46,7 +66,8 @@ void readRapidSlashesFromInk(const QImage &crop, const RapidLineInk &ink, RapidR
         const int last = std::clamp(std::max(c.startStep, c.endStep), 0, grey.width() - 1);
         const RapidMarkInk mark = rapidMarkInk(grey, medianGrey, first, last);
         const int rows = mark.bottom - mark.top + 1;
-        if (mark.top < 0 || rows < kMinSlashRows || rows < kMinSlashShare * ink.height)
+        if (mark.top < 0 || rows < kMinSlashRows || rows < kMinSlashShare * ink.height
+            || splitRows(grey, medianGrey, mark) > kMaxSplitRowShare * rows)
             continue;
         const double leaning = rapidMarkLean(grey, medianGrey, mark);
         if (std::abs(leaning) < kMinSlashLean)
