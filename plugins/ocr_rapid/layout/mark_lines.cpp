@@ -20,11 +20,10 @@ constexpr int kBoxReach = 2;
 // a few lost marks.
 constexpr int kMaxPieces = 4000;
 // A mark's ink, in line heights (the median height of the boxes): at least
-// a `"` high (3 px of an 18 px line in WenQuanYi Micro Hei Mono at 12 px;
-// `*` and `;` are more; an underline, a rule or a hyphen is lower, about a
-// tenth, and tells nothing), at most a bracket or a slash high, and no wider
-// than a few marks.
-constexpr double kMinMarkHeight = 0.15;
+// a `"` high, about a fifth of a line, as `*` and `;` are more (an
+// underline, a rule or a hyphen is lower, about a tenth, and tells nothing),
+// at most a bracket or a slash high, and no wider than a few marks.
+constexpr double kMinMarkHeight = 0.2;
 constexpr double kMaxMarkHeight = 1.1;
 constexpr double kMaxMarkWidth = 3.0;
 // Pieces of one line of marks stand this many line heights apart at most.
