@@ -16,6 +16,10 @@ constexpr double kBlockLineSpacing = 4.0;
 // of `f,` is lower than one of quotes and brackets. A line of marks alone
 // (`{`, `*/`) may be any height.
 constexpr double kBlockHeightRatio = 2.0;
+// A line that overlaps the block's columns nowhere still joins it when it
+// ends at most this many line heights left of the block, about four cells:
+// a dedented `try:` or `]` after a run of short lines indented a level.
+constexpr double kBlockSideGap = 2.0;
 // A block of fewer lines, or with fewer measured words, tells no pitch: a
 // lone line of monospaced type needs no indentation, and a few words of a
 // proportional face can fit one pitch by chance.
@@ -107,13 +111,14 @@ QList<Line> linesOf(const QList<plugin::OcrToken> &tokens)
 }
 
 // A line joins the block above it when it stands below the block's last line
-// and overlaps the block across: a lone `}` at the left edge belongs to the
-// block as much as a line indented past the end of a short one.
+// and overlaps the block across, or ends just left of it: a lone `}` at the
+// left edge belongs to the block as much as a line indented past the end of a
+// short one.
 bool joinsBlock(const QRectF &block, const Line &above, const Line &below)
 {
     const double higher = std::max(above.box.height(), below.box.height());
     const double lower = std::min(above.box.height(), below.box.height());
-    const bool across = below.box.left() < block.right() && block.left() < below.box.right();
+    const bool across = below.box.left() < block.right() && block.left() < below.box.right() + kBlockSideGap * higher;
     const double spacing = below.box.top() - above.box.top();
     const bool alike = above.marksOnly || below.marksOnly || lower * kBlockHeightRatio >= higher;
     return across && alike && spacing > 0.0 && spacing <= kBlockLineSpacing * higher;

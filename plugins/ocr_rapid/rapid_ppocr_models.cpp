@@ -271,6 +271,7 @@ bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QS
     readRapidCaseHeights(ink, rapidEnglishWords(), rec);
     insertRapidInkSpaces(ink, rec);
     readRapidQuotesFromInk(crop, ink, rec);
+    readRapidSlashStrokes(crop, ink, rec);
     readRapidCommasFromInk(ink, rec);
     readRapidDashesFromInk(ink, rec);
     readRapidLigatures(rec);
@@ -311,11 +312,16 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
         if (!recognizeCrop(crop, rec, recError, lone))
             return false;
         // A line of marks alone is too narrow to read as itself (`}` reads 1):
-        // it is read beside a line of text.
+        // it is read beside a line of text, as is a box read as one unsure
+        // character, which keeps that reading where the line's tells nothing.
         const bool markLine = index >= detected.readingBoxes.size();
-        if ((rec->text.isEmpty() || markLine) && layout.tilt == 0.0 && !specks.contains(box)
-            && !readLoneGlyph(layout, body, box, rec, recError))
+        const RapidRecResult alone = *rec;
+        const bool unsure = !markLine && rapidUnsureGlyph(alone);
+        if ((rec->text.isEmpty() || markLine || unsure) && layout.tilt == 0.0 && !specks.contains(box)
+            && !readLoneGlyph(layout, body, box, markLine, rec, recError))
             return false;
+        if (unsure && rec->text.isEmpty())
+            *rec = alone;
         if (specks.contains(box))
             keepRapidSpeckMarks(rec);
         if (index < 0 || index >= cls.size() || !rapidLineIsTurned(cls.at(index)))
@@ -348,7 +354,7 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
 }
 
 bool RapidPpOcrModels::readLoneGlyph(const RapidPageLayout &layout, const QList<QRect> &boxes, const QRect &box,
-                                     RapidRecResult *rec, QString *error)
+                                     bool markLine, RapidRecResult *rec, QString *error)
 {
     const QRect contextBox = rapidGlyphContextBox(boxes, box);
     const qsizetype index = layout.readingBoxes.indexOf(box);
@@ -363,7 +369,7 @@ bool RapidPpOcrModels::readLoneGlyph(const RapidPageLayout &layout, const QList<
     RapidRecResult inContext;
     if (!recognizeCrop(joined, &inContext, error, false))
         return false;
-    *rec = rapidGlyphReading(inContext, glyphLeft, glyphBox.width());
+    *rec = rapidGlyphReading(inContext, glyphLeft, glyphBox.width(), markLine);
     return true;
 }
 

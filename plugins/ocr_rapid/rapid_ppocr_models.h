@@ -43,7 +43,8 @@ private:
     bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone);
     // A box of a level page that read as nothing, read again after a line of
     // boxes (rapidGlyphContextBox); rec is left empty where that reads no glyph.
-    bool readLoneGlyph(const RapidPageLayout &layout, const QList<QRect> &boxes, const QRect &box,
+    // markLine: the box is a line of marks found on the lines' grid.
+    bool readLoneGlyph(const RapidPageLayout &layout, const QList<QRect> &boxes, const QRect &box, bool markLine,
                        RapidRecResult *rec, QString *error);
     // Builds the one-thread recognition session on a worker, once.
     void startLineSession();

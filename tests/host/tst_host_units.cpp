@@ -280,6 +280,13 @@ private slots:
         const QStringList aligned{u"width   = columns * cell"_s, u"height  = rows * cell"_s, u"depth   = layers * cell"_s,
                                   u"margin  = border + gutter"_s, u"label   = \"a\" + \"b\""_s};
         QTest::newRow("aligned columns, monospaced") << aligned << true << aligned;
+        const QStringList dedented{u"    'Full', 'Empty',"_s, u"    'ShutDown', 'Queue',"_s, u"    'LifoQueue',"_s,
+                                   u"try:"_s, u"    from queue import Empty"_s, u"except ImportError:"_s,
+                                   u"    pass"_s};
+        QTest::newRow("a dedented line left of short indented ones, monospaced") << dedented << true << dedented;
+        QStringList closed = dedented;
+        closed.insert(3, u"]"_s);
+        QTest::newRow("a closing bracket a level left of short indented ones, monospaced") << closed << true << closed;
         QTest::newRow("python, proportional")
             << python << false
             << QStringList{u"def area(width, height):"_s, u"scale = factor * ratio"_s, u"if width <= 0:"_s,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kelopane::ocr_rapid {
 
@@ -19,9 +20,10 @@ constexpr int kBoxReach = 2;
 // a few lost marks.
 constexpr int kMaxPieces = 4000;
 // A mark's ink, in line heights (the median height of the boxes): at least
-// a `*` or a `;` high (an underline, a rule or a hyphen is lower and tells
-// nothing), at most a bracket or a slash high, and no wider than a few marks.
-constexpr double kMinMarkHeight = 0.25;
+// a `"` high, about a fifth of a line, as `*` and `;` are more (an
+// underline, a rule or a hyphen is lower, about a tenth, and tells nothing),
+// at most a bracket or a slash high, and no wider than a few marks.
+constexpr double kMinMarkHeight = 0.2;
 constexpr double kMaxMarkHeight = 1.1;
 constexpr double kMaxMarkWidth = 3.0;
 // Pieces of one line of marks stand this many line heights apart at most.
@@ -39,6 +41,10 @@ constexpr double kGridSlack = 0.2;
 // at the indent of the line that opened it, left of the lines inside.
 constexpr double kAlignSlack = 0.3;
 constexpr double kAlignLines = 40.0;
+// Or it lies left of every line in that reach, by no more than this many line
+// heights (an indent step of up to about eight cells): the closing bracket
+// of a level opened above the excerpt, left of all the lines it closes.
+constexpr double kMaxOutdent = 4.0;
 // Room left and right of the marks' ink in their box, in line heights.
 constexpr double kSidePad = 0.25;
 
@@ -158,10 +164,16 @@ const QRect *boxAbove(const QList<QRect> &boxes, const QRect &below, int left, d
 
 bool atAnIndent(const QList<QRect> &boxes, const QRect &run, int lineHeight)
 {
-    return std::any_of(boxes.cbegin(), boxes.cend(), [&](const QRect &box) {
-        return box.top() < run.top() && run.top() - box.top() <= kAlignLines * lineHeight
-            && std::abs(box.left() - run.left()) <= kAlignSlack * lineHeight;
-    });
+    int leftmost = std::numeric_limits<int>::max();
+    for (const QRect &box : boxes) {
+        if (box.top() >= run.top() || run.top() - box.top() > kAlignLines * lineHeight)
+            continue;
+        if (std::abs(box.left() - run.left()) <= kAlignSlack * lineHeight)
+            return true;
+        leftmost = std::min(leftmost, box.left());
+    }
+    return leftmost != std::numeric_limits<int>::max() && run.left() < leftmost
+        && leftmost - run.left() <= kMaxOutdent * lineHeight;
 }
 
 // The box of a line on the grid of the lines above the run (their centres a

@@ -16,7 +16,9 @@ namespace kelopane::ocr_rapid {
 // mark of the text's size and no wider than a few marks, one to three line
 // steps below a box and the box above that (the step their centres stand
 // apart), and at the left edge of a box up to 40 line heights above it, as
-// a closing bracket stands at the indent of the line that opened it. Ink
+// a closing bracket stands at the indent of the line that opened it, or a
+// few line heights left of every box up there, closing a level opened above
+// them all. Ink
 // that touches a box, a rule, a picture, a speck off the grid of the lines
 // is none.
 QList<QRect> findRapidMarkLines(const QImage &argb32, QRgb background, const QList<QRect> &boxes);

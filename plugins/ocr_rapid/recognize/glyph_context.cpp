@@ -25,6 +25,18 @@ constexpr double kGlyphGapShare = 0.5;
 // lone braces read at 0.79 to 0.99 after a line, while the other boxes that
 // read nothing alone (a decoration, a dot after a word) read at 0.3 to 0.7.
 constexpr double kMinGlyphConfidence = 0.75;
+// Ink that the lines' grid shows to be a line of marks (layout/mark_lines)
+// is a glyph: read as marks only, at no less than this mean confidence, it is
+// taken. A closing bracket after a line ending in a comma reads at about 0.5,
+// a pair of semicolons as colons at 0.35 to 0.6.
+constexpr double kMinFoundMarksConfidence = 0.5;
+
+bool marksOnly(const QList<RapidRecChar> &chars)
+{
+    return std::all_of(chars.cbegin(), chars.cend(), [](const RapidRecChar &c) {
+        return std::none_of(c.text.cbegin(), c.text.cend(), [](QChar u) { return u.isLetterOrNumber(); });
+    });
+}
 
 } // namespace
 
@@ -60,7 +72,12 @@ QImage rapidGlyphAfterLine(const QImage &lineCrop, const QImage &glyphColumn, QR
     return joined;
 }
 
-RapidRecResult rapidGlyphReading(const RapidRecResult &inContext, int glyphLeft, int glyphWidth)
+bool rapidUnsureGlyph(const RapidRecResult &alone)
+{
+    return alone.chars.size() == 1 && rapidRecConfidence(alone.chars) < kMinGlyphConfidence;
+}
+
+RapidRecResult rapidGlyphReading(const RapidRecResult &inContext, int glyphLeft, int glyphWidth, bool marksFound)
 {
     RapidRecResult glyph;
     glyph.timeSteps = glyphWidth;
@@ -73,7 +90,8 @@ RapidRecResult rapidGlyphReading(const RapidRecResult &inContext, int glyphLeft,
         glyph.chars.append(moved);
     }
     glyph.confidence = rapidRecConfidence(glyph.chars);
-    if (glyph.confidence < kMinGlyphConfidence)
+    const bool asMarks = marksFound && !glyph.chars.isEmpty() && marksOnly(glyph.chars);
+    if (glyph.confidence < (asMarks ? kMinFoundMarksConfidence : kMinGlyphConfidence))
         return RapidRecResult();
     glyph.text = rapidRecText(glyph.chars);
     return glyph;

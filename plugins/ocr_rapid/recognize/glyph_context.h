@@ -28,7 +28,15 @@ QImage rapidGlyphAfterLine(const QImage &lineCrop, const QImage &glyphColumn, QR
 // What the glyph's own crop, glyphWidth columns wide, reads as by a reading
 // of rapidGlyphAfterLine whose time steps are crop columns: its characters
 // that stand in the glyph's columns, moved to them, when the recogniser is
-// sure of them on average; an empty reading otherwise.
-RapidRecResult rapidGlyphReading(const RapidRecResult &inContext, int glyphLeft, int glyphWidth);
+// sure of them on average; an empty reading otherwise. Ink found on the grid
+// of the lines as marks (marksFound) is taken when it reads as marks at a
+// lower confidence.
+// Whether a box's own reading is an unsure guess at a lone glyph: one
+// character, read less surely than a glyph after a line must be (`}` alone
+// reads `1` or `f` at 0.2 to 0.4, after a line `}` at 0.84 to 1).
+bool rapidUnsureGlyph(const RapidRecResult &alone);
+
+RapidRecResult rapidGlyphReading(const RapidRecResult &inContext, int glyphLeft, int glyphWidth,
+                                 bool marksFound);
 
 } // namespace kelopane::ocr_rapid

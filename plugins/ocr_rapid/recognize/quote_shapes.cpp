@@ -1,6 +1,7 @@
 #include "recognize/quote_shapes.h"
 
 #include "engine/ink.h"
+#include "recognize/mark_lean.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,58 +24,14 @@ constexpr int kMinMarkRows = 3;
 // an em in a line of about 1.2 ems); a taller column holds more than the mark.
 constexpr double kMaxMarkShare = 0.45;
 
-struct MarkInk
-{
-    int top = -1;
-    int bottom = -1;
-    int left = 0;
-    int right = -1;
-};
+// A double quote is at most this share of the line's ink height wide (about
+// a quarter in DejaVu and WenQuanYi faces); two quotes side by side, `""`,
+// are wider, whatever their strokes.
+constexpr double kMaxDoubleQuoteWidth = 0.4;
 
 bool isQuote(const QString &text)
 {
     return text.size() == 1 && u"'\"‘’“”"_s.contains(text.front());
-}
-
-MarkInk markInk(const QImage &grey, int medianGrey, int first, int last)
-{
-    MarkInk mark{-1, -1, last + 1, first - 1};
-    for (int x = first; x <= last; ++x) {
-        for (int y = 0; y < grey.height(); ++y) {
-            if (!rapidIsCropInk(grey.constScanLine(y)[x], medianGrey))
-                continue;
-            mark.top = mark.top < 0 ? y : std::min(mark.top, y);
-            mark.bottom = std::max(mark.bottom, y);
-            mark.left = std::min(mark.left, x);
-            mark.right = std::max(mark.right, x);
-        }
-    }
-    return mark;
-}
-
-// The weighted middle column of the rows from..to, over the mark's columns.
-double middleColumn(const QImage &grey, int medianGrey, const MarkInk &mark, int from, int to)
-{
-    double sum = 0.0;
-    double weight = 0.0;
-    for (int y = from; y <= to; ++y) {
-        const uchar *row = grey.constScanLine(y);
-        for (int x = mark.left; x <= mark.right; ++x) {
-            const double w = std::abs(row[x] - medianGrey);
-            sum += w * x;
-            weight += w;
-        }
-    }
-    return weight > 0.0 ? sum / weight : 0.0;
-}
-
-double lean(const QImage &grey, int medianGrey, const MarkInk &mark)
-{
-    const int rows = mark.bottom - mark.top + 1;
-    const int third = std::max(1, rows / 3);
-    return (middleColumn(grey, medianGrey, mark, mark.top, mark.top + third - 1)
-            - middleColumn(grey, medianGrey, mark, mark.bottom - third + 1, mark.bottom))
-        / rows;
 }
 
 // Whether the first character from i on in the direction step, past other
@@ -126,6 +83,49 @@ bool isSingle(const QString &quote)
     return quote == u"'"_s || quote == u"‘"_s || quote == u"’"_s;
 }
 
+int inkRuns(const QList<bool> &columns, int first, int last)
+{
+    int runs = 0;
+    for (int x = std::max(0, first); x <= last && x < columns.size(); ++x)
+        runs += columns.at(x) && (x == first || x == 0 || !columns.at(x - 1)) ? 1 : 0;
+    return runs;
+}
+
+// The decoder emits a double quote at a line's end twice now and then, each
+// fitted to one of its strokes: two double quotes whose ink is two strokes,
+// no wider than one quote, are one.
+bool mergeQuoteReadTwice(const RapidLineInk &ink, QList<RapidRecChar> *chars)
+{
+    bool merged = false;
+    for (qsizetype i = 0; i + 1 < chars->size(); ++i) {
+        RapidRecChar &first = (*chars)[i];
+        const RapidRecChar &second = chars->at(i + 1);
+        if (!isQuote(first.text) || !isQuote(second.text) || isSingle(first.text) || isSingle(second.text))
+            continue;
+        const int left = std::min(first.startStep, first.endStep);
+        const int right = std::max(second.startStep, second.endStep);
+        // Ink that runs on from before the first quote is the letter's it
+        // follows; the quotes' ink starts at the next ink after it.
+        const auto inkAt = [&](int x) { return x >= 0 && x < ink.columns.size() && ink.columns.at(x); };
+        int from = std::max(0, left);
+        while (from <= right && inkAt(from) && inkAt(from - 1))
+            ++from;
+        while (from <= right && !inkAt(from))
+            ++from;
+        int to = right;
+        while (to > from && !inkAt(to))
+            --to;
+        if (from > right || inkRuns(ink.columns, from, to) > 2 || to - from + 1 > kMaxDoubleQuoteWidth * ink.height)
+            continue;
+        first.startStep = from;
+        first.endStep = to;
+        first.confidence = std::max(first.confidence, second.confidence);
+        chars->removeAt(i + 1);
+        merged = true;
+    }
+    return merged;
+}
+
 } // namespace
 
 void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRecResult *rec)
@@ -135,15 +135,15 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
     const QImage grey = crop.convertToFormat(QImage::Format_Grayscale8);
     const int medianGrey = rapidMedianGrey(grey);
     const int middleRow = lineMiddleRow(ink);
-    bool changed = false;
     QList<RapidRecChar> &chars = rec->chars;
+    bool changed = mergeQuoteReadTwice(ink, &chars);
     for (qsizetype i = 0; i < chars.size(); ++i) {
         RapidRecChar &c = chars[i];
         if (!isQuote(c.text))
             continue;
         const int first = std::clamp(std::min(c.startStep, c.endStep), 0, grey.width() - 1);
         const int last = std::clamp(std::max(c.startStep, c.endStep), 0, grey.width() - 1);
-        const MarkInk mark = markInk(grey, medianGrey, first, last);
+        const RapidMarkInk mark = rapidMarkInk(grey, medianGrey, first, last);
         const int rows = mark.bottom - mark.top + 1;
         if (mark.top < 0 || rows < kMinMarkRows || rows > kMaxMarkShare * ink.height)
             continue;
@@ -151,7 +151,7 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
         // tells nothing of a quote's.
         if (middleRow >= 0 && (mark.top + mark.bottom) / 2 >= middleRow)
             continue;
-        const double leaning = lean(grey, medianGrey, mark);
+        const double leaning = rapidMarkLean(grey, medianGrey, mark);
         const bool curly = leaning >= kMinCurlyLean;
         if (!curly && std::abs(leaning) > kMaxStraightLean)
             continue;

@@ -12,7 +12,8 @@ namespace kelopane::ocr_rapid {
 // quote as a double one. The ink tells them apart: a straight quote is drawn
 // upright, symmetric about its middle, while a curly one is a raised comma
 // whose tail leans, its bottom rows standing left of its top rows; a double
-// quote is two strokes side by side, a single one one. Whether a curly quote
+// quote is two strokes side by side, a single one one (and two double quotes
+// read over two strokes are one). Whether a curly quote
 // opens or closes follows from what stands beside it. Needs the characters
 // on crop columns (fitRapidCharsToInk).
 void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRecResult *rec);

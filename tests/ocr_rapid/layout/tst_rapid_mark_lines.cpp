@@ -96,6 +96,14 @@ private slots:
                                   u" *"_s, u" */"_s, u"int stop(int n);"_s};
         row("marks of a comment", comment, {2, 4, 5}, Extra::None, {2, 4, 5});
         row("a line of marks detected stays as it is", nested, {}, Extra::None, {});
+        const QStringList closing{u"    'Full',"_s, u"    'Empty',"_s, u"    'Queue',"_s, u"]"_s, u"try:"_s};
+        row("a bracket left of the lines it closes", closing, {3}, Extra::None, {3});
+        const QStringList usage{u"  -d, --data    process data"_s, u"  -u, --unused  print unused"_s,
+                                u"  -v, --verbose print all"_s, u"\""_s, u"    exit 0"_s};
+        row("a closing quote left of the lines", usage, {3}, Extra::None, {3});
+        const QStringList farRight{u"                        'Full',"_s, u"                        'Empty',"_s,
+                                   u"                        'Queue',"_s, u"]"_s};
+        row("a mark far left of every line", farRight, {3}, Extra::None, {});
         const QStringList prose{u"A paragraph of text that"_s, u"runs over a few lines and"_s, u"ends here."_s};
         row("an underline", prose, {}, Extra::Underline, {});
         row("a picture", prose, {}, Extra::Picture, {});

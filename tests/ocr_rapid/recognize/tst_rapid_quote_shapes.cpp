@@ -86,6 +86,43 @@ private slots:
         QCOMPARE(rec.text, expected);
         QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
     }
+
+    // The decoder's two double quotes over the ink of what is drawn: one
+    // double quote's two strokes, each read as a quote (the first one's
+    // columns perhaps from its letter's end on), are one quote; two quotes
+    // drawn side by side stay two.
+    void quoteReadTwice_data()
+    {
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<bool>("readTwice");
+        QTest::addColumn<bool>("fromLetter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one double quote read on each stroke") << u"ab\""_s << true << false << u"ab\""_s;
+        QTest::newRow("the first stroke's quote from its letter's end")
+            << u"ab\""_s << true << true << u"ab\""_s;
+        QTest::newRow("an empty string's two quotes") << u"ab\"\""_s << false << false << u"ab\"\""_s;
+    }
+
+    void quoteReadTwice()
+    {
+        QFETCH(QString, drawn);
+        QFETCH(bool, readTwice);
+        QFETCH(bool, fromLetter);
+        QFETCH(QString, expected);
+        RapidRecResult rec;
+        const QImage crop = drawLine(drawn, u"upright"_s, &rec);
+        if (readTwice) {
+            RapidRecChar &quote = rec.chars.last();
+            RapidRecChar second = quote;
+            second.startStep = quote.startStep + 6;
+            quote.endStep = quote.startStep + 2;
+            if (fromLetter)
+                quote.startStep = rec.chars.at(rec.chars.size() - 2).endStep - 3;
+            rec.chars.append(second);
+        }
+        kelopane::ocr_rapid::readRapidQuotesFromInk(crop, kelopane::ocr_rapid::rapidLineInk(crop), &rec);
+        QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
+    }
 };
 
 QTEST_MAIN(TestRapidQuoteShapes)
