@@ -22,8 +22,18 @@ namespace {
 // Recognition of this many network input columns, some 200 pieces of the
 // widest input, lasts seconds on half the hardware threads; it is then read
 // on all of them, in about half the time, for some 11 MiB more a thread in
-// flight. A full-HD page of 30 lines is about 90 000 (columns).
+// flight, each line on a one-thread session of its own. Shorter recognition
+// reads its lines on the session over ONNX Runtime's pool, each taking a
+// share of its threads. Measured on the pool against one-thread sessions,
+// same run: 3 lines (640 x 120) in 0.76 of the time warm, a full-HD page of
+// 30 lines in 0.95, a 6000 x 6000 scan of 200 lines in 1.24. A full-HD page
+// is about 90 000 (columns).
 constexpr qint64 kWideRecognitionColumns = 200 * kRapidRecMaxInputWidth;
+
+bool readsLong(const QList<QRect> &readingBoxes)
+{
+    return rapidRecInputColumns(readingBoxes) >= kWideRecognitionColumns;
+}
 
 // What a call still holds at its end goes back on a worker once the call has
 // returned its tokens: unmapping the large blocks and trimming the heaps takes
@@ -104,7 +114,7 @@ bool RapidPpOcrModels::load(QString *error)
     recModel = paths.recModel;
     recCacheDir = cacheDir;
     recognizerLoad = loadAside([this, paths, cacheDir] {
-        return recognizer.loadLoneLineSession(paths.recModel, paths.recDict, cacheDir, &recognizerError);
+        return recognizer.loadPoolSession(paths.recModel, paths.recDict, cacheDir, &recognizerError);
     });
     if (!paths.clsModel.isEmpty())
         classifierLoad = loadAside([this, paths, cacheDir] {
@@ -187,8 +197,7 @@ bool RapidPpOcrModels::readPage(const QImage &argb32, QList<plugin::OcrToken> *t
     // Joined in place, the lines keep their order and with it their classes.
     if (layout.tilt == 0.0)
         joinRapidDropCaps(&layout);
-    const RapidWideWork wide(rapidRecInputColumns(layout.readingBoxes) >= kWideRecognitionColumns ? rapidWorkPool()
-                                                                                                   : nullptr);
+    const RapidWideWork wide(readsLong(layout.readingBoxes) ? rapidWorkPool() : nullptr);
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
     return ok;
@@ -196,8 +205,8 @@ bool RapidPpOcrModels::readPage(const QImage &argb32, QList<plugin::OcrToken> *t
 
 void RapidPpOcrModels::startLineSession()
 {
-    // A process that reads lone lines never builds it; its lines read on the
-    // lone-line session meanwhile, and its failure fails nothing.
+    // A process that reads no page of long recognition never builds it; the
+    // lines read on the pool session meanwhile, and its failure fails nothing.
     if (!lineSessionLoad.valid())
         lineSessionLoad = loadAside([this] { return recognizer.loadLineSession(recModel, recCacheDir, nullptr); });
 }
@@ -247,13 +256,13 @@ bool RapidPpOcrModels::classifyLines(const RapidPageLayout &layout, QList<RapidC
     return classifier.classify(crops, cls, error, rapidWorkPool());
 }
 
-bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone)
+bool RapidPpOcrModels::recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool onPool)
 {
     // The pieces of a line may be read on several threads; the line keeps the first message.
     std::mutex errorMutex;
-    const auto recognizePiece = [this, error, &errorMutex, lone](const QImage &piece, RapidRecResult *part) {
+    const auto recognizePiece = [this, error, &errorMutex, onPool](const QImage &piece, RapidRecResult *part) {
         QString pieceError;
-        if (recognizer.recognize(piece, part, &pieceError, lone))
+        if (recognizer.recognize(piece, part, &pieceError, onPool))
             return true;
         const std::lock_guard<std::mutex> lock(errorMutex);
         if (error && error->isEmpty())
@@ -302,14 +311,14 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
         dropRapidRuleBoxes(argb32, rules.lines, &body);
         specks = findRapidSpecks(argb32, layout.background, body);
     }
-    const bool lone = body.size() == 1 && labels.isEmpty();
-    if (!lone)
+    const bool onPool = !readsLong(layout.readingBoxes);
+    if (!onPool)
         startLineSession();
     const auto recognizeBox = [&](const QRect &box, RapidRecResult *rec, QString *recError) {
         const qsizetype index = layout.readingBoxes.indexOf(box);
         const QImage around = rapidLineCropWithRowsAround(layout, box);
         const QImage crop = around.isNull() ? rapidLineCrop(layout, box) : rapidWithoutNeighbourRows(around);
-        if (!recognizeCrop(crop, rec, recError, lone))
+        if (!recognizeCrop(crop, rec, recError, onPool))
             return false;
         // A line of marks alone is too narrow to read as itself (`}` reads 1):
         // it is read beside a line of text, as is a box read as one unsure
@@ -328,7 +337,7 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
             return true;
         RapidRecResult turned;
         QString turnedError;
-        if (recognizeCrop(rapidTurnedImage(crop, 2), &turned, &turnedError, lone)
+        if (recognizeCrop(rapidTurnedImage(crop, 2), &turned, &turnedError, onPool)
             && rapidTurnedReadsBetter(*rec, turned)) {
             *rec = turned;
             flip[index] = 1;

@@ -39,8 +39,9 @@ private:
     // Tall boxes of an upright page, each read turned as a line of its own.
     bool readLabels(const RapidPageLayout &layout, const QList<QRect> &labels, QList<RapidLoneLine> *lines,
                     QString *error);
-    // lone: the crop is the page's only line.
-    bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool lone);
+    // onPool: the crop reads on the session over ONNX Runtime's pool, as the
+    // lines of a page of short recognition do.
+    bool recognizeCrop(const QImage &crop, RapidRecResult *rec, QString *error, bool onPool);
     // A box of a level page that read as nothing, read again after a line of
     // boxes (rapidGlyphContextBox); rec is left empty where that reads no glyph.
     // markLine: the box is a line of marks found on the lines' grid.

@@ -168,14 +168,14 @@ bool RapidRecModel::load(const QString &modelPath, const QString &dictPath, cons
     return loaded;
 }
 
-bool RapidRecModel::loadLoneLineSession(const QString &modelPath, const QString &dictPath, const QString &cacheDir,
+bool RapidRecModel::loadPoolSession(const QString &modelPath, const QString &dictPath, const QString &cacheDir,
                                         QString *error)
 {
-    loneLineLoaded = loneLineSession.load(modelPath, RapidSessionSettings{0, cacheDir}, error)
+    poolSessionLoaded = poolSession.load(modelPath, RapidSessionSettings{0, cacheDir}, error)
                      && readRapidRecDictionary(dictPath, &dictionary, error);
-    if (loneLineLoaded)
+    if (poolSessionLoaded)
         warmUp();
-    return loneLineLoaded;
+    return poolSessionLoaded;
 }
 
 void RapidRecModel::warmUp()
@@ -191,14 +191,14 @@ void RapidRecModel::warmUp()
 
 bool RapidRecModel::loadLineSession(const QString &modelPath, const QString &cacheDir, QString *error)
 {
-    const bool loaded = loneLineSession.isLoaded()
-                        && (session.loadBeside(loneLineSession, RapidSessionSettings{1, QString()}, nullptr)
+    const bool loaded = poolSession.isLoaded()
+                        && (session.loadBeside(poolSession, RapidSessionSettings{1, QString()}, nullptr)
                             || session.load(modelPath, RapidSessionSettings{1, cacheDir}, error));
     lineSessionLoaded = loaded;
     return loaded;
 }
 
-bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone)
+bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error, bool onPool)
 {
     *result = RapidRecResult();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
@@ -223,7 +223,7 @@ bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QStri
         decodeRapidRecSteps(scores, steps, classes, dictionary, result);
         return true;
     };
-    RapidOnnxSession &runner = (lone || !lineSessionLoaded) && loneLineLoaded ? loneLineSession : session;
+    RapidOnnxSession &runner = (onPool || !lineSessionLoaded) && poolSessionLoaded ? poolSession : session;
     if (runner.run(input, inputShape, decode, error))
         return true;
     *result = RapidRecResult();

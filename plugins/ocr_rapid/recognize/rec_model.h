@@ -33,12 +33,13 @@ void decodeRapidRecSteps(const float *scores, int steps, int classes, const QStr
 // was when the file cannot be opened.
 bool readRapidRecDictionary(const QString &path, QStringList *entries, QString *error);
 
-// recognize may be called from several threads at once; each call runs its
-// inference on its own thread only, so that lines are read in parallel
-// rather than each line spread thinly over many threads. A page of one line
-// has nothing to read beside it: with the lone-line session loaded, such a
-// line runs on ONNX Runtime's pool for the whole process instead, with the
-// same scores.
+// recognize may be called from several threads at once. The lines of a page
+// of short recognition, as most pages and every small selection are, read
+// on the session over ONNX Runtime's pool for the whole process, each taking
+// a share of its threads. Those of a page of long recognition (a large scan)
+// each run on a one-thread session instead, so that its many lines are read
+// in parallel rather than each spread thinly over many threads. Both give
+// the same scores.
 class RapidRecModel
 {
 public:
@@ -48,26 +49,26 @@ public:
     // Other thread settings, for comparisons.
     bool load(const QString &modelPath, const QString &dictPath, const RapidSessionSettings &settings,
               QString *error);
-    // The pages' way, in two steps: first the lone-line session and the
-    // dictionary, which is all a page of one line needs; then, once a page of
-    // several lines comes, the one-thread session, built beside the first
+    // The pages' way, in two steps: first the pool session and the
+    // dictionary, which is all most pages need; then, once a page of long
+    // recognition comes, the one-thread session, built beside the first
     // while lines are read. Until it is loaded, and where it fails, every
-    // line reads on the lone-line session, with the same scores.
-    bool loadLoneLineSession(const QString &modelPath, const QString &dictPath, const QString &cacheDir,
+    // line reads on the pool session, with the same scores.
+    bool loadPoolSession(const QString &modelPath, const QString &dictPath, const QString &cacheDir,
                              QString *error);
     bool loadLineSession(const QString &modelPath, const QString &cacheDir, QString *error);
     // Takes an image of any format; an ARGB32 one is read without a conversion.
-    // lone: the page has no other line to read meanwhile.
-    bool recognize(const QImage &image, RapidRecResult *result, QString *error, bool lone = false);
+    // onPool: read on the pool session, as a page of short recognition is.
+    bool recognize(const QImage &image, RapidRecResult *result, QString *error, bool onPool = false);
 
 private:
     void warmUp();
 
     RapidOnnxSession session;
-    RapidOnnxSession loneLineSession;
+    RapidOnnxSession poolSession;
     // Set once the one-thread session is ready, which recognize may read meanwhile.
     std::atomic<bool> lineSessionLoaded{false};
-    bool loneLineLoaded = false;
+    bool poolSessionLoaded = false;
     QStringList dictionary;
 };
 

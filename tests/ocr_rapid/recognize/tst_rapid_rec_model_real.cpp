@@ -113,16 +113,17 @@ void TestRapidRecModelReal::realModelReadsLines()
         QVERIFY(result.chars[i].startStep > result.chars[i - 1].endStep);
 }
 
-// The pages' way loads a lone-line session on the process's pool and, later,
-// a one-thread session beside it (from the cached bytes, or from the model
-// file without a cache); lone lines, lines read before the second session
-// and lines read on it must score exactly as the one-thread model alone.
+// The pages' way loads a session on the process's pool and, later, a
+// one-thread session beside it (from the cached bytes, or from the model
+// file without a cache); lines read on the pool, lines read before the
+// second session and lines read on it must score exactly as the one-thread
+// model alone.
 void TestRapidRecModelReal::sessionsReadAlike_data()
 {
     QTest::addColumn<bool>("cached");
     QTest::addColumn<bool>("lineSession");
-    QTest::addColumn<bool>("lone");
-    QTest::newRow("lone line") << true << true << true;
+    QTest::addColumn<bool>("onPool");
+    QTest::newRow("on the pool") << true << true << true;
     QTest::newRow("line session beside the cached one") << true << true << false;
     QTest::newRow("line session from the model file") << false << true << false;
     QTest::newRow("before the line session") << true << false << false;
@@ -132,7 +133,7 @@ void TestRapidRecModelReal::sessionsReadAlike()
 {
     QFETCH(bool, cached);
     QFETCH(bool, lineSession);
-    QFETCH(bool, lone);
+    QFETCH(bool, onPool);
     if (!QFileInfo::exists(kRealRecModel))
         QSKIP("PP-OCRv4 recognition model not installed");
     QTemporaryDir cache;
@@ -142,10 +143,10 @@ void TestRapidRecModelReal::sessionsReadAlike()
     QString error;
     QVERIFY2(alone.load(kRealRecModel, kRealRecDict, &error), qPrintable(error));
     RapidRecModel pages;
-    QVERIFY2(pages.loadLoneLineSession(kRealRecModel, kRealRecDict, cacheDir, &error), qPrintable(error));
+    QVERIFY2(pages.loadPoolSession(kRealRecModel, kRealRecDict, cacheDir, &error), qPrintable(error));
     if (cached) {
         // The first load wrote the cache; the sessions that matter are built from it.
-        QVERIFY2(pages.loadLoneLineSession(kRealRecModel, kRealRecDict, cacheDir, &error), qPrintable(error));
+        QVERIFY2(pages.loadPoolSession(kRealRecModel, kRealRecDict, cacheDir, &error), qPrintable(error));
     }
     if (lineSession)
         QVERIFY2(pages.loadLineSession(kRealRecModel, cacheDir, &error), qPrintable(error));
@@ -155,7 +156,7 @@ void TestRapidRecModelReal::sessionsReadAlike()
         RapidRecResult expected;
         QVERIFY2(alone.recognize(line, &expected, &error), qPrintable(error));
         RapidRecResult actual;
-        QVERIFY2(pages.recognize(line, &actual, &error, lone), qPrintable(error));
+        QVERIFY2(pages.recognize(line, &actual, &error, onPool), qPrintable(error));
         compareResults(actual, expected);
     }
 }
