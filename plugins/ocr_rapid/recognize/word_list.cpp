@@ -11,6 +11,8 @@
 #include <hunspell.h>
 #include <iconv.h>
 
+#include <mutex>
+
 using namespace Qt::StringLiterals;
 
 namespace kelopane::ocr_rapid {
@@ -161,24 +163,34 @@ const RapidWordList *rapidWordsOf(const QString &language)
         return rapidEnglishWords().isLoaded() ? &rapidEnglishWords() : nullptr;
     // Loaded once per language and kept for the process, as the English list
     // is: the map is never destroyed, so its lists stay reachable to the end.
+    // Each language loads under its own flag, so that several load at once.
+    struct Entry
+    {
+        std::once_flag loaded;
+        const RapidWordList *list = nullptr;
+    };
     static QMutex mutex;
-    static auto *const lists = new QMap<QString, const RapidWordList *>;
-    QMutexLocker lock(&mutex);
-    const auto known = lists->constFind(language);
-    if (known != lists->cend())
-        return *known;
-    QString aff;
-    QString dic;
-    RapidWordList *list = nullptr;
-    if (findLanguageDictionary(language, &aff, &dic)) {
-        list = new RapidWordList;
-        if (!list->load(aff, dic)) {
-            delete list;
-            list = nullptr;
-        }
+    static auto *const entries = new QMap<QString, Entry *>;
+    Entry *entry = nullptr;
+    {
+        QMutexLocker lock(&mutex);
+        Entry *&slot = (*entries)[language];
+        if (!slot)
+            slot = new Entry;
+        entry = slot;
     }
-    lists->insert(language, list);
-    return list;
+    std::call_once(entry->loaded, [&] {
+        QString aff;
+        QString dic;
+        if (!findLanguageDictionary(language, &aff, &dic))
+            return;
+        auto *list = new RapidWordList;
+        if (list->load(aff, dic))
+            entry->list = list;
+        else
+            delete list;
+    });
+    return entry->list;
 }
 
 QStringList rapidMissingWordLists(const QStringList &languages)

@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 using namespace kelopane::ocr_rapid;
@@ -272,6 +275,25 @@ private slots:
         QVERIFY2(words, qPrintable(rapidMissingWordLists({language}).join(u", "_s)));
         QVERIFY(words->contains(word));
         QVERIFY(!words->contains(word + u"qx"_s));
+    }
+
+    // Languages load side by side, each once: every thread asking for one
+    // gets the same list.
+    void wordListsLoadOncePerLanguage()
+    {
+        const QStringList languages{u"fr"_s, u"it"_s, u"fr"_s, u"it"_s, u"fr"_s, u"it"_s};
+        QList<const RapidWordList *> lists(languages.size(), nullptr);
+        std::vector<std::thread> threads;
+        for (qsizetype i = 0; i < languages.size(); ++i)
+            threads.emplace_back([&, i] { lists[i] = rapidWordsOf(languages.at(i)); });
+        for (std::thread &t : threads)
+            t.join();
+        if (!lists.first() || !lists.at(1))
+            QSKIP("the French or the Italian dictionary is not installed");
+        for (qsizetype i = 2; i < lists.size(); ++i)
+            QCOMPARE(lists.at(i), lists.at(i % 2));
+        QVERIFY(lists.first()->contains(u"été"_s));
+        QVERIFY(lists.at(1)->contains(u"città"_s));
     }
 
     void configuredLanguages_data()

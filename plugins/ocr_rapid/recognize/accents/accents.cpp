@@ -1,5 +1,6 @@
 #include "recognize/accents/accents.h"
 
+#include "engine/engine.h"
 #include "recognize/accents/alphabets.h"
 #include "recognize/accents/ink_marks.h"
 #include "recognize/accents/languages.h"
@@ -527,6 +528,10 @@ RapidLanguageWords rapidLanguageWords(const QStringList &languages)
 {
     RapidLanguageWords words;
     words.languages = languages;
+    // A dictionary takes some 20 to 50 ms to read the first time: the
+    // languages of a call read side by side.
+    forEachRapidIndex(
+        languages.size(), [&](qsizetype i) { rapidWordsOf(languages.at(i)); }, rapidWorkPool());
     for (const QString &language : languages) {
         if (rapidLanguageIsEnglish(language)) {
             words.english = rapidWordsOf(language);
