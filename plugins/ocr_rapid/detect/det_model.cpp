@@ -159,7 +159,13 @@ bool RapidDetModel::probabilityMap(const QImage &image, const QSize &inputSize, 
     *map = RapidDetMap();
     if (image.isNull())
         return fail(error, u"detection input image is empty"_s);
-    const QList<float> input = rapidDetInputTensor(rapidScaledArgb32(image, inputSize));
+    return probabilityMap(rapidDetInputTensor(rapidScaledArgb32(image, inputSize)), inputSize, map, error);
+}
+
+bool RapidDetModel::probabilityMap(const QList<float> &input, const QSize &inputSize, RapidDetMap *map,
+                                   QString *error)
+{
+    *map = RapidDetMap();
     const TensorShape inputShape{{1, 3, inputSize.height(), inputSize.width()}};
 
     QList<float> output;

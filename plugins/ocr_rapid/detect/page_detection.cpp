@@ -35,17 +35,26 @@ int longerSide(const QSize &size)
 
 // The whole page at the scale that brings the image itself within the cap,
 // as detection alone would read it, so its margin adds to the input; an image
-// within the cap is read at full resolution.
-bool detectWholePage(RapidDetModel *detector, const QImage &page, const QSize &imageSize,
-                     QList<RapidTextLine> *lines, double *scale, QString *error)
+// within the cap is read at full resolution. The padded page is let go once
+// its input is made, before the network's activations take their memory: on
+// a large scan each is as large as the image.
+bool detectWholePage(RapidDetModel *detector, const RapidPageLayout &layout, QList<RapidTextLine> *lines,
+                     double *scale, QString *error)
 {
-    const double ratio = rapidDetScale(longerSide(imageSize));
+    const QSize page = layout.pageSize;
+    const double ratio = rapidDetScale(longerSide(layout.imageSize));
     const QSize inputSize(rapidRoundedToDetStride(page.width() * ratio), rapidRoundedToDetStride(page.height() * ratio));
+    // Without a margin the page is the image itself, shared rather than copied.
+    QImage padded = rapidPaddedPage(layout.image, layout.margin, layout.background);
+    if (padded.isNull())
+        return fail(error, u"detection input image is empty"_s);
+    QList<float> input = rapidDetInputTensor(rapidScaledArgb32(padded, inputSize));
+    padded = QImage();
     RapidDetMap map;
-    if (!detector->probabilityMap(page, inputSize, &map, error))
+    if (!detector->probabilityMap(input, inputSize, &map, error))
         return false;
     *scale = double(page.width()) / map.width;
-    *lines = rapidTextLines(map, *scale, double(page.height()) / map.height, page.size());
+    *lines = rapidTextLines(map, *scale, double(page.height()) / map.height, page);
     return true;
 }
 
@@ -75,20 +84,20 @@ bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, co
 }
 
 // The lines of the inked full-resolution tiles merged with those of the
-// whole page; the whole padded page is let go before the tiles are read.
-bool mergeTileLines(RapidDetModel *detector, const QList<RapidTextLine> &wholeLines, double scale, QImage *page,
+// whole page.
+bool mergeTileLines(RapidDetModel *detector, const QList<RapidTextLine> &wholeLines, double scale,
                     RapidPageLayout *layout, QString *error)
 {
+    const QImage &image = layout->image;
     QList<QRect> readBoxes;
     for (const RapidTextLine &line : std::as_const(wholeLines)) {
-        if (rapidLineInkHeight(*page, layout->background, line.box) >= kReliableTextHeight * scale)
+        if (rapidLineInkHeight(image, layout->background, line.box, layout->margin) >= kReliableTextHeight * scale)
             readBoxes.append(line.box);
     }
-    const QList<RapidDetTile> tiles = rapidPageTiles(page->size());
-    if (!rapidTilesWithInk(*page, layout->background, tiles, readBoxes).contains(true))
+    const QList<RapidDetTile> tiles = rapidPageTiles(layout->pageSize);
+    if (!rapidTilesWithInk(image, layout->background, tiles, readBoxes, layout->margin).contains(true))
         return true;
-    const QList<bool> inked = rapidTilesWithInk(*page, layout->background, tiles, {});
-    *page = QImage();
+    const QList<bool> inked = rapidTilesWithInk(image, layout->background, tiles, {}, layout->margin);
     QList<RapidTextLine> tileLines;
     if (!detectTiledLines(detector, *layout, tiles, inked, &tileLines, error))
         return false;
@@ -112,16 +121,14 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
     layout->image = argb32;
     layout->pageSize = rapidPaddedSize(argb32.size(), layout->margin);
 
-    // The whole padded page lives only while the whole-page pass reads it:
-    // the tiles take their pixels from the image.
-    QImage page = rapidPaddedPage(argb32, layout->margin, layout->background);
+    // The whole padded page lives only while the whole-page pass makes its
+    // input: the tiles take their pixels from the image.
     QList<RapidTextLine> wholeLines;
     double scale = 1.0;
-    if (!detectWholePage(detector, page, argb32.size(), &wholeLines, &scale, error))
+    if (!detectWholePage(detector, *layout, &wholeLines, &scale, error))
         return false;
     layout->lines = wholeLines;
-    if (longerSide(argb32.size()) > kRapidDetMaxSide
-        && !mergeTileLines(detector, wholeLines, scale, &page, layout, error))
+    if (longerSide(argb32.size()) > kRapidDetMaxSide && !mergeTileLines(detector, wholeLines, scale, layout, error))
         return false;
     partRapidOverlappingLines(argb32, layout->margin, layout->background, &layout->lines);
     return true;
