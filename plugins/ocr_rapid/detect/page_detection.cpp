@@ -2,6 +2,7 @@
 
 #include "detect/line_overlaps.h"
 #include "detect/margin.h"
+#include "detect/sparse_map.h"
 #include "detect/tiles.h"
 #include "engine/engine.h"
 #include "error_message.h"
@@ -60,26 +61,40 @@ bool detectWholePage(RapidDetModel *detector, const RapidPageLayout &layout, QLi
 
 // One map of the page stitched from the inked tiles, each within the cap, so
 // that detection reads it without shrinking it; only one tile's tensor exists
-// at a time.
+// at a time. The tiles of a row own the same band of the page's rows, which
+// is stitched whole and then kept sparse: only one band of the map is ever
+// whole, a seventh of a large scan's.
 bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, const QList<RapidDetTile> &tiles,
                       const QList<bool> &inked, QList<RapidTextLine> *lines, QString *error)
 {
-    RapidDetMap pageMap;
-    pageMap.width = layout.pageSize.width();
-    pageMap.height = layout.pageSize.height();
-    pageMap.values = QList<float>(qsizetype(pageMap.width) * pageMap.height, 0.0f);
+    RapidSparseDetMap pageMap(layout.pageSize.width(), layout.pageSize.height());
+    RapidDetMap band;
+    int bandTop = -1;
+    const auto keepBand = [&] {
+        if (band.height > 0)
+            pageMap.appendRows(band.values.constData(), band.height);
+    };
     for (qsizetype i = 0; i < tiles.size(); ++i) {
+        const RapidDetTile &tile = tiles.at(i);
+        const int top = tile.owned.top();
+        if (top != bandTop) {
+            keepBand();
+            bandTop = top;
+            band.width = pageMap.width();
+            band.height = std::min(tile.owned.bottom() + 1, pageMap.height()) - top;
+            band.values.fill(0.0f, qsizetype(band.width) * std::max(band.height, 0));
+        }
         if (!inked.at(i))
             continue;
-        const RapidDetTile &tile = tiles.at(i);
         RapidDetMap tileMap;
         if (!detector->probabilityMap(rapidPageRegion(layout, tile.rect), tile.rect.size(), &tileMap, error))
             return false;
         if (tileMap.width != tile.rect.width() || tileMap.height != tile.rect.height())
             return fail(error, u"detection output size mismatch"_s);
-        stitchRapidDetTile(tileMap, tile, &pageMap);
+        stitchRapidDetTile(tileMap, {tile.rect.translated(0, -top), tile.owned.translated(0, -top)}, &band);
     }
-    *lines = rapidTextLines(pageMap, 1.0, 1.0, layout.pageSize);
+    keepBand();
+    *lines = rapidTextLines(pageMap, layout.pageSize);
     return true;
 }
 
