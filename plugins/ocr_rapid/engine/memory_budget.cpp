@@ -23,6 +23,15 @@ void RapidMemoryBudget::give(qint64 bytes)
     room.notify_all();
 }
 
+void RapidMemoryBudget::raise(qint64 change)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        limit += change;
+    }
+    room.notify_all();
+}
+
 qint64 RapidMemoryBudget::held() const
 {
     const std::lock_guard<std::mutex> lock(mutex);
@@ -41,6 +50,20 @@ RapidBudgetShare::~RapidBudgetShare()
 {
     if (budget)
         budget->give(bytes);
+}
+
+RapidBudgetRaise::RapidBudgetRaise(RapidMemoryBudget *budget, qint64 bytes)
+    : budget(budget)
+    , bytes(bytes)
+{
+    if (budget)
+        budget->raise(bytes);
+}
+
+RapidBudgetRaise::~RapidBudgetRaise()
+{
+    if (budget)
+        budget->raise(-bytes);
 }
 
 } // namespace kelopane::ocr_rapid

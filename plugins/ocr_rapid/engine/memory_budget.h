@@ -21,9 +21,11 @@ public:
     void take(qint64 bytes);
     void give(qint64 bytes);
     qint64 held() const;
+    // Moves the budget's limit by change bytes, up or back down.
+    void raise(qint64 change);
 
 private:
-    const qint64 limit;
+    qint64 limit;
     qint64 taken = 0;
     mutable std::mutex mutex;
     std::condition_variable room;
@@ -37,6 +39,20 @@ public:
     ~RapidBudgetShare();
     RapidBudgetShare(const RapidBudgetShare &) = delete;
     RapidBudgetShare &operator=(const RapidBudgetShare &) = delete;
+
+private:
+    RapidMemoryBudget *budget;
+    qint64 bytes;
+};
+
+// Raises a budget by its bytes while it lives; does nothing without a budget.
+class RapidBudgetRaise
+{
+public:
+    RapidBudgetRaise(RapidMemoryBudget *budget, qint64 bytes);
+    ~RapidBudgetRaise();
+    RapidBudgetRaise(const RapidBudgetRaise &) = delete;
+    RapidBudgetRaise &operator=(const RapidBudgetRaise &) = delete;
 
 private:
     RapidMemoryBudget *budget;

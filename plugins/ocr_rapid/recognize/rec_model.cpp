@@ -26,10 +26,11 @@ constexpr qint64 kRecRunFixedBytes = qint64(4) << 20;
 constexpr qint64 kRecRunColumnBytes = 9600;
 
 // Recognition in flight at once holds at most this (bytes), some five lines
-// of a full-HD page (13 MiB each at about 950 columns). Measured on a full-HD
-// page of 30 lines on 15 hardware threads: unbounded, recognition peaked at
-// 214 MiB, above the page's detection (194); with 64 MiB it stays below
-// that, and 48 or 32 MiB made the page no smaller, only slower.
+// of a full-HD page (13 MiB each at about 950 columns), unless a page of long
+// recognition raises it for its threads. Measured on a full-HD page of 30
+// lines on 15 hardware threads: unbounded, recognition peaked at 214 MiB,
+// above the page's detection (194); with 64 MiB it stays below that, and 48
+// or 32 MiB made the page no smaller, only slower.
 constexpr qint64 kRecognitionBudgetBytes = qint64(64) << 20;
 
 // The three likeliest classes of one time step, likeliest first: enough to

@@ -16,6 +16,7 @@ private slots:
     void admits_data();
     void admits();
     void waitsForRoom();
+    void raisedBudgetAdmitsWhatWaited();
     void manyThreadsStayWithin();
 };
 
@@ -74,6 +75,29 @@ void TestRapidMemoryBudget::waitsForRoom()
     first.join();
     QVERIFY(second);
     QCOMPARE(budget.held(), qint64(0));
+}
+
+void TestRapidMemoryBudget::raisedBudgetAdmitsWhatWaited()
+{
+    RapidMemoryBudget budget(64);
+    budget.take(48);
+    std::atomic<bool> second{false};
+    std::thread waiter([&] {
+        budget.take(32);
+        second = true;
+    });
+    QTest::qWait(50);
+    QVERIFY(!second);
+    {
+        const RapidBudgetRaise raise(&budget, 16);
+        waiter.join();
+        QVERIFY(second);
+        QCOMPARE(budget.held(), qint64(80));
+    }
+    budget.give(80);
+    // Back at 64, a take of 65 waits again until nothing is held: here nothing is.
+    budget.take(65);
+    QCOMPARE(budget.held(), qint64(65));
 }
 
 // However the threads interleave, what is held never passes the budget.
