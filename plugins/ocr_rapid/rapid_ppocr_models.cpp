@@ -35,6 +35,15 @@ bool readsLong(const QList<QRect> &readingBoxes)
     return rapidRecInputColumns(readingBoxes) >= kWideRecognitionColumns;
 }
 
+// Long recognition is worth the memory of its threads (above): while it
+// runs, the recognition budget holds room for a piece of the widest input on
+// each of them (bytes).
+qint64 wideRecognitionRoom()
+{
+    const RapidWorkPool *pool = rapidWorkPool();
+    return pool ? qint64(pool->workers() + 1) * rapidRecRunBytes(kRapidRecMaxInputWidth) : 0;
+}
+
 // What a call still holds at its end goes back on a worker once the call has
 // returned its tokens: unmapping the large blocks and trimming the heaps takes
 // some 5 ms, a sixth of a warm line's call, and the memory is back a few
@@ -197,7 +206,9 @@ bool RapidPpOcrModels::readPage(const QImage &argb32, QList<plugin::OcrToken> *t
     // Joined in place, the lines keep their order and with it their classes.
     if (layout.tilt == 0.0)
         joinRapidDropCaps(&layout);
-    const RapidWideWork wide(readsLong(layout.readingBoxes) ? rapidWorkPool() : nullptr);
+    const bool longRecognition = readsLong(layout.readingBoxes);
+    const RapidWideWork wide(longRecognition ? rapidWorkPool() : nullptr);
+    const RapidBudgetRaise room(longRecognition ? rapidRecognitionBudget() : nullptr, wideRecognitionRoom());
     const bool ok = readLayout(rapidTurnedImage(argb32, quarterTurns), layout, cls, tokens, error);
     mapRapidTokensFromTurned(argb32.size(), quarterTurns, tokens);
     return ok;

@@ -1,5 +1,7 @@
 #include "detect/det_model.h"
 
+#include "detect/sparse_map.h"
+
 #include "engine/engine.h"
 #include "error_message.h"
 
@@ -49,7 +51,13 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
     return extractRapidDetRegions(map, width, height, &pixels);
 }
 
-QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height, RapidDetRegionPixels *pixels)
+namespace {
+
+// 4-connected regions of the pixels a map keeps (holds) with their values
+// (value), seeded in raster order.
+template <typename Holds, typename Value>
+QList<RapidDetRegion> fillRegions(int width, int height, qsizetype regionPixels, const Holds &holds,
+                                  const Value &value, RapidDetRegionPixels *pixels)
 {
     QList<RapidDetRegion> regions;
     pixels->pixels.clear();
@@ -57,16 +65,12 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
     if (width <= 0 || height <= 0)
         return regions;
     const int count = width * height;
-    const auto inRegion = [map](int index) { return double(map[index]) >= kRapidDetBinaryThreshold; };
-    // Every pixel over the threshold lies in exactly one region.
-    qsizetype regionPixels = 0;
-    for (int i = 0; i < count; ++i)
-        regionPixels += inRegion(i);
+    // Every kept pixel lies in exactly one region.
     pixels->pixels.reserve(size_t(regionPixels));
     std::vector<bool> visited(size_t(count), false);
     QList<int> stack;
     stack.reserve(1024);
-    auto accepts = [&](int index) { return !visited[size_t(index)] && inRegion(index); };
+    auto accepts = [&](int index) { return !visited[size_t(index)] && holds(index); };
 
     for (int seed = 0; seed < count; ++seed) {
         if (!accepts(seed))
@@ -89,7 +93,7 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
                 }
             }
             pixels->pixels.push_back(q);
-            region.scoreSum += double(map[q]);
+            region.scoreSum += double(value(q));
             ++region.pixelCount;
             region.minX = std::min(region.minX, x);
             region.maxX = std::max(region.maxX, x);
@@ -100,6 +104,24 @@ QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int he
         pixels->starts.push_back(qsizetype(pixels->pixels.size()));
     }
     return regions;
+}
+
+} // namespace
+
+QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height, RapidDetRegionPixels *pixels)
+{
+    const auto holds = [map](int index) { return double(map[index]) >= kRapidDetBinaryThreshold; };
+    qsizetype regionPixels = 0;
+    for (int i = 0; width > 0 && height > 0 && i < width * height; ++i)
+        regionPixels += holds(i);
+    return fillRegions(width, height, regionPixels, holds, [map](int index) { return map[index]; }, pixels);
+}
+
+QList<RapidDetRegion> extractRapidDetRegions(const RapidSparseDetMap &map, RapidDetRegionPixels *pixels)
+{
+    return fillRegions(
+        map.width(), map.height(), map.keptCount(), [&map](int index) { return map.holds(index); },
+        [&map](int index) { return map.value(index); }, pixels);
 }
 
 bool rapidDetRegionBox(const RapidDetRegion &region, double scaleX, double scaleY,
@@ -159,7 +181,13 @@ bool RapidDetModel::probabilityMap(const QImage &image, const QSize &inputSize, 
     *map = RapidDetMap();
     if (image.isNull())
         return fail(error, u"detection input image is empty"_s);
-    const QList<float> input = rapidDetInputTensor(rapidScaledArgb32(image, inputSize));
+    return probabilityMap(rapidDetInputTensor(rapidScaledArgb32(image, inputSize)), inputSize, map, error);
+}
+
+bool RapidDetModel::probabilityMap(const QList<float> &input, const QSize &inputSize, RapidDetMap *map,
+                                   QString *error)
+{
+    *map = RapidDetMap();
     const TensorShape inputShape{{1, 3, inputSize.height(), inputSize.width()}};
 
     QList<float> output;

@@ -68,6 +68,8 @@ public:
     bool detect(const QImage &image, QList<QRect> *boxes, QString *error);
     // The map of the image scaled to inputSize, whose sides are multiples of 32.
     bool probabilityMap(const QImage &image, const QSize &inputSize, RapidDetMap *map, QString *error);
+    // The map of an input that rapidDetInputTensor made of an image scaled to inputSize.
+    bool probabilityMap(const QList<float> &input, const QSize &inputSize, RapidDetMap *map, QString *error);
 
 private:
     RapidOnnxSession session;

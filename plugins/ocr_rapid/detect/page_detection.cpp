@@ -2,6 +2,7 @@
 
 #include "detect/line_overlaps.h"
 #include "detect/margin.h"
+#include "detect/sparse_map.h"
 #include "detect/tiles.h"
 #include "engine/engine.h"
 #include "error_message.h"
@@ -35,60 +36,83 @@ int longerSide(const QSize &size)
 
 // The whole page at the scale that brings the image itself within the cap,
 // as detection alone would read it, so its margin adds to the input; an image
-// within the cap is read at full resolution.
-bool detectWholePage(RapidDetModel *detector, const QImage &page, const QSize &imageSize,
-                     QList<RapidTextLine> *lines, double *scale, QString *error)
+// within the cap is read at full resolution. The padded page is let go once
+// its input is made, before the network's activations take their memory: on
+// a large scan each is as large as the image.
+bool detectWholePage(RapidDetModel *detector, const RapidPageLayout &layout, QList<RapidTextLine> *lines,
+                     double *scale, QString *error)
 {
-    const double ratio = rapidDetScale(longerSide(imageSize));
+    const QSize page = layout.pageSize;
+    const double ratio = rapidDetScale(longerSide(layout.imageSize));
     const QSize inputSize(rapidRoundedToDetStride(page.width() * ratio), rapidRoundedToDetStride(page.height() * ratio));
+    // Without a margin the page is the image itself, shared rather than copied.
+    QImage padded = rapidPaddedPage(layout.image, layout.margin, layout.background);
+    if (padded.isNull())
+        return fail(error, u"detection input image is empty"_s);
+    QList<float> input = rapidDetInputTensor(rapidScaledArgb32(padded, inputSize));
+    padded = QImage();
     RapidDetMap map;
-    if (!detector->probabilityMap(page, inputSize, &map, error))
+    if (!detector->probabilityMap(input, inputSize, &map, error))
         return false;
     *scale = double(page.width()) / map.width;
-    *lines = rapidTextLines(map, *scale, double(page.height()) / map.height, page.size());
+    *lines = rapidTextLines(map, *scale, double(page.height()) / map.height, page);
     return true;
 }
 
 // One map of the page stitched from the inked tiles, each within the cap, so
 // that detection reads it without shrinking it; only one tile's tensor exists
-// at a time.
+// at a time. The tiles of a row own the same band of the page's rows, which
+// is stitched whole and then kept sparse: only one band of the map is ever
+// whole, a seventh of a large scan's.
 bool detectTiledLines(RapidDetModel *detector, const RapidPageLayout &layout, const QList<RapidDetTile> &tiles,
                       const QList<bool> &inked, QList<RapidTextLine> *lines, QString *error)
 {
-    RapidDetMap pageMap;
-    pageMap.width = layout.pageSize.width();
-    pageMap.height = layout.pageSize.height();
-    pageMap.values = QList<float>(qsizetype(pageMap.width) * pageMap.height, 0.0f);
+    RapidSparseDetMap pageMap(layout.pageSize.width(), layout.pageSize.height());
+    RapidDetMap band;
+    int bandTop = -1;
+    const auto keepBand = [&] {
+        if (band.height > 0)
+            pageMap.appendRows(band.values.constData(), band.height);
+    };
     for (qsizetype i = 0; i < tiles.size(); ++i) {
+        const RapidDetTile &tile = tiles.at(i);
+        const int top = tile.owned.top();
+        if (top != bandTop) {
+            keepBand();
+            bandTop = top;
+            band.width = pageMap.width();
+            band.height = std::min(tile.owned.bottom() + 1, pageMap.height()) - top;
+            band.values.fill(0.0f, qsizetype(band.width) * std::max(band.height, 0));
+        }
         if (!inked.at(i))
             continue;
-        const RapidDetTile &tile = tiles.at(i);
         RapidDetMap tileMap;
         if (!detector->probabilityMap(rapidPageRegion(layout, tile.rect), tile.rect.size(), &tileMap, error))
             return false;
         if (tileMap.width != tile.rect.width() || tileMap.height != tile.rect.height())
             return fail(error, u"detection output size mismatch"_s);
-        stitchRapidDetTile(tileMap, tile, &pageMap);
+        stitchRapidDetTile(tileMap, {tile.rect.translated(0, -top), tile.owned.translated(0, -top)}, &band);
     }
-    *lines = rapidTextLines(pageMap, 1.0, 1.0, layout.pageSize);
+    keepBand();
+    *lines = rapidTextLines(pageMap, layout.pageSize);
     return true;
 }
 
 // The lines of the inked full-resolution tiles merged with those of the
-// whole page; the whole padded page is let go before the tiles are read.
-bool mergeTileLines(RapidDetModel *detector, const QList<RapidTextLine> &wholeLines, double scale, QImage *page,
+// whole page.
+bool mergeTileLines(RapidDetModel *detector, const QList<RapidTextLine> &wholeLines, double scale,
                     RapidPageLayout *layout, QString *error)
 {
+    const QImage &image = layout->image;
     QList<QRect> readBoxes;
     for (const RapidTextLine &line : std::as_const(wholeLines)) {
-        if (rapidLineInkHeight(*page, layout->background, line.box) >= kReliableTextHeight * scale)
+        if (rapidLineInkHeight(image, layout->background, line.box, layout->margin) >= kReliableTextHeight * scale)
             readBoxes.append(line.box);
     }
-    const QList<RapidDetTile> tiles = rapidPageTiles(page->size());
-    if (!rapidTilesWithInk(*page, layout->background, tiles, readBoxes).contains(true))
+    const QList<RapidDetTile> tiles = rapidPageTiles(layout->pageSize);
+    if (!rapidTilesWithInk(image, layout->background, tiles, readBoxes, layout->margin).contains(true))
         return true;
-    const QList<bool> inked = rapidTilesWithInk(*page, layout->background, tiles, {});
-    *page = QImage();
+    const QList<bool> inked = rapidTilesWithInk(image, layout->background, tiles, {}, layout->margin);
     QList<RapidTextLine> tileLines;
     if (!detectTiledLines(detector, *layout, tiles, inked, &tileLines, error))
         return false;
@@ -112,16 +136,14 @@ bool detectRapidPageLayout(RapidDetModel *detector, const QImage &argb32, RapidP
     layout->image = argb32;
     layout->pageSize = rapidPaddedSize(argb32.size(), layout->margin);
 
-    // The whole padded page lives only while the whole-page pass reads it:
-    // the tiles take their pixels from the image.
-    QImage page = rapidPaddedPage(argb32, layout->margin, layout->background);
+    // The whole padded page lives only while the whole-page pass makes its
+    // input: the tiles take their pixels from the image.
     QList<RapidTextLine> wholeLines;
     double scale = 1.0;
-    if (!detectWholePage(detector, page, argb32.size(), &wholeLines, &scale, error))
+    if (!detectWholePage(detector, *layout, &wholeLines, &scale, error))
         return false;
     layout->lines = wholeLines;
-    if (longerSide(argb32.size()) > kRapidDetMaxSide
-        && !mergeTileLines(detector, wholeLines, scale, &page, layout, error))
+    if (longerSide(argb32.size()) > kRapidDetMaxSide && !mergeTileLines(detector, wholeLines, scale, layout, error))
         return false;
     partRapidOverlappingLines(argb32, layout->margin, layout->background, &layout->lines);
     return true;

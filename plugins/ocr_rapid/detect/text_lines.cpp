@@ -193,17 +193,18 @@ bool rapidTextLineContains(const RapidTextLine &line, const QPointF &point)
     return std::abs(local.x()) <= line.size.width() / 2.0 && std::abs(local.y()) <= line.size.height() / 2.0;
 }
 
-QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, double scaleY, const QSize &pageSize)
+namespace {
+
+QList<RapidTextLine> linesOfRegions(const QList<RapidDetRegion> &regions, const RapidDetRegionPixels &pixels,
+                                    int mapWidth, double scaleX, double scaleY, const QSize &pageSize)
 {
-    RapidDetRegionPixels pixels;
-    const QList<RapidDetRegion> regions = extractRapidDetRegions(map.values.constData(), map.width, map.height, &pixels);
     const QRect page(QPoint(0, 0), pageSize);
     QList<RapidTextLine> lines;
     for (int label = 0; label < regions.size(); ++label) {
         RapidTextLine line;
         if (!rapidDetRegionBox(regions[label], scaleX, scaleY, pageSize, &line.box))
             continue;
-        if (tiltedLine(regionSpan(pixels, label, map.width), scaleX, scaleY, &line)) {
+        if (tiltedLine(regionSpan(pixels, label, mapWidth), scaleX, scaleY, &line)) {
             line.box = rapidTextLinePolygon(line).boundingRect().toAlignedRect().intersected(page);
         } else {
             line.center = QRectF(line.box).center();
@@ -212,6 +213,22 @@ QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, doubl
         lines.append(line);
     }
     return lines;
+}
+
+} // namespace
+
+QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, double scaleY, const QSize &pageSize)
+{
+    RapidDetRegionPixels pixels;
+    const QList<RapidDetRegion> regions = extractRapidDetRegions(map.values.constData(), map.width, map.height, &pixels);
+    return linesOfRegions(regions, pixels, map.width, scaleX, scaleY, pageSize);
+}
+
+QList<RapidTextLine> rapidTextLines(const RapidSparseDetMap &map, const QSize &pageSize)
+{
+    RapidDetRegionPixels pixels;
+    const QList<RapidDetRegion> regions = extractRapidDetRegions(map, &pixels);
+    return linesOfRegions(regions, pixels, map.width(), 1.0, 1.0, pageSize);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/det_model.h"
+#include "detect/sparse_map.h"
 
 #include <QList>
 #include <QPointF>
@@ -37,6 +38,8 @@ bool rapidTextLineContains(const RapidTextLine &line, const QPointF &point);
 // whose principal axis leans so far that its box would take in more than half
 // a line height of its neighbours becomes a turned rectangle.
 QList<RapidTextLine> rapidTextLines(const RapidDetMap &map, double scaleX, double scaleY, const QSize &pageSize);
+// The same lines of a page's map kept sparse, at the page's own scale.
+QList<RapidTextLine> rapidTextLines(const RapidSparseDetMap &map, const QSize &pageSize);
 
 // One list from the lines of the full-resolution tiles and those of the whole
 // page at reduced resolution. Tiles see small text better, so a whole-page

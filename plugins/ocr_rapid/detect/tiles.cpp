@@ -69,24 +69,28 @@ QList<RapidDetTile> rapidDetTiles(const QSize &pageSize, int maxSide, int overla
 }
 
 QList<bool> rapidTilesWithInk(const QImage &argb32, QRgb background, const QList<RapidDetTile> &tiles,
-                                    const QList<QRect> &readBoxes)
+                              const QList<QRect> &readBoxes, int margin)
 {
+    // The margin is background, never ink: only the image's own pixels are looked at.
     const int w = argb32.width();
     const int h = argb32.height();
+    const QRect image(margin, margin, w, h);
     std::vector<unsigned char> read(size_t(w) * size_t(h), 0);
     for (const QRect &box : readBoxes) {
-        const QRect r = box.intersected(QRect(0, 0, w, h));
+        const QRect r = box.intersected(image).translated(-margin, -margin);
         for (int y = r.top(); y <= r.bottom(); ++y)
             std::fill_n(read.begin() + qsizetype(y) * w + r.left(), r.width(), 1);
     }
-    const int cellsX = (w + kCell - 1) / kCell;
-    std::vector<unsigned char> unread(size_t(cellsX) * size_t((h + kCell - 1) / kCell), 0);
+    const QSize page = rapidPaddedSize(argb32.size(), margin);
+    const int cellsX = (page.width() + kCell - 1) / kCell;
+    std::vector<unsigned char> unread(size_t(cellsX) * size_t((page.height() + kCell - 1) / kCell), 0);
     for (int y = 0; y < h; ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
         const unsigned char *readRow = read.data() + qsizetype(y) * w;
+        const size_t cellRow = size_t((y + margin) / kCell) * cellsX;
         for (int x = 0; x < w; ++x) {
             if (!readRow[x] && rapidIsInk(row[x], background))
-                unread[size_t(y / kCell) * cellsX + x / kCell] = 1;
+                unread[cellRow + (x + margin) / kCell] = 1;
         }
     }
     QList<bool> result;
@@ -101,13 +105,19 @@ QList<bool> rapidTilesWithInk(const QImage &argb32, QRgb background, const QList
     return result;
 }
 
-int rapidLineInkHeight(const QImage &argb32, QRgb background, const QRect &box)
+int rapidLineInkHeight(const QImage &argb32, QRgb background, const QRect &box, int margin)
 {
-    const QRect r = box.intersected(argb32.rect());
+    const QRect r = box.intersected(QRect(QPoint(0, 0), rapidPaddedSize(argb32.size(), margin)));
+    const QRect columns = r.intersected(QRect(margin, r.top(), argb32.width(), r.height())).translated(-margin, 0);
     QList<bool> inkRows;
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(y));
-        inkRows.append(std::any_of(row + r.left(), row + r.right() + 1,
+        const int imageY = y - margin;
+        if (imageY < 0 || imageY >= argb32.height() || columns.isEmpty()) {
+            inkRows.append(false);
+            continue;
+        }
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb32.constScanLine(imageY));
+        inkRows.append(std::any_of(row + columns.left(), row + columns.right() + 1,
                                    [background](QRgb pixel) { return rapidIsInk(pixel, background); }));
     }
     int bandStart = 0, bandLength = 0;

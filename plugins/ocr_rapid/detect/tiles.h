@@ -26,14 +26,16 @@ struct RapidDetTile
 QList<RapidDetTile> rapidDetTiles(const QSize &pageSize, int maxSide, int overlap);
 
 // For each tile, whether it holds ink (pixels far from the background colour)
-// outside readBoxes.
+// outside readBoxes. The tiles and boxes lie on the page that detection pads
+// the image into (rapidPaddedSize), read here without a padded copy.
 QList<bool> rapidTilesWithInk(const QImage &argb32, QRgb background, const QList<RapidDetTile> &tiles,
-                                    const QList<QRect> &readBoxes);
+                              const QList<QRect> &readBoxes, int margin = 0);
 
 // The height of the band of rows that holds the ink of box, the height of the
 // text of a single line; 0 when the ink forms more than one band, apart from
 // bits of the neighbouring lines near its top and bottom, or there is none.
-int rapidLineInkHeight(const QImage &argb32, QRgb background, const QRect &box);
+// The box lies on the page padded by margin, as for rapidTilesWithInk.
+int rapidLineInkHeight(const QImage &argb32, QRgb background, const QRect &box, int margin = 0);
 
 // Copies the owned part of a tile's map into the page's map.
 void stitchRapidDetTile(const RapidDetMap &tileMap, const RapidDetTile &tile, RapidDetMap *pageMap);

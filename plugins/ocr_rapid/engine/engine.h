@@ -8,6 +8,7 @@
 #include "engine/image_tensor.h"
 #include "engine/ink.h"
 #include "engine/large_blocks.h"
+#include "engine/memory_budget.h"
 #include "engine/model_cache.h"
 #include "engine/model_paths.h"
 #include "engine/onnx_session.h"

@@ -16,6 +16,23 @@ namespace kelopane::ocr_rapid {
 
 namespace {
 
+// What one run holds, with ONNX Runtime's blocks counted as they are taken
+// and given back: 4 MiB whatever the width (bytes), and per input column
+// 8.8 KiB of ONNX Runtime's (most of it the scores, 6625 classes every 8
+// columns, 3.3 KiB a column, held twice as the last layer's output and as
+// its softmax) and 0.75 KiB of the input's planes and scaled copy (3 x 48
+// floats and 48 pixels). Measured 11.1 MiB at 808 columns, 15.1 at 1262.
+constexpr qint64 kRecRunFixedBytes = qint64(4) << 20;
+constexpr qint64 kRecRunColumnBytes = 9600;
+
+// Recognition in flight at once holds at most this (bytes), some five lines
+// of a full-HD page (13 MiB each at about 950 columns), unless a page of long
+// recognition raises it for its threads. Measured on a full-HD page of 30
+// lines on 15 hardware threads: unbounded, recognition peaked at 214 MiB,
+// above the page's detection (194); with 64 MiB it stays below that, and 48
+// or 32 MiB made the page no smaller, only slower.
+constexpr qint64 kRecognitionBudgetBytes = qint64(64) << 20;
+
 // The three likeliest classes of one time step, likeliest first: enough to
 // name the likeliest class that is neither the blank nor a given character.
 struct StepChoices
@@ -198,12 +215,24 @@ bool RapidRecModel::loadLineSession(const QString &modelPath, const QString &cac
     return loaded;
 }
 
+qint64 rapidRecRunBytes(int inputWidth)
+{
+    return kRecRunFixedBytes + kRecRunColumnBytes * inputWidth;
+}
+
+RapidMemoryBudget *rapidRecognitionBudget()
+{
+    static RapidMemoryBudget budget(kRecognitionBudgetBytes);
+    return &budget;
+}
+
 bool RapidRecModel::recognize(const QImage &image, RapidRecResult *result, QString *error, bool onPool)
 {
     *result = RapidRecResult();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return fail(error, u"recognition input image is empty"_s);
     const int width = rapidRecInputWidth(image.size());
+    const RapidBudgetShare share(rapidRecognitionBudget(), rapidRecRunBytes(width));
     const QList<float> input = rapidRecInputTensor(rapidScaledArgb32(image, QSize(width, kRapidRecInputHeight)));
     const TensorShape inputShape{{1, 3, kRapidRecInputHeight, width}};
 

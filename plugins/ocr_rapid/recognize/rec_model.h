@@ -14,6 +14,8 @@
 
 namespace kelopane::ocr_rapid {
 
+class RapidMemoryBudget;
+
 // Network input width of a line image scaled to height 48, within 16 to 1280.
 int rapidRecInputWidth(const QSize &imageSize);
 
@@ -23,6 +25,14 @@ qint64 rapidRecInputColumns(const QList<QRect> &boxes);
 
 // Planar blue, green, red tensor data of an ARGB32 image, scaled to -1 .. 1.
 QList<float> rapidRecInputTensor(const QImage &argb32);
+
+// The memory one run of recognition holds for an input inputWidth columns
+// wide (bytes), as its share of rapidRecognitionBudget().
+qint64 rapidRecRunBytes(int inputWidth);
+
+// The budget that recognition runs of every thread and call share, so that a
+// page of long or many wide lines waits for room rather than growing.
+RapidMemoryBudget *rapidRecognitionBudget();
 
 // Greedy CTC decoding of steps rows of classes scores; class 0 is the blank
 // and class k reads dictionary[k - 1], or a space beyond the dictionary.

@@ -37,6 +37,8 @@ private slots:
     void tilesWithInk();
     void lineInkHeight_data();
     void lineInkHeight();
+    void inkAroundAMargin_data();
+    void inkAroundAMargin();
 };
 
 void TestRapidTiles::tiles_data()
@@ -137,6 +139,35 @@ void TestRapidTiles::lineInkHeight()
         painter.fillRect(mark, Qt::black);
     painter.end();
     QCOMPARE(rapidLineInkHeight(image, qRgb(255, 255, 255), QRect(0, 0, 400, 40)), expected);
+}
+
+void TestRapidTiles::inkAroundAMargin_data()
+{
+    QTest::addColumn<QRect>("box");
+    QTest::newRow("inside the image") << QRect(60, 50, 300, 40);
+    QTest::newRow("over the left margin") << QRect(0, 40, 200, 30);
+    QTest::newRow("over the top margin") << QRect(100, 0, 300, 60);
+    QTest::newRow("beyond the page") << QRect(-20, 1100, 3000, 400);
+    QTest::newRow("in the margin only") << QRect(0, 0, 20, 20);
+}
+
+// Read with its margin, the image tells what its padded copy tells.
+void TestRapidTiles::inkAroundAMargin()
+{
+    QFETCH(QRect, box);
+    QImage image = page(QSize(1900, 1100));
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 300, 12), Qt::black);
+    painter.fillRect(QRect(40, 30, 600, 18), Qt::black);
+    painter.fillRect(QRect(1500, 1060, 400, 40), Qt::black);
+    painter.end();
+    const QRgb paper = rapidPageBackground(image);
+    const int margin = 48;
+    const QImage padded = rapidPaddedPage(image, margin, paper);
+    const QList<RapidDetTile> tiles = rapidDetTiles(padded.size(), 960, 128);
+    QCOMPARE(rapidLineInkHeight(image, paper, box, margin), rapidLineInkHeight(padded, paper, box));
+    QCOMPARE(rapidTilesWithInk(image, paper, tiles, {box}, margin), rapidTilesWithInk(padded, paper, tiles, {box}));
+    QCOMPARE(rapidTilesWithInk(image, paper, tiles, {}, margin), rapidTilesWithInk(padded, paper, tiles, {}));
 }
 
 QTEST_MAIN(TestRapidTiles)
