@@ -21,6 +21,12 @@ namespace {
 // "U.S.", "test.com", "kelo-pane", "Abstract—Fifth" and "name@host" leave at
 // most 0.4 of one.
 constexpr double kSpaceGap = 0.45;
+// A bracket set off from what it encloses by a space (`[ -z "$X" ]`, `{{
+// yields`) stands at least this many character widths from it; the padding of
+// an inline code span around a bracket it starts or ends (`(~/.bashrc`,
+// `['content-type']`) leaves 1.0 to 1.33, the side bearings of a bracket
+// beside its word far less.
+constexpr double kSpacedBracketGap = 1.4;
 // Token centres that drift by less than this sine of an angle along the
 // line (2 pixels in 1000) are taken as level.
 constexpr double kLevelSine = 0.002;
@@ -169,6 +175,17 @@ bool opensNext(const QList<plugin::OcrToken> &tokens, qsizetype i)
         && gapBetween(tokens.at(i), tokens.at(i + 1)) < gapBetween(tokens.at(i - 1), tokens.at(i));
 }
 
+// A lone bracket and what it encloses, which the typography joins, stand a
+// space apart where the gap says so.
+bool spacedBracket(const QList<plugin::OcrToken> &tokens, qsizetype left, double charWidth)
+{
+    const QString &opening = tokens.at(left).text;
+    const QString &closing = tokens.at(left + 1).text;
+    const bool bracket = (opening.size() == 1 && u"([{"_s.contains(opening))
+                      || (closing.size() == 1 && u")]}"_s.contains(closing));
+    return bracket && gapBetween(tokens.at(left), tokens.at(left + 1)) >= kSpacedBracketGap * charWidth;
+}
+
 // A $ or a # leads the name or the number it touches (`$HOME`, `$5`, `#874`),
 // and also stands apart as a shell's prompt or a comment's mark before a word
 // (`$ brew`, `# installs`): before a letter the gap decides, before anything
@@ -294,8 +311,9 @@ QString joinOcrLineTokens(const QList<plugin::OcrToken> &line, double pitch)
         if (cells > 0)
             text += QString(cells, u' ');
         else if (i > 0 && cells < 0 && !groupsDigits(tokens, i - 1, charWidth)
-                 && spaceBetween(lastKinds.at(i - 1), firstKinds.at(i), gapBetween(tokens.at(i - 1), tokens.at(i)),
-                                 charWidth))
+                 && (spaceBetween(lastKinds.at(i - 1), firstKinds.at(i), gapBetween(tokens.at(i - 1), tokens.at(i)),
+                                  charWidth)
+                     || spacedBracket(tokens, i - 1, charWidth)))
             text += u' ';
         text += tokens.at(i).text;
     }

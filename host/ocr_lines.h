@@ -7,7 +7,8 @@ namespace kelopane::host {
 
 // The text of one line's tokens, in their order. Two word tokens (letters or
 // digits at the facing ends) take a space, two CJK characters none; no space
-// goes before closing punctuation or after an opening bracket or quote. Where
+// goes before closing punctuation or after an opening bracket or quote, but
+// a lone bracket set a space apart from what it encloses keeps it. Where
 // the typography leaves it open (after a full stop, around a hyphen, a slash
 // or a sign, before a string led by a stop such as `./src` or a ! that
 // negates what follows), the gap between the boxes, measured in character

@@ -160,6 +160,10 @@ private slots:
         row("slash set off after a bracket",
             {u"(@0+3"_s, u"TLS@4+24"_s, u")@29+3"_s, u"/@38+4"_s, u"Hypertext@43+72"_s}, u"(TLS) /Hypertext"_s);
         row("brackets", {u"see@0+24"_s, u"(@30+3"_s, u"1@36+6"_s, u")@44+3"_s, u"now@56+24"_s}, u"see (1) now"_s);
+        row("brackets set off by spaces",
+            {u"test@0+32"_s, u"[@40+3"_s, u"-z@55+16"_s, u"\"$X\"@76+32"_s, u"]@120+3"_s}, u"test [ -z \"$X\" ]"_s);
+        row("brackets in the padding of a code span", {u"cat@0+24"_s, u"(@32+3"_s, u"~/.rc@43+40"_s, u")@91+3"_s},
+            u"cat (~/.rc)"_s);
         row("sentence", {u"out@0+24"_s, u".@26+2"_s, u"Next@36+32"_s, u",@70+2"_s, u"then@78+32"_s},
             u"out. Next, then"_s);
         row("spaced minus", {u"so@0+16"_s, u"a@26+7"_s, u"-@44+4"_s, u"b@60+7"_s}, u"so a - b"_s);

@@ -331,6 +331,15 @@ bool spacedBesideDotMarks(const QList<InkPair> &pairs, qsizetype at, const Rapid
              && p.gap < pairs.at(at + 1).gap + margin);
 }
 
+// Two equal joining marks read side by side, such as the `--` of an option,
+// are one mark typed twice: their bearings, in monospaced cells of code set
+// among proportional text, leave as many blank columns as a word space.
+bool repeatsMark(const InkPair &p, const RapidRecResult &rec)
+{
+    const QString &left = rec.chars.at(p.left).text;
+    return p.left + 1 == p.right && rapidIsJoiningMark(left) && left == rec.chars.at(p.right).text;
+}
+
 bool lineWordGap(const QList<InkPair> &pairs, int inkHeight, WordGap *wordGap)
 {
     QList<int> letterGaps;
@@ -380,7 +389,7 @@ void insertRapidInkSpaces(const QList<bool> &inkColumns, int inkHeight, RapidRec
             continue;
         }
         const bool cut = p.left + 1 < p.right;
-        spaceAfter[p.left] = (cut ? wordGap.partsAtCut(p) : wordGap.parts(p)) && besideMarks;
+        spaceAfter[p.left] = (cut ? wordGap.partsAtCut(p) : wordGap.parts(p)) && besideMarks && !repeatsMark(p, *rec);
         for (qsizetype k = p.left + 1; k < p.right; ++k)
             judgedCut[k] = true;
     }

@@ -322,6 +322,11 @@ void TestRapidInkSpaces::marksOnTheirInk_data()
         << u"..###.#.#......#.###.."_s << u"allc"_s << QList<int>{3, 6, 15, 18} << 10 << u"al lc"_s;
     QTest::newRow("two equal letters a word gap apart part between them")
         << u"..###.#......#.###.."_s << u"allc"_s << QList<int>{3, 6, 13, 16} << 10 << u"al lc"_s;
+    // The two hyphens of an option, 4 columns apart in their cells.
+    QTest::newRow("two equal marks side by side stay one mark")
+        << u"..###.###.#....#.###.###.."_s << u"ab--cd"_s << QList<int>{3, 7, 10, 15, 18, 22} << 10 << u"ab--cd"_s;
+    QTest::newRow("two unequal marks a word gap apart part")
+        << u"..###.###.#....#.###.###.."_s << u"ab-/cd"_s << QList<int>{3, 7, 10, 15, 18, 22} << 10 << u"ab- /cd"_s;
     // Digits 4 columns in cells of 5, the 1 only 2 with wide bearings.
     QTest::newRow("a tabular 1 keeps its number whole")
         << u"..####.####..##...####.####.####.."_s << u"201023"_s << QList<int>{3, 8, 13, 19, 24, 29} << 10
