@@ -7,6 +7,9 @@
 #include <QThreadPool>
 
 #include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,6 +19,17 @@ using namespace Qt::StringLiterals;
 namespace kelopane::host {
 
 namespace {
+
+// What an image's outcome freed once printed goes back to the system: the
+// table of a dense page is tens of thousands of small strings, whose freed
+// memory the heap would otherwise keep while the host waits for the next
+// image, as an application does between captures.
+void giveBackFreedHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 QString labelled(const QString &file, const QString &text, bool several)
 {
@@ -170,8 +184,12 @@ int runOnImages(const HostOptions &options, const ImageOperation &operation, Bat
     };
     // The global pool, with a thread per hardware thread, is also where a scan
     // reads its further passes side by side when threads are idle.
+    const auto deliverAndRelease = [&](qsizetype i) {
+        deliver(i);
+        giveBackFreedHeap();
+    };
     forEachInOrder(files.size(), threads == BatchThreads::PerHardware ? QThreadPool::globalInstance() : nullptr, work,
-                   deliver);
+                   deliverAndRelease);
     if (options.json && anyOutcome)
         printJson(several ? QJsonObject{{u"files"_s, labelledFiles}} : single);
     if (failure != ExitOk)
