@@ -321,12 +321,14 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
         if (!recognizeCrop(crop, rec, recError, onPool))
             return false;
         // A line of marks alone is too narrow to read as itself (`}` reads 1):
-        // it is read beside a line of text, as is a box read as one unsure
-        // character, which keeps that reading where the line's tells nothing.
+        // it is read beside a line of text, even where it is as small as a
+        // speck (a `"` of small type, which the grid and its shape tell from
+        // one), as is a box read as one unsure character, which keeps that
+        // reading where the line's tells nothing.
         const bool markLine = index >= detected.readingBoxes.size();
         const RapidRecResult alone = *rec;
         const bool unsure = !markLine && rapidUnsureGlyph(alone);
-        if ((rec->text.isEmpty() || markLine || unsure) && layout.tilt == 0.0 && !specks.contains(box)
+        if ((rec->text.isEmpty() || markLine || unsure) && layout.tilt == 0.0 && (markLine || !specks.contains(box))
             && !readLoneGlyph(layout, body, box, markLine, rec, recError))
             return false;
         if (unsure && rec->text.isEmpty())
