@@ -284,6 +284,20 @@ QList<QRect> findRapidMarkLines(const QImage &argb32, QRgb background, const QLi
     return found;
 }
 
+QList<QRect> rapidMarkLineBoxes(const QList<QRect> &boxes)
+{
+    QList<int> heights;
+    for (const QRect &box : boxes)
+        heights.append(box.height());
+    const int lineHeight = rapidMedian(heights);
+    QList<QRect> marks;
+    for (const QRect &box : boxes) {
+        if (lineHeight > 0 && box.width() <= kMaxMarkWidth * lineHeight && !gridBox(boxes, box, lineHeight).isNull())
+            marks.append(box);
+    }
+    return marks;
+}
+
 void addRapidMarkLines(const QImage &argb32, RapidPageLayout *layout)
 {
     if (layout->tilt != 0.0)

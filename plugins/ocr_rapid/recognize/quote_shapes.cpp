@@ -126,6 +126,63 @@ bool mergeQuoteReadTwice(const RapidLineInk &ink, QList<RapidRecChar> *chars)
     return merged;
 }
 
+struct ColumnRun
+{
+    int first = 0;
+    int last = 0;
+    int top = -1;
+};
+
+// The runs of ink columns from first to last, each with its highest ink row.
+QList<ColumnRun> columnRuns(const RapidLineInk &ink, int first, int last)
+{
+    QList<ColumnRun> runs;
+    for (int x = std::max(0, first); x <= last && x < ink.columns.size(); ++x) {
+        if (!ink.columns.at(x))
+            continue;
+        if (runs.isEmpty() || runs.last().last != x - 1)
+            runs.append({x, x, ink.tops.at(x)});
+        runs.last().last = x;
+        runs.last().top = std::min(runs.last().top, ink.tops.at(x));
+    }
+    return runs;
+}
+
+// A quote and the comma after it (`",` closing a string in code) read as one
+// quote, its ink the quote's strokes high and the comma's low after them;
+// or read as two quotes, the second over one stroke low in the line. The low
+// ink is a stop, which stop_shapes reads as a comma by its tail; two low
+// strokes are a low quote („), and a lone quote over low ink is left as read.
+bool readLowMarksOfQuotes(const RapidLineInk &ink, int middleRow, QList<RapidRecChar> *chars)
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < chars->size(); ++i) {
+        RapidRecChar &c = (*chars)[i];
+        if (!isQuote(c.text))
+            continue;
+        const QList<ColumnRun> runs = columnRuns(ink, std::min(c.startStep, c.endStep), std::max(c.startStep, c.endStep));
+        const auto low = [middleRow](const ColumnRun &run) { return run.top >= middleRow; };
+        if (runs.isEmpty() || !low(runs.last()))
+            continue;
+        if (runs.size() == 1 && i > 0 && isQuote(chars->at(i - 1).text)) {
+            c.text = u"."_s;
+            changed = true;
+            continue;
+        }
+        if (runs.size() == 1 || std::any_of(runs.cbegin(), runs.cend() - 1, low))
+            continue;
+        RapidRecChar stop = c;
+        stop.text = u"."_s;
+        stop.startStep = runs.last().first;
+        stop.endStep = runs.last().last;
+        c.startStep = runs.first().first;
+        c.endStep = runs.at(runs.size() - 2).last;
+        chars->insert(i + 1, stop);
+        changed = true;
+    }
+    return changed;
+}
+
 } // namespace
 
 void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRecResult *rec)
@@ -137,6 +194,8 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
     const int middleRow = lineMiddleRow(ink);
     QList<RapidRecChar> &chars = rec->chars;
     bool changed = mergeQuoteReadTwice(ink, &chars);
+    if (middleRow >= 0)
+        changed = readLowMarksOfQuotes(ink, middleRow, &chars) || changed;
     for (qsizetype i = 0; i < chars.size(); ++i) {
         RapidRecChar &c = chars[i];
         if (!isQuote(c.text))

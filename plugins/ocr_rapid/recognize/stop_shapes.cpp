@@ -17,7 +17,9 @@ constexpr double kCommaTailShare = 0.12;
 constexpr int kMinCommaTail = 3;
 
 // What each mark reads as where its ink reaches a tail's depth below the
-// baseline: a comma for a stop, a semicolon for a colon.
+// baseline: a comma for a stop, a semicolon for a colon. A colon after a
+// word (`offers:`) stays: the baseline of a line a little askew lies lower
+// there, and a semicolon after a word is read as one.
 QString withTail(const QString &read)
 {
     if (read == u"."_s)
@@ -58,14 +60,22 @@ bool readAsBar(const QString &read)
     return read.size() == 1 && u"Il∣｜"_s.contains(read.front());
 }
 
-// A letter beside a bar read as one, other than another bar read so (`II`).
+bool isLetter(const QList<RapidRecChar> &chars, qsizetype k)
+{
+    return k >= 0 && k < chars.size() && chars.at(k).text.size() == 1 && chars.at(k).text.front().isLetter();
+}
+
+// A letter beside the run of strokes read as I or l that i stands in (`II`
+// for `||`, `ll` of `install`).
 bool besideLetter(const QList<RapidRecChar> &chars, qsizetype i)
 {
-    const auto letter = [&chars](qsizetype k) {
-        return k >= 0 && k < chars.size() && !readAsBar(chars.at(k).text) && chars.at(k).text.size() == 1
-            && chars.at(k).text.front().isLetter();
-    };
-    return letter(i - 1) || letter(i + 1);
+    qsizetype first = i;
+    while (first > 0 && readAsBar(chars.at(first - 1).text))
+        --first;
+    qsizetype last = i;
+    while (last + 1 < chars.size() && readAsBar(chars.at(last + 1).text))
+        ++last;
+    return isLetter(chars, first - 1) || isLetter(chars, last + 1);
 }
 
 // Letters and digits that stand on the baseline, whatever marks stand beside them.
@@ -134,7 +144,8 @@ void readRapidCommasFromInk(const RapidLineInk &ink, RapidRecResult *rec)
     for (qsizetype i = 0; i < chars.size(); ++i) {
         RapidRecChar &c = chars[i];
         const QString tailed = withTail(c.text);
-        if (tailed.isEmpty() || betweenDigits(chars, i) || besideLoopedDescender(chars, i))
+        if (tailed.isEmpty() || betweenDigits(chars, i) || besideLoopedDescender(chars, i)
+            || (c.text != u"."_s && isLetter(chars, i - 1)))
             continue;
         if (inkBottom(ink, c) >= baseline + tail) {
             c.text = tailed;

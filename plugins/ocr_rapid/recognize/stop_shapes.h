@@ -11,7 +11,7 @@ namespace kelopane::ocr_rapid {
 // baseline; a comma's and a semicolon's tail and a bar reach clearly below
 // it. The line's baseline is the row most of its ink columns end on. A mark
 // between two digits stays, and so does one beside g, j, p or q, whose
-// descenders reach under it. Needs the characters on crop columns
+// descenders reach under it, a colon after a letter, and I or l in a word. Needs the characters on crop columns
 // (fitRapidCharsToInk).
 void readRapidCommasFromInk(const RapidLineInk &ink, RapidRecResult *rec);
 

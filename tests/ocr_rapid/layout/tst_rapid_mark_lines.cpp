@@ -176,6 +176,40 @@ private slots:
             QVERIFY(added.at(i).height() < 2 * kLineSpacing);
         }
     }
+
+    // The page's lines all detected, and those whose boxes stand as a line
+    // of marks does: no wider than a few marks, on the lines' grid, at an
+    // indent of a line above or left of them all.
+    void markLineBoxes_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("closing braces") << QStringList{u"if (ready) {"_s, u"    while (busy) {"_s,
+                                                       u"        wait(forever);"_s, u"    }"_s, u"}"_s,
+                                                       u"start(now, later);"_s}
+                                        << QList<int>{3, 4};
+        QTest::newRow("semicolons at their block's indent")
+            << QStringList{u"  -d | --data)"_s, u"    warn=yes"_s, u"    shift_arguments"_s, u"    ;;"_s,
+                           u"  -r | --function)"_s}
+            << QList<int>{3};
+        QTest::newRow("a short line right of every line above")
+            << QStringList{u"A paragraph of text that"_s, u"runs over a few lines and"_s, u"     12"_s}
+            << QList<int>{};
+    }
+
+    void markLineBoxes()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QList<int>, expected);
+        const Page page = drawnPage(lines, Extra::None, false);
+        QList<QRect> boxes;
+        for (const QRect &ink : page.inks)
+            boxes.append(detectedBox(ink));
+        QList<QRect> marks;
+        for (const int i : std::as_const(expected))
+            marks.append(boxes.at(i));
+        QCOMPARE(rapidMarkLineBoxes(boxes), marks);
+    }
 };
 
 QTEST_MAIN(TestRapidMarkLines)

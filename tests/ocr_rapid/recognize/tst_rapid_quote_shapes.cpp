@@ -1,5 +1,6 @@
 #include "recognize/line_pieces.h"
 #include "recognize/quote_shapes.h"
+#include "recognize/stop_shapes.h"
 
 #include <QPainter>
 #include <QTest>
@@ -121,6 +122,41 @@ private slots:
             rec.chars.append(second);
         }
         kelopane::ocr_rapid::readRapidQuotesFromInk(crop, kelopane::ocr_rapid::rapidLineInk(crop), &rec);
+        QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
+    }
+
+    // A comma drawn low after what is drawn (rows 34 to 44, below the
+    // letters' baseline on row 40), read: with the closing quote before it
+    // as one quote over both, as a second quote, or as a quote alone.
+    void commaAfterQuote_data()
+    {
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("readAs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a quote and its comma read as one quote") << u"ab\""_s << u"one"_s << u"ab\","_s;
+        QTest::newRow("a quote's comma read as a second quote") << u"ab\""_s << u"second"_s << u"ab\","_s;
+        QTest::newRow("a single quote and its comma read as one") << u"ab'"_s << u"one"_s << u"ab',"_s;
+        QTest::newRow("a comma alone read as a quote") << u"ab"_s << u"second"_s << u"ab\""_s;
+    }
+
+    void commaAfterQuote()
+    {
+        QFETCH(QString, drawn);
+        QFETCH(QString, readAs);
+        QFETCH(QString, expected);
+        RapidRecResult rec;
+        QImage crop = drawLine(drawn, u"upright"_s, &rec);
+        const int left = rec.chars.last().endStep + 3;
+        QPainter painter(&crop);
+        painter.fillRect(QRect(left, 34, 3, 11), Qt::black);
+        painter.end();
+        if (readAs == u"one"_s)
+            rec.chars.last().endStep = left + 2;
+        else
+            rec.chars.append(RapidRecChar{u"\""_s, left, left + 2, 0.9});
+        const auto ink = kelopane::ocr_rapid::rapidLineInk(crop);
+        kelopane::ocr_rapid::readRapidQuotesFromInk(crop, ink, &rec);
+        kelopane::ocr_rapid::readRapidCommasFromInk(ink, &rec);
         QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
     }
 };

@@ -109,13 +109,15 @@ private slots:
         QTest::addColumn<int>("markBottom");
         QTest::addColumn<bool>("spaced");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a colon with a tail") << u":"_s << 34 << 48 << false << u"aaaa;"_s;
-        QTest::newRow("a colon on the baseline") << u":"_s << 34 << 40 << false << u"aaaa:"_s;
+        QTest::newRow("a colon with a tail") << u":"_s << 34 << 48 << true << u"aaaa ;"_s;
+        QTest::newRow("a colon on the baseline") << u":"_s << 34 << 40 << true << u"aaaa :"_s;
+        QTest::newRow("a colon with a tail after a word") << u":"_s << 34 << 48 << false << u"aaaa:"_s;
         QTest::newRow("a full-width colon with a tail") << u"：："_s << 34 << 48 << true << u"aaaa ；；"_s;
         QTest::newRow("bars read as I") << u"II"_s << 5 << 48 << true << u"aaaa ||"_s;
         QTest::newRow("a bar read as l") << u"l"_s << 5 << 48 << true << u"aaaa |"_s;
         QTest::newRow("an I on the baseline") << u"I"_s << 10 << 40 << true << u"aaaa I"_s;
         QTest::newRow("a low stroke beside a letter") << u"l"_s << 5 << 48 << false << u"aaaal"_s;
+        QTest::newRow("low strokes after a letter") << u"ll"_s << 5 << 48 << false << u"aaaall"_s;
     }
 
     void tailedMarks()
