@@ -24,6 +24,14 @@ constexpr int kMinMarkRows = 3;
 // an em in a line of about 1.2 ems); a taller column holds more than the mark.
 constexpr double kMaxMarkShare = 0.45;
 
+// The two strokes of a double quote stand at most this share of the line's
+// ink height apart, middle to middle (0.15 to 0.25 in DejaVu Sans Mono and
+// WenQuanYi Micro Hei Mono at 12 to 16 px); single quotes side by side in a
+// monospaced face stand a cell apart, 0.4 of it and more (`'''`).
+constexpr double kMaxDoubleStrokeSpacing = 0.3;
+// More strokes in a row than this are no run of quotes.
+constexpr qsizetype kMaxRunStrokes = 8;
+
 // A double quote is at most this share of the line's ink height wide (about
 // a quarter in DejaVu and WenQuanYi faces); two quotes side by side, `""`,
 // are wider, whatever their strokes.
@@ -183,6 +191,72 @@ bool readLowMarksOfQuotes(const RapidLineInk &ink, int middleRow, QList<RapidRec
     return changed;
 }
 
+// A stroke of a straight quote: high in the line, no taller than a mark,
+// upright.
+bool straightQuoteStroke(const QImage &grey, int medianGrey, const RapidLineInk &ink, int middleRow,
+                         const ColumnRun &stroke)
+{
+    const RapidMarkInk mark = rapidMarkInk(grey, medianGrey, stroke.first, stroke.last);
+    const int rows = mark.bottom - mark.top + 1;
+    return mark.top >= 0 && stroke.top < middleRow && rows >= kMinMarkRows && rows <= kMaxMarkShare * ink.height
+        && std::abs(rapidMarkLean(grey, medianGrey, mark)) <= kMaxStraightLean;
+}
+
+// The quotes a row of straight quote strokes makes: two strokes close
+// together a double quote, a stroke apart a single one; empty where a stroke
+// is no straight quote's.
+QList<RapidRecChar> quotesOfStrokes(const QImage &grey, int medianGrey, const RapidLineInk &ink, int middleRow,
+                                    const QList<ColumnRun> &strokes, double confidence)
+{
+    QList<RapidRecChar> quotes;
+    for (qsizetype k = 0; k < strokes.size(); ++k) {
+        const ColumnRun &stroke = strokes.at(k);
+        if (!straightQuoteStroke(grey, medianGrey, ink, middleRow, stroke))
+            return {};
+        const double spacing =
+            k > 0 ? (stroke.first + stroke.last - strokes.at(k - 1).first - strokes.at(k - 1).last) / 2.0 : 0.0;
+        if (k > 0 && quotes.last().text == u"'"_s && spacing <= kMaxDoubleStrokeSpacing * ink.height) {
+            quotes.last().text = u"\""_s;
+            quotes.last().endStep = stroke.last;
+            continue;
+        }
+        quotes.append(RapidRecChar{u"'"_s, stroke.first, stroke.last, confidence});
+    }
+    return quotes;
+}
+
+// The decoder reads a row of quotes by their strokes' count more than by
+// their spacing (`'''` as `""'` or `"`): the quotes of a run of quotes read
+// are those its strokes make.
+bool regroupQuoteStrokes(const QImage &grey, int medianGrey, const RapidLineInk &ink, int middleRow,
+                         QList<RapidRecChar> *chars)
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < chars->size(); ++i) {
+        qsizetype end = i;
+        QString read;
+        while (end < chars->size() && isQuote(chars->at(end).text))
+            read += chars->at(end++).text;
+        if (end == i)
+            continue;
+        const QList<ColumnRun> strokes = columnRuns(ink, chars->at(i).startStep, chars->at(end - 1).endStep);
+        const QList<RapidRecChar> quotes =
+            strokes.size() < 2 || strokes.size() > kMaxRunStrokes
+            ? QList<RapidRecChar>()
+            : quotesOfStrokes(grey, medianGrey, ink, middleRow, strokes, rapidRecConfidence(chars->mid(i, end - i)));
+        if (quotes.isEmpty() || rapidRecText(quotes) == read) {
+            i = end - 1;
+            continue;
+        }
+        chars->remove(i, end - i);
+        for (qsizetype k = 0; k < quotes.size(); ++k)
+            chars->insert(i + k, quotes.at(k));
+        i += quotes.size() - 1;
+        changed = true;
+    }
+    return changed;
+}
+
 } // namespace
 
 void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRecResult *rec)
@@ -194,8 +268,10 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
     const int middleRow = lineMiddleRow(ink);
     QList<RapidRecChar> &chars = rec->chars;
     bool changed = mergeQuoteReadTwice(ink, &chars);
-    if (middleRow >= 0)
+    if (middleRow >= 0) {
         changed = readLowMarksOfQuotes(ink, middleRow, &chars) || changed;
+        changed = regroupQuoteStrokes(grey, medianGrey, ink, middleRow, &chars) || changed;
+    }
     for (qsizetype i = 0; i < chars.size(); ++i) {
         RapidRecChar &c = chars[i];
         if (!isQuote(c.text))

@@ -159,6 +159,51 @@ private slots:
         kelopane::ocr_rapid::readRapidCommasFromInk(ink, &rec);
         QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
     }
+
+    // Upright quote strokes 3 columns wide on rows 10 to 19 after two letters
+    // of ink rows 10 to 40, at these columns from the first (6 apart are a
+    // double quote's two, 14 a cell of a monospaced face), read one
+    // character a stroke or one over them all.
+    void strokesOfQuotes_data()
+    {
+        QTest::addColumn<QList<int>>("strokes");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("three single quotes read as two doubles and a single")
+            << QList<int>{0, 14, 28} << u"\"\"'"_s << u"ab'''"_s;
+        QTest::newRow("three single quotes read as one double") << QList<int>{0, 14, 28} << u"\""_s << u"ab'''"_s;
+        QTest::newRow("a double and a single quote read as singles")
+            << QList<int>{0, 6, 20} << u"'''"_s << u"ab\"'"_s;
+        QTest::newRow("two double quotes a cell apart") << QList<int>{0, 6, 14, 20} << u"''''"_s << u"ab\"\""_s;
+        QTest::newRow("single quotes a cell apart") << QList<int>{0, 14} << u"''"_s << u"ab''"_s;
+    }
+
+    void strokesOfQuotes()
+    {
+        QFETCH(QList<int>, strokes);
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        RapidRecResult rec;
+        QImage crop = drawLine(u"ab"_s, u"upright"_s, &rec);
+        crop = crop.copy(0, 0, crop.width() + 60, crop.height());
+        crop.fill(Qt::white);
+        QPainter painter(&crop);
+        for (const RapidRecChar &c : std::as_const(rec.chars))
+            painter.fillRect(QRect(c.startStep, 10, 12, 31), Qt::black);
+        const int first = rec.chars.last().endStep + 6;
+        for (const int x : std::as_const(strokes))
+            painter.fillRect(QRect(first + x, 10, 3, 10), Qt::black);
+        painter.end();
+        for (qsizetype k = 0; k < read.size(); ++k) {
+            const bool overAll = read.size() < strokes.size();
+            const int left = first + (overAll ? 0 : strokes.at(k));
+            const int right = first + (overAll ? strokes.last() : strokes.at(k)) + 2;
+            rec.chars.append(RapidRecChar{read.mid(k, 1), left, right, 0.9});
+        }
+        rec.timeSteps = crop.width();
+        kelopane::ocr_rapid::readRapidQuotesFromInk(crop, kelopane::ocr_rapid::rapidLineInk(crop), &rec);
+        QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
+    }
 };
 
 QTEST_MAIN(TestRapidQuoteShapes)
