@@ -292,7 +292,10 @@ QList<QRect> rapidMarkLineBoxes(const QList<QRect> &boxes)
     const int lineHeight = rapidMedian(heights);
     QList<QRect> marks;
     for (const QRect &box : boxes) {
-        if (lineHeight > 0 && box.width() <= kMaxMarkWidth * lineHeight && !gridBox(boxes, box, lineHeight).isNull())
+        QList<QRect> others = boxes;
+        others.removeOne(box);
+        if (lineHeight > 0 && box.width() <= kMaxMarkWidth * lineHeight && rowsFree(others, box, lineHeight)
+            && !gridBox(others, box, lineHeight).isNull())
             marks.append(box);
     }
     return marks;

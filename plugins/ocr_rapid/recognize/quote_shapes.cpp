@@ -191,14 +191,14 @@ bool readLowMarksOfQuotes(const RapidLineInk &ink, int middleRow, QList<RapidRec
     return changed;
 }
 
-// A stroke of a straight quote: high in the line, no taller than a mark,
-// upright.
+// A stroke of a straight quote: above the line's middle row, no taller
+// than a mark, upright.
 bool straightQuoteStroke(const QImage &grey, int medianGrey, const RapidLineInk &ink, int middleRow,
                          const ColumnRun &stroke)
 {
     const RapidMarkInk mark = rapidMarkInk(grey, medianGrey, stroke.first, stroke.last);
     const int rows = mark.bottom - mark.top + 1;
-    return mark.top >= 0 && stroke.top < middleRow && rows >= kMinMarkRows && rows <= kMaxMarkShare * ink.height
+    return mark.top >= 0 && mark.bottom < middleRow && rows >= kMinMarkRows && rows <= kMaxMarkShare * ink.height
         && std::abs(rapidMarkLean(grey, medianGrey, mark)) <= kMaxStraightLean;
 }
 
@@ -225,9 +225,10 @@ QList<RapidRecChar> quotesOfStrokes(const QImage &grey, int medianGrey, const Ra
     return quotes;
 }
 
-// The decoder reads a row of quotes by their strokes' count more than by
-// their spacing (`'''` as `""'` or `"`): the quotes of a run of quotes read
-// are those its strokes make.
+// The decoder reads a row of quotes now and then over more or fewer strokes
+// than it holds (`'''` as `""'` or `"`): the quotes of such a run are those
+// its strokes make. A run read over as many strokes as it holds keeps its
+// reading, as two strokes of some faces stand wider apart than others'.
 bool regroupQuoteStrokes(const QImage &grey, int medianGrey, const RapidLineInk &ink, int middleRow,
                          QList<RapidRecChar> *chars)
 {
@@ -239,9 +240,10 @@ bool regroupQuoteStrokes(const QImage &grey, int medianGrey, const RapidLineInk 
             read += chars->at(end++).text;
         if (end == i)
             continue;
+        const qsizetype readStrokes = read.size() + read.count(u'"') + read.count(u'“') + read.count(u'”');
         const QList<ColumnRun> strokes = columnRuns(ink, chars->at(i).startStep, chars->at(end - 1).endStep);
         const QList<RapidRecChar> quotes =
-            strokes.size() < 2 || strokes.size() > kMaxRunStrokes
+            strokes.size() < 2 || strokes.size() > kMaxRunStrokes || strokes.size() == readStrokes
             ? QList<RapidRecChar>()
             : quotesOfStrokes(grey, medianGrey, ink, middleRow, strokes, rapidRecConfidence(chars->mid(i, end - i)));
         if (quotes.isEmpty() || rapidRecText(quotes) == read) {

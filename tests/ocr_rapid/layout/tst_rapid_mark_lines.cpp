@@ -177,37 +177,45 @@ private slots:
         }
     }
 
-    // The page's lines all detected, and those whose boxes stand as a line
-    // of marks does: no wider than a few marks, on the lines' grid, at an
-    // indent of a line above or left of them all.
+    // The page's lines all detected, a box a line or a word, and those whose
+    // boxes stand as a line of marks does: no wider than a few marks, alone
+    // on their rows, on the lines' grid, at an indent of a line above or left
+    // of them all.
     void markLineBoxes_data()
     {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QList<int>>("expected");
+        QTest::addColumn<bool>("wordBoxes");
         QTest::newRow("closing braces") << QStringList{u"if (ready) {"_s, u"    while (busy) {"_s,
                                                        u"        wait(forever);"_s, u"    }"_s, u"}"_s,
                                                        u"start(now, later);"_s}
-                                        << QList<int>{3, 4};
+                                        << QList<int>{3, 4} << false;
         QTest::newRow("semicolons at their block's indent")
             << QStringList{u"  -d | --data)"_s, u"    warn=yes"_s, u"    shift_arguments"_s, u"    ;;"_s,
                            u"  -r | --function)"_s}
-            << QList<int>{3};
+            << QList<int>{3} << false;
         QTest::newRow("a short line right of every line above")
             << QStringList{u"A paragraph of text that"_s, u"runs over a few lines and"_s, u"     12"_s}
-            << QList<int>{};
+            << QList<int>{} << false;
+        QTest::newRow("list bullets beside their items")
+            << QStringList{u"- first item of the list"_s, u"- second item of it"_s, u"- third item"_s}
+            << QList<int>{} << true;
     }
 
     void markLineBoxes()
     {
         QFETCH(QStringList, lines);
         QFETCH(QList<int>, expected);
+        QFETCH(bool, wordBoxes);
         const Page page = drawnPage(lines, Extra::None, false);
         QList<QRect> boxes;
-        for (const QRect &ink : page.inks)
-            boxes.append(detectedBox(ink));
+        for (const QRect &line : page.inks) {
+            for (const QRect &ink : wordBoxes ? wordInks(page.image, line) : QList{line})
+                boxes.append(detectedBox(ink));
+        }
         QList<QRect> marks;
         for (const int i : std::as_const(expected))
-            marks.append(boxes.at(i));
+            marks.append(detectedBox(page.inks.at(i)));
         QCOMPARE(rapidMarkLineBoxes(boxes), marks);
     }
 };

@@ -163,7 +163,7 @@ private slots:
     // Upright quote strokes 3 columns wide on rows 10 to 19 after two letters
     // of ink rows 10 to 40, at these columns from the first (6 apart are a
     // double quote's two, 14 a cell of a monospaced face), read one
-    // character a stroke or one over them all.
+    // character a stroke or, with fewer characters, each over them all.
     void strokesOfQuotes_data()
     {
         QTest::addColumn<QList<int>>("strokes");
@@ -172,10 +172,11 @@ private slots:
         QTest::newRow("three single quotes read as two doubles and a single")
             << QList<int>{0, 14, 28} << u"\"\"'"_s << u"ab'''"_s;
         QTest::newRow("three single quotes read as one double") << QList<int>{0, 14, 28} << u"\""_s << u"ab'''"_s;
-        QTest::newRow("a double and a single quote read as singles")
-            << QList<int>{0, 6, 20} << u"'''"_s << u"ab\"'"_s;
-        QTest::newRow("two double quotes a cell apart") << QList<int>{0, 6, 14, 20} << u"''''"_s << u"ab\"\""_s;
-        QTest::newRow("single quotes a cell apart") << QList<int>{0, 14} << u"''"_s << u"ab''"_s;
+        QTest::newRow("a double and a single quote read as two doubles")
+            << QList<int>{0, 6, 20} << u"\"\""_s << u"ab\"'"_s;
+        QTest::newRow("two double quotes a cell apart read as one") << QList<int>{0, 6, 14, 20} << u"\""_s
+                                                                  << u"ab\"\""_s;
+        QTest::newRow("a double quote read over as many strokes") << QList<int>{0, 14} << u"\""_s << u"ab\""_s;
     }
 
     void strokesOfQuotes()
