@@ -322,6 +322,7 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
         dropRapidRuleBoxes(argb32, rules.lines, &body);
         specks = findRapidSpecks(argb32, layout.background, body);
     }
+    const QList<QRect> markLineBoxes = layout.tilt == 0.0 ? rapidMarkLineBoxes(detected.readingBoxes) : QList<QRect>();
     const bool onPool = !readsLong(layout.readingBoxes);
     if (!onPool)
         startLineSession();
@@ -332,12 +333,17 @@ bool RapidPpOcrModels::readLayout(const QImage &argb32, const RapidPageLayout &d
         if (!recognizeCrop(crop, rec, recError, onPool))
             return false;
         // A line of marks alone is too narrow to read as itself (`}` reads 1):
-        // it is read beside a line of text, as is a box read as one unsure
-        // character, which keeps that reading where the line's tells nothing.
-        const bool markLine = index >= detected.readingBoxes.size();
+        // it is read beside a line of text, even where it is as small as a
+        // speck (a `"` of small type, which the grid and its shape tell from
+        // one), as is a box read as one unsure character, which keeps that
+        // reading where the line's tells nothing. A box detection found that
+        // reads as nothing alone and stands as a line of marks does (`;;`)
+        // is read as one.
+        const bool foundInInk = index >= detected.readingBoxes.size();
+        const bool markLine = foundInInk || (rec->text.isEmpty() && markLineBoxes.contains(box));
         const RapidRecResult alone = *rec;
         const bool unsure = !markLine && rapidUnsureGlyph(alone);
-        if ((rec->text.isEmpty() || markLine || unsure) && layout.tilt == 0.0 && !specks.contains(box)
+        if ((rec->text.isEmpty() || markLine || unsure) && layout.tilt == 0.0 && (foundInInk || !specks.contains(box))
             && !readLoneGlyph(layout, body, box, markLine, rec, recError))
             return false;
         if (unsure && rec->text.isEmpty())

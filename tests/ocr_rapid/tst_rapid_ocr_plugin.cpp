@@ -332,10 +332,15 @@ void TestRapidOcrPlugin::lineOfOneGlyph_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("font");
     QTest::addColumn<int>("glyphLine");
+    QTest::addColumn<int>("pixelSize");
     const QStringList block = {u"if (ready) start(now);"_s, u"{"_s, u"run(task, 0);"_s, u"}"_s};
-    QTest::newRow("an opening brace in monospace") << block << u"DejaVu Sans Mono"_s << 1;
-    QTest::newRow("a closing brace in monospace") << block << u"DejaVu Sans Mono"_s << 3;
-    QTest::newRow("an opening brace in a proportional face") << block << u"DejaVu Sans"_s << 1;
+    QTest::newRow("an opening brace in monospace") << block << u"DejaVu Sans Mono"_s << 1 << 16;
+    QTest::newRow("a closing brace in monospace") << block << u"DejaVu Sans Mono"_s << 3 << 16;
+    QTest::newRow("an opening brace in a proportional face") << block << u"DejaVu Sans"_s << 1 << 16;
+    // Its `"` is 3 px high, as small as a speck.
+    const QStringList usage = {u"  -u, --unused   print unused direct dependencies"_s,
+                               u"  -v, --verbose  print all information"_s, u"\""_s, u"    exit 0"_s};
+    QTest::newRow("a closing quote of small type") << usage << u"WenQuanYi Micro Hei Mono"_s << 2 << 12;
 }
 
 // A glyph alone on its line reads as nothing by itself (a brace on a line of
@@ -345,8 +350,11 @@ void TestRapidOcrPlugin::lineOfOneGlyph()
     QFETCH(QStringList, lines);
     QFETCH(QString, font);
     QFETCH(int, glyphLine);
-    const QImage page = textPage(QSize(640, 40 + 30 * lines.size()), stackedLines(lines, QPoint(30, 20), 30),
-                                 pixelFont(font, 16));
+    QFETCH(int, pixelSize);
+    // Lines 30 px apart at 16 px.
+    const int spacing = pixelSize * 15 / 8;
+    const QImage page = textPage(QSize(640, 40 + spacing * lines.size()),
+                                 stackedLines(lines, QPoint(30, 20), spacing), pixelFont(font, pixelSize));
     QList<OcrToken> tokens;
     QString error;
     QVERIFY2(loaded->recognize(page, &tokens, &error), qPrintable(error));

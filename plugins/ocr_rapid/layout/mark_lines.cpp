@@ -24,6 +24,16 @@ constexpr int kMaxPieces = 4000;
 // underline, a rule or a hyphen is lower, about a tenth, and tells nothing),
 // at most a bracket or a slash high, and no wider than a few marks.
 constexpr double kMinMarkHeight = 0.2;
+// A double quote of a small face is lower, down to this share of a line (3
+// of 18 px in WenQuanYi Micro Hei Mono at 12 px); its shape tells it from a
+// speck of a scan or a stop: two strokes side by side on the same rows
+// (within one row at top and bottom), each at least this many times as high
+// as wide (a stop is about as wide as high), no further apart than their
+// height.
+constexpr double kMinQuoteHeight = 0.15;
+constexpr int kStrokeRowSlack = 1;
+constexpr double kMinStrokeElongation = 1.5;
+constexpr double kMaxStrokeGap = 1.0;
 constexpr double kMaxMarkHeight = 1.1;
 constexpr double kMaxMarkWidth = 3.0;
 // Pieces of one line of marks stand this many line heights apart at most.
@@ -123,38 +133,65 @@ QList<QRect> inkPieces(InkMap *map)
     return pieces;
 }
 
+struct MarkRun
+{
+    QRect box;
+    QList<QRect> pieces;
+};
+
 // Pieces on one row band, near each other, make one run of marks.
-QList<QRect> markRuns(QList<QRect> pieces, int lineHeight)
+QList<MarkRun> markRuns(QList<QRect> pieces, int lineHeight)
 {
     std::sort(pieces.begin(), pieces.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
-    QList<QRect> runs;
+    QList<MarkRun> runs;
     for (const QRect &piece : std::as_const(pieces)) {
-        auto joined = std::find_if(runs.begin(), runs.end(), [&](const QRect &run) {
-            const int overlap = std::min(run.bottom(), piece.bottom()) - std::max(run.top(), piece.top());
-            return overlap * 2 >= std::min(run.height(), piece.height())
-                && piece.left() - run.right() <= kPieceGap * lineHeight;
+        auto joined = std::find_if(runs.begin(), runs.end(), [&](const MarkRun &run) {
+            const int overlap = std::min(run.box.bottom(), piece.bottom()) - std::max(run.box.top(), piece.top());
+            return overlap * 2 >= std::min(run.box.height(), piece.height())
+                && piece.left() - run.box.right() <= kPieceGap * lineHeight;
         });
-        if (joined != runs.end())
-            *joined |= piece;
-        else
-            runs.append(piece);
+        if (joined != runs.end()) {
+            joined->box |= piece;
+            joined->pieces.append(piece);
+        } else {
+            runs.append({piece, {piece}});
+        }
     }
     return runs;
 }
 
-bool markSized(const QRect &run, int lineHeight)
+bool uprightStroke(const QRect &piece, const QRect &first)
 {
-    return run.height() >= kMinMarkHeight * lineHeight && run.height() <= kMaxMarkHeight * lineHeight
-        && run.width() <= kMaxMarkWidth * lineHeight;
+    return piece.height() >= kMinStrokeElongation * piece.width() && std::abs(piece.top() - first.top()) <= kStrokeRowSlack
+        && std::abs(piece.bottom() - first.bottom()) <= kStrokeRowSlack;
+}
+
+bool doubleQuoteShaped(const MarkRun &run)
+{
+    if (run.pieces.size() != 2)
+        return false;
+    const QRect &left = run.pieces.constFirst();
+    const QRect &right = run.pieces.constLast();
+    return uprightStroke(left, left) && uprightStroke(right, left)
+        && right.left() - left.right() - 1 <= kMaxStrokeGap * left.height();
+}
+
+bool markSized(const MarkRun &run, int lineHeight)
+{
+    const double lowest = doubleQuoteShaped(run) ? kMinQuoteHeight : kMinMarkHeight;
+    return run.box.height() >= lowest * lineHeight && run.box.height() <= kMaxMarkHeight * lineHeight
+        && run.box.width() <= kMaxMarkWidth * lineHeight;
 }
 
 // The nearest box above `below` whose columns reach over `left`, at most
-// kMaxStep line heights higher, top to top; null if none.
+// kMaxStep line heights higher, top to top, and on a line of its own: its
+// middle above `below`'s top (a word of `below`'s line may start a row or
+// two higher); null if none.
 const QRect *boxAbove(const QList<QRect> &boxes, const QRect &below, int left, double reach)
 {
     const QRect *best = nullptr;
     for (const QRect &box : boxes) {
-        if (box.top() >= below.top() || below.top() - box.top() > reach || box.right() < left)
+        if (box.center().y() >= below.top() || below.top() - box.top() > reach || box.right() < left)
             continue;
         if (!best || box.top() > best->top())
             best = &box;
@@ -225,8 +262,11 @@ QList<QRect> findRapidMarkLines(const QImage &argb32, QRgb background, const QLi
         return {};
     InkMap map = inkMap(argb32, background, boxes);
     const QList<QRect> pieces = inkPieces(&map);
-    QList<QRect> runs = markRuns(pieces, lineHeight);
-    runs.removeIf([lineHeight](const QRect &run) { return !markSized(run, lineHeight); });
+    QList<QRect> runs;
+    for (const MarkRun &run : markRuns(pieces, lineHeight)) {
+        if (markSized(run, lineHeight))
+            runs.append(run.box);
+    }
     std::sort(runs.begin(), runs.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
     // Top to bottom, so that a run of closing brackets one below the other
     // finds each its line above.
@@ -242,6 +282,23 @@ QList<QRect> findRapidMarkLines(const QImage &argb32, QRgb background, const QLi
         found.append(box);
     }
     return found;
+}
+
+QList<QRect> rapidMarkLineBoxes(const QList<QRect> &boxes)
+{
+    QList<int> heights;
+    for (const QRect &box : boxes)
+        heights.append(box.height());
+    const int lineHeight = rapidMedian(heights);
+    QList<QRect> marks;
+    for (const QRect &box : boxes) {
+        QList<QRect> others = boxes;
+        others.removeOne(box);
+        if (lineHeight > 0 && box.width() <= kMaxMarkWidth * lineHeight && rowsFree(others, box, lineHeight)
+            && !gridBox(others, box, lineHeight).isNull())
+            marks.append(box);
+    }
+    return marks;
 }
 
 void addRapidMarkLines(const QImage &argb32, RapidPageLayout *layout)

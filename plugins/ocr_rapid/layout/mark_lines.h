@@ -23,6 +23,13 @@ namespace kelopane::ocr_rapid {
 // is none.
 QList<QRect> findRapidMarkLines(const QImage &argb32, QRgb background, const QList<QRect> &boxes);
 
+// The boxes, among a level page's boxes, that stand as such a line of marks
+// does (no wider than a few marks, alone on its rows, on the grid of the
+// lines above, at an indent): a box detection found there that reads as
+// nothing alone is a line of marks as much as one found in the ink; a list
+// bullet stands beside its item's words.
+QList<QRect> rapidMarkLineBoxes(const QList<QRect> &boxes);
+
 // The same lines added to the lines and reading boxes of a level page's
 // layout, whose reading boxes are those of its image (argb32).
 void addRapidMarkLines(const QImage &argb32, RapidPageLayout *layout);

@@ -24,6 +24,14 @@ constexpr int kMinMarkRows = 3;
 // an em in a line of about 1.2 ems); a taller column holds more than the mark.
 constexpr double kMaxMarkShare = 0.45;
 
+// The two strokes of a double quote stand at most this share of the line's
+// ink height apart, middle to middle (0.15 to 0.25 in DejaVu Sans Mono and
+// WenQuanYi Micro Hei Mono at 12 to 16 px); single quotes side by side in a
+// monospaced face stand a cell apart, 0.4 of it and more (`'''`).
+constexpr double kMaxDoubleStrokeSpacing = 0.3;
+// More strokes in a row than this are no run of quotes.
+constexpr qsizetype kMaxRunStrokes = 8;
+
 // A double quote is at most this share of the line's ink height wide (about
 // a quarter in DejaVu and WenQuanYi faces); two quotes side by side, `""`,
 // are wider, whatever their strokes.
@@ -126,6 +134,131 @@ bool mergeQuoteReadTwice(const RapidLineInk &ink, QList<RapidRecChar> *chars)
     return merged;
 }
 
+struct ColumnRun
+{
+    int first = 0;
+    int last = 0;
+    int top = -1;
+};
+
+// The runs of ink columns from first to last, each with its highest ink row.
+QList<ColumnRun> columnRuns(const RapidLineInk &ink, int first, int last)
+{
+    QList<ColumnRun> runs;
+    for (int x = std::max(0, first); x <= last && x < ink.columns.size(); ++x) {
+        if (!ink.columns.at(x))
+            continue;
+        if (runs.isEmpty() || runs.last().last != x - 1)
+            runs.append({x, x, ink.tops.at(x)});
+        runs.last().last = x;
+        runs.last().top = std::min(runs.last().top, ink.tops.at(x));
+    }
+    return runs;
+}
+
+// A quote and the comma after it (`",` closing a string in code) read as one
+// quote, its ink the quote's strokes high and the comma's low after them;
+// or read as two quotes, the second over one stroke low in the line. The low
+// ink is a stop, which stop_shapes reads as a comma by its tail; two low
+// strokes are a low quote („), and a lone quote over low ink is left as read.
+bool readLowMarksOfQuotes(const RapidLineInk &ink, int middleRow, QList<RapidRecChar> *chars)
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < chars->size(); ++i) {
+        RapidRecChar &c = (*chars)[i];
+        if (!isQuote(c.text))
+            continue;
+        const QList<ColumnRun> runs = columnRuns(ink, std::min(c.startStep, c.endStep), std::max(c.startStep, c.endStep));
+        const auto low = [middleRow](const ColumnRun &run) { return run.top >= middleRow; };
+        if (runs.isEmpty() || !low(runs.last()))
+            continue;
+        if (runs.size() == 1 && i > 0 && isQuote(chars->at(i - 1).text)) {
+            c.text = u"."_s;
+            changed = true;
+            continue;
+        }
+        if (runs.size() == 1 || std::any_of(runs.cbegin(), runs.cend() - 1, low))
+            continue;
+        RapidRecChar stop = c;
+        stop.text = u"."_s;
+        stop.startStep = runs.last().first;
+        stop.endStep = runs.last().last;
+        c.startStep = runs.first().first;
+        c.endStep = runs.at(runs.size() - 2).last;
+        chars->insert(i + 1, stop);
+        changed = true;
+    }
+    return changed;
+}
+
+// A stroke of a straight quote: above the line's middle row, no taller
+// than a mark, upright.
+bool straightQuoteStroke(const QImage &grey, int medianGrey, const RapidLineInk &ink, int middleRow,
+                         const ColumnRun &stroke)
+{
+    const RapidMarkInk mark = rapidMarkInk(grey, medianGrey, stroke.first, stroke.last);
+    const int rows = mark.bottom - mark.top + 1;
+    return mark.top >= 0 && mark.bottom < middleRow && rows >= kMinMarkRows && rows <= kMaxMarkShare * ink.height
+        && std::abs(rapidMarkLean(grey, medianGrey, mark)) <= kMaxStraightLean;
+}
+
+// The quotes a row of straight quote strokes makes: two strokes close
+// together a double quote, a stroke apart a single one; empty where a stroke
+// is no straight quote's.
+QList<RapidRecChar> quotesOfStrokes(const QImage &grey, int medianGrey, const RapidLineInk &ink, int middleRow,
+                                    const QList<ColumnRun> &strokes, double confidence)
+{
+    QList<RapidRecChar> quotes;
+    for (qsizetype k = 0; k < strokes.size(); ++k) {
+        const ColumnRun &stroke = strokes.at(k);
+        if (!straightQuoteStroke(grey, medianGrey, ink, middleRow, stroke))
+            return {};
+        const double spacing =
+            k > 0 ? (stroke.first + stroke.last - strokes.at(k - 1).first - strokes.at(k - 1).last) / 2.0 : 0.0;
+        if (k > 0 && quotes.last().text == u"'"_s && spacing <= kMaxDoubleStrokeSpacing * ink.height) {
+            quotes.last().text = u"\""_s;
+            quotes.last().endStep = stroke.last;
+            continue;
+        }
+        quotes.append(RapidRecChar{u"'"_s, stroke.first, stroke.last, confidence});
+    }
+    return quotes;
+}
+
+// The decoder reads a row of quotes now and then over more or fewer strokes
+// than it holds (`'''` as `""'` or `"`): the quotes of such a run are those
+// its strokes make. A run read over as many strokes as it holds keeps its
+// reading, as two strokes of some faces stand wider apart than others'.
+bool regroupQuoteStrokes(const QImage &grey, int medianGrey, const RapidLineInk &ink, int middleRow,
+                         QList<RapidRecChar> *chars)
+{
+    bool changed = false;
+    for (qsizetype i = 0; i < chars->size(); ++i) {
+        qsizetype end = i;
+        QString read;
+        while (end < chars->size() && isQuote(chars->at(end).text))
+            read += chars->at(end++).text;
+        if (end == i)
+            continue;
+        const qsizetype readStrokes = read.size() + read.count(u'"') + read.count(u'“') + read.count(u'”');
+        const QList<ColumnRun> strokes = columnRuns(ink, chars->at(i).startStep, chars->at(end - 1).endStep);
+        const QList<RapidRecChar> quotes =
+            strokes.size() < 2 || strokes.size() > kMaxRunStrokes || strokes.size() == readStrokes
+            ? QList<RapidRecChar>()
+            : quotesOfStrokes(grey, medianGrey, ink, middleRow, strokes, rapidRecConfidence(chars->mid(i, end - i)));
+        if (quotes.isEmpty() || rapidRecText(quotes) == read) {
+            i = end - 1;
+            continue;
+        }
+        chars->remove(i, end - i);
+        for (qsizetype k = 0; k < quotes.size(); ++k)
+            chars->insert(i + k, quotes.at(k));
+        i += quotes.size() - 1;
+        changed = true;
+    }
+    return changed;
+}
+
 } // namespace
 
 void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRecResult *rec)
@@ -137,6 +270,10 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
     const int middleRow = lineMiddleRow(ink);
     QList<RapidRecChar> &chars = rec->chars;
     bool changed = mergeQuoteReadTwice(ink, &chars);
+    if (middleRow >= 0) {
+        changed = readLowMarksOfQuotes(ink, middleRow, &chars) || changed;
+        changed = regroupQuoteStrokes(grey, medianGrey, ink, middleRow, &chars) || changed;
+    }
     for (qsizetype i = 0; i < chars.size(); ++i) {
         RapidRecChar &c = chars[i];
         if (!isQuote(c.text))

@@ -1,5 +1,6 @@
 #include "recognize/line_pieces.h"
 #include "recognize/quote_shapes.h"
+#include "recognize/stop_shapes.h"
 
 #include <QPainter>
 #include <QTest>
@@ -120,6 +121,87 @@ private slots:
                 quote.startStep = rec.chars.at(rec.chars.size() - 2).endStep - 3;
             rec.chars.append(second);
         }
+        kelopane::ocr_rapid::readRapidQuotesFromInk(crop, kelopane::ocr_rapid::rapidLineInk(crop), &rec);
+        QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
+    }
+
+    // A comma drawn low after what is drawn (rows 34 to 44, below the
+    // letters' baseline on row 40), read: with the closing quote before it
+    // as one quote over both, as a second quote, or as a quote alone.
+    void commaAfterQuote_data()
+    {
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("readAs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a quote and its comma read as one quote") << u"ab\""_s << u"one"_s << u"ab\","_s;
+        QTest::newRow("a quote's comma read as a second quote") << u"ab\""_s << u"second"_s << u"ab\","_s;
+        QTest::newRow("a single quote and its comma read as one") << u"ab'"_s << u"one"_s << u"ab',"_s;
+        QTest::newRow("a comma alone read as a quote") << u"ab"_s << u"second"_s << u"ab\""_s;
+    }
+
+    void commaAfterQuote()
+    {
+        QFETCH(QString, drawn);
+        QFETCH(QString, readAs);
+        QFETCH(QString, expected);
+        RapidRecResult rec;
+        QImage crop = drawLine(drawn, u"upright"_s, &rec);
+        const int left = rec.chars.last().endStep + 3;
+        QPainter painter(&crop);
+        painter.fillRect(QRect(left, 34, 3, 11), Qt::black);
+        painter.end();
+        if (readAs == u"one"_s)
+            rec.chars.last().endStep = left + 2;
+        else
+            rec.chars.append(RapidRecChar{u"\""_s, left, left + 2, 0.9});
+        const auto ink = kelopane::ocr_rapid::rapidLineInk(crop);
+        kelopane::ocr_rapid::readRapidQuotesFromInk(crop, ink, &rec);
+        kelopane::ocr_rapid::readRapidCommasFromInk(ink, &rec);
+        QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
+    }
+
+    // Upright quote strokes 3 columns wide on rows 10 to 19 after two letters
+    // of ink rows 10 to 40, at these columns from the first (6 apart are a
+    // double quote's two, 14 a cell of a monospaced face), read one
+    // character a stroke or, with fewer characters, each over them all.
+    void strokesOfQuotes_data()
+    {
+        QTest::addColumn<QList<int>>("strokes");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("three single quotes read as two doubles and a single")
+            << QList<int>{0, 14, 28} << u"\"\"'"_s << u"ab'''"_s;
+        QTest::newRow("three single quotes read as one double") << QList<int>{0, 14, 28} << u"\""_s << u"ab'''"_s;
+        QTest::newRow("a double and a single quote read as two doubles")
+            << QList<int>{0, 6, 20} << u"\"\""_s << u"ab\"'"_s;
+        QTest::newRow("two double quotes a cell apart read as one") << QList<int>{0, 6, 14, 20} << u"\""_s
+                                                                  << u"ab\"\""_s;
+        QTest::newRow("a double quote read over as many strokes") << QList<int>{0, 14} << u"\""_s << u"ab\""_s;
+    }
+
+    void strokesOfQuotes()
+    {
+        QFETCH(QList<int>, strokes);
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        RapidRecResult rec;
+        QImage crop = drawLine(u"ab"_s, u"upright"_s, &rec);
+        crop = crop.copy(0, 0, crop.width() + 60, crop.height());
+        crop.fill(Qt::white);
+        QPainter painter(&crop);
+        for (const RapidRecChar &c : std::as_const(rec.chars))
+            painter.fillRect(QRect(c.startStep, 10, 12, 31), Qt::black);
+        const int first = rec.chars.last().endStep + 6;
+        for (const int x : std::as_const(strokes))
+            painter.fillRect(QRect(first + x, 10, 3, 10), Qt::black);
+        painter.end();
+        for (qsizetype k = 0; k < read.size(); ++k) {
+            const bool overAll = read.size() < strokes.size();
+            const int left = first + (overAll ? 0 : strokes.at(k));
+            const int right = first + (overAll ? strokes.last() : strokes.at(k)) + 2;
+            rec.chars.append(RapidRecChar{read.mid(k, 1), left, right, 0.9});
+        }
+        rec.timeSteps = crop.width();
         kelopane::ocr_rapid::readRapidQuotesFromInk(crop, kelopane::ocr_rapid::rapidLineInk(crop), &rec);
         QCOMPARE(kelopane::ocr_rapid::rapidRecText(rec.chars), expected);
     }

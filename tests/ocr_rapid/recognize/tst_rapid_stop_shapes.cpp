@@ -38,6 +38,35 @@ DrawnStop drawWordAndStop(int letters, int stopBottom, int letterTop)
     return drawn;
 }
 
+// Four letters as above, a space of 10 columns where spaced, then each of
+// marks read, 6 columns wide and 4 apart, its ink from row markTop down to
+// markBottom (a colon's upper dot on rows 22 to 26 over it).
+DrawnStop drawWordAndMarks(const QString &marks, int markTop, int markBottom, bool spaced)
+{
+    DrawnStop drawn = drawWordAndStop(4, 40, 10);
+    drawn.rec.chars.removeLast();
+    drawn.crop = QImage(200, 60, QImage::Format_ARGB32);
+    drawn.crop.fill(Qt::white);
+    QPainter painter(&drawn.crop);
+    for (const auto &c : std::as_const(drawn.rec.chars))
+        painter.fillRect(QRect(c.startStep, 10, 12, 31), Qt::black);
+    int x = drawn.rec.chars.last().endStep + 3;
+    if (spaced) {
+        drawn.rec.chars.append({u" "_s, x, x + 9, 0.9});
+        x += 10;
+    }
+    for (const QChar mark : marks) {
+        painter.fillRect(QRect(x, markTop, 6, markBottom - markTop + 1), Qt::black);
+        if (mark == u':' || mark == u'：')
+            painter.fillRect(QRect(x, 22, 6, 5), Qt::black);
+        drawn.rec.chars.append({QString(mark), x, x + 5, 0.9});
+        x += 10;
+    }
+    drawn.rec.timeSteps = drawn.crop.width();
+    drawn.rec.text = kelopane::ocr_rapid::rapidRecText(drawn.rec.chars);
+    return drawn;
+}
+
 } // namespace
 
 class TestRapidStopShapes : public QObject
@@ -68,6 +97,39 @@ private slots:
         kelopane::ocr_rapid::readRapidCommasFromInk(kelopane::ocr_rapid::rapidLineInk(drawn.crop), &drawn.rec);
         QCOMPARE(drawn.rec.text, expected);
         QCOMPARE(drawn.rec.chars.last().text, expected.right(1));
+    }
+
+    // Marks read where the line's letters stand on row 40: a tail 3 or more
+    // rows below it makes a colon a semicolon and an upright stroke apart
+    // from letters a bar.
+    void tailedMarks_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("markTop");
+        QTest::addColumn<int>("markBottom");
+        QTest::addColumn<bool>("spaced");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a colon with a tail") << u":"_s << 34 << 48 << true << u"aaaa ;"_s;
+        QTest::newRow("a colon on the baseline") << u":"_s << 34 << 40 << true << u"aaaa :"_s;
+        QTest::newRow("a colon with a tail after a word") << u":"_s << 34 << 48 << false << u"aaaa:"_s;
+        QTest::newRow("a full-width colon with a tail") << u"：："_s << 34 << 48 << true << u"aaaa ；；"_s;
+        QTest::newRow("bars read as I") << u"II"_s << 5 << 48 << true << u"aaaa ||"_s;
+        QTest::newRow("a bar read as l") << u"l"_s << 5 << 48 << true << u"aaaa |"_s;
+        QTest::newRow("an I on the baseline") << u"I"_s << 10 << 40 << true << u"aaaa I"_s;
+        QTest::newRow("a low stroke beside a letter") << u"l"_s << 5 << 48 << false << u"aaaal"_s;
+        QTest::newRow("low strokes after a letter") << u"ll"_s << 5 << 48 << false << u"aaaall"_s;
+    }
+
+    void tailedMarks()
+    {
+        QFETCH(QString, read);
+        QFETCH(int, markTop);
+        QFETCH(int, markBottom);
+        QFETCH(bool, spaced);
+        QFETCH(QString, expected);
+        DrawnStop drawn = drawWordAndMarks(read, markTop, markBottom, spaced);
+        kelopane::ocr_rapid::readRapidCommasFromInk(kelopane::ocr_rapid::rapidLineInk(drawn.crop), &drawn.rec);
+        QCOMPARE(drawn.rec.text, expected);
     }
 
     // A point between digits is a decimal point, however low its ink.
