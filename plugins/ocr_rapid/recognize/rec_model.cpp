@@ -25,13 +25,13 @@ namespace {
 constexpr qint64 kRecRunFixedBytes = qint64(4) << 20;
 constexpr qint64 kRecRunColumnBytes = 9600;
 
-// Recognition in flight at once holds at most this (bytes), some five lines
+// Recognition in flight at once holds at most this (bytes), some seven lines
 // of a full-HD page (13 MiB each at about 950 columns), unless a page of long
-// recognition raises it for its threads. Measured on a full-HD page of 30
-// lines on 15 hardware threads: unbounded, recognition peaked at 214 MiB,
-// above the page's detection (194); with 64 MiB it stays below that, and 48
-// or 32 MiB made the page no smaller, only slower.
-constexpr qint64 kRecognitionBudgetBytes = qint64(64) << 20;
+// recognition raises it for its threads. Measured whole process on a full-HD
+// page of 30 lines, 15 hardware threads, the median of 7 runs and the largest
+// peak, in one run: unbounded 0.354 s and 228 MiB; 128 MiB 0.346 s, 225 MiB;
+// 96 MiB 0.350 s, 212 MiB; 64 MiB 0.391 s, 199 MiB, a tenth slower.
+constexpr qint64 kRecognitionBudgetBytes = qint64(96) << 20;
 
 // The three likeliest classes of one time step, likeliest first: enough to
 // name the likeliest class that is neither the blank nor a given character.
