@@ -138,6 +138,14 @@ private slots:
         QTest::newRow("no ink, no mark") << u"uber"_s << u"uber"_s << u"de"_s << sans << 24 << u"uber"_s;
         QTest::newRow("a mark the alphabet lacks") << u"niño"_s << u"nino"_s << u"de"_s << sans << 24 << u"nino"_s;
         QTest::newRow("English only") << u"café"_s << u"cafe"_s << u"en"_s << sans << 24 << u"cafe"_s;
+        QTest::newRow("dotless i") << u"kaldırıldı"_s << u"kaldirildi"_s << u"tr"_s << sans << 24 << u"kaldırıldı"_s;
+        QTest::newRow("dotless i, serif") << u"kaldırıldı"_s << u"kaldirildi"_s << u"tr"_s << serif << 14
+                                          << u"kaldırıldı"_s;
+        QTest::newRow("a dotted i stays") << u"bir dil"_s << u"bir dil"_s << u"tr"_s << sans << 14 << u"bir dil"_s;
+        QTest::newRow("dotted capital I") << u"İzmir"_s << u"Izmir"_s << u"tr"_s << sans << 24 << u"İzmir"_s;
+        QTest::newRow("caron on a small letter read as a capital")
+            << u"čas"_s << u"Cas"_s << u"cs"_s << sans << 24 << u"čas"_s;
+        QTest::newRow("caron on a capital") << u"Čas"_s << u"Cas"_s << u"cs"_s << sans << 24 << u"Čas"_s;
     }
 
     void marksFromInk()
@@ -180,6 +188,7 @@ private slots:
         QTest::newRow("a capital B stays") << u"die BBC"_s << u"de,en"_s << u"die BBC"_s;
         QTest::newRow("accented letter read as a digit") << u"comi6"_s << u"es,en"_s << u"comió"_s;
         QTest::newRow("a number stays") << u"mp3"_s << u"es,en"_s << u"mp3"_s;
+        QTest::newRow("dotless i read as l") << u"dosyasl yok"_s << u"tr,en"_s << u"dosyası yok"_s;
         QTest::newRow("ligature read as two letters") << u"AErlig"_s << u"da,en"_s << u"Ærlig"_s;
         QTest::newRow("tilde n read as fi") << u"Espafia"_s << u"es,en"_s << u"España"_s;
         QTest::newRow("fi of its own stays") << u"fino"_s << u"es,en"_s << u"fino"_s;
@@ -242,6 +251,11 @@ private slots:
             << u"Die Datei wurde gelöscht"_s;
         QTest::newRow("a Czech line gains its marks")
             << u"Soubor byl uložen"_s << u"Soubor byl ulozen"_s << u"cs,en"_s << u"Soubor byl uložen"_s;
+        QTest::newRow("an acute the dot of i hides")
+            << u"Následující balíky"_s << u"Nasledujici baliky"_s << u"cs,en"_s << u"Následující balíky"_s;
+        QTest::newRow("a ring on a letter read as another")
+            << u"v množině je mnoho znaků"_s << u"v mnozine je mnoho znaka"_s << u"cs,en"_s
+            << u"v množině je mnoho znaků"_s;
         QTest::newRow("a word no list knows on a French line")
             << u"le fichier gâdor est vide"_s << u"le fichier gador est vide"_s << u"fr,en"_s
             << u"le fichier gâdor est vide"_s;

@@ -30,6 +30,10 @@ constexpr int kClearCounterHeight = 12;
 constexpr int kMaxReadings = 1024;
 // Letters of the shortest word that tells a line's language (knownWords).
 constexpr qsizetype kMinTellingLetters = 2;
+// Letters whose capital is their small letter drawn taller: a mark on one
+// read as a capital tells its case by the height of its body alone.
+constexpr QStringView kSameShapeInBothCases = u"CSZOUVWXY";
+constexpr QChar kDotlessI = u'ı';
 
 // One character's possible readings, the one kept without a word to decide first.
 struct Options
@@ -69,6 +73,24 @@ int medianTop(const RapidInkBlobs &blobs, int baseline, const QList<RapidRecChar
     return tops.at(tops.size() / 2);
 }
 
+// Whether a body whose highest row is `top` stands as high as the line's
+// capitals and ascenders rather than its x-height: nearer their top.
+bool reachesCapHeight(const RapidLetterRows &rows, int top)
+{
+    const int capTop = rows.capTop >= 0 && rows.capTop < rows.xTop
+                           ? rows.capTop
+                           : rows.xTop - int(rows.xHeight() * (1.0 / kXHeightOfCaps - 1.0));
+    return top >= 0 && top <= (capTop + rows.xTop) / 2;
+}
+
+// The letter the marks go on: one read as a capital whose small letter has
+// its shape is that small letter where its body stands at the x-height.
+QChar caseByHeight(const RapidLetterRows &rows, const RapidMarkSighting &seen, QChar letter)
+{
+    const bool small = kSameShapeInBothCases.contains(letter) && seen.body && !reachesCapHeight(rows, seen.bodyTop);
+    return small ? letter.toLower() : letter;
+}
+
 QStringList markedTexts(QChar base, const QList<RapidMark> &marks)
 {
     QStringList texts;
@@ -89,6 +111,17 @@ QList<RapidMark> splitMarks(const QList<RapidMark> &marks, bool below)
     return part;
 }
 
+// The letters of the alphabets that carry one of `marks`, in the case of `base`.
+QStringList lettersOfCase(QChar base, const QList<RapidMark> &marks, const QStringList &codes)
+{
+    QStringList letters;
+    for (const RapidMark mark : marks)
+        for (const QChar letter : rapidLettersWith(mark, codes))
+            if (letter.isUpper() == base.isUpper() && !letters.contains(QString(letter)))
+                letters << QString(letter);
+    return letters;
+}
+
 // Letters of one closed counter, which a bar through them parts.
 bool oneCounter(QChar letter)
 {
@@ -105,23 +138,37 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
     const QList<RapidMark> marks = rapidMarksOn(letter, codes);
     const QList<RapidMark> above = splitMarks(marks, false);
     const QList<RapidMark> below = splitMarks(marks, true);
-    if (marks.isEmpty())
+    const bool dotless = letter == u'i' && rapidMarkedLetters(codes).contains(kDotlessI);
+    if (marks.isEmpty() && !dotless)
         return {c.text};
     const RapidMarkSighting seen = rapidSightMarks(blobs, rows, c.startStep, c.endStep, letter);
+    // An i with no dot above its stem, nor one merged into it, is ı.
+    if (dotless && seen.body && !seen.above && !reachesCapHeight(rows, seen.bodyTop)) {
+        *seenApart = true;
+        return {QString(kDotlessI), c.text};
+    }
     const bool dotted = letter == u'i' || letter == u'j';
     if (seen.above && !above.isEmpty()) {
+        const QChar base = caseByHeight(rows, seen, letter);
         // A shape misjudged by a pixel leaves the word unknown: the word
         // lists may still choose another of the alphabet's marks.
         for (const RapidMark shape : seen.shapes)
             if (above.contains(shape)) {
                 *seenApart = true;
-                return markedTexts(letter, QList<RapidMark>{shape} + above);
+                return markedTexts(base, QList<RapidMark>{shape} + above);
             }
-        // The dot of i and j is no mark, nor a blob too small to tell from it.
+        // The dot of i and j tells no mark from a blob too small to tell it
+        // from an accent: the word lists may.
         if (dotted)
-            return {c.text};
-        QStringList texts = markedTexts(letter, above);
-        return texts.size() == 1 ? texts : QStringList{c.text} + texts;
+            return QStringList{c.text} + markedTexts(letter, above);
+        QStringList texts = markedTexts(base, above);
+        // A ring, which its closed counter tells from any stroke, above a
+        // letter that takes none sits on a letter the recogniser took for it
+        // (ů read as a): the lists may tell.
+        const QStringList misread = seen.shapes.contains(RapidMark::Ring)
+                                        ? lettersOfCase(base, {RapidMark::Ring}, codes)
+                                        : QStringList();
+        return (texts.size() == 1 ? texts : QStringList{c.text} + texts) + misread;
     }
     if (seen.below && !below.isEmpty()) {
         const QStringList texts = markedTexts(letter, below);
@@ -138,20 +185,22 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
         const bool clear = rows.xHeight() >= kClearCounterHeight;
         return (clear ? QStringList{barred, c.text} : QStringList{c.text, barred}) + markedTexts(letter, above);
     }
-    if (seen.raised && !above.isEmpty() && !dotted)
+    // A mark merged into the dot of i raises it no more than the dot: the
+    // lists may tell.
+    if ((seen.raised || dotted) && !above.isEmpty())
         return QStringList{c.text} + markedTexts(letter, above);
     return {c.text};
 }
 
 // Letters the recogniser reads as another letter or sign: ß as B, ł as t or
-// l, ø as o.
+// l, ø as o, ı as l.
 struct Misread
 {
     QStringView read;
     QStringView letter;
 };
-constexpr Misread kMisreads[] = {{u"B", u"ß"}, {u"t", u"ł"}, {u"l", u"ł"}, {u"L", u"Ł"},
-                                 {u"o", u"ø"}, {u"O", u"Ø"}, {u"0", u"ø"}, {u"0", u"Ø"}};
+constexpr Misread kMisreads[] = {{u"B", u"ß"}, {u"t", u"ł"}, {u"l", u"ł"}, {u"L", u"Ł"}, {u"o", u"ø"},
+                                 {u"O", u"Ø"}, {u"0", u"ø"}, {u"0", u"Ø"}, {u"l", u"ı"}};
 
 bool isLowerLetter(const RapidRecChar &c)
 {
@@ -185,10 +234,12 @@ QStringList openingSigns(const QList<RapidRecChar> &chars, qsizetype i, bool atW
 }
 
 // The readings of character i that only a word list can tell: its misreads
-// and, for a lone digit among letters, the marked letters. The first of two
+// and, for a lone digit among letters, the marked small letters after a small
+// letter, else those of the case its height tells (`tall`: as high as a
+// capital). The first of two
 // characters read for one letter may be that letter, the second then nothing.
 QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, bool atWordStart, qsizetype digits,
-                        const QString &marked)
+                        const QString &marked, bool tall)
 {
     const QString &text = chars.at(i).text;
     const bool afterLetter = i > 0 && isLowerLetter(chars.at(i - 1));
@@ -207,7 +258,8 @@ QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, bool atWo
     // A number with letters (x86, mp3) holds more digits or none misread.
     if (text.size() == 1 && text.at(0).isDigit() && digits == 1)
         for (const QChar m : marked)
-            if (m.isLetter() && (!afterLetter || m.isLower()) && m != u'ß' && !texts.contains(QString(m)))
+            if (m.isLetter() && (afterLetter ? m.isLower() : m.isUpper() == tall) && m != u'ß'
+                && !texts.contains(QString(m)))
                 texts << QString(m);
     return texts;
 }
@@ -222,6 +274,19 @@ QString coreWord(const QString &word)
     while (last >= first && !word.at(last).isLetter())
         --last;
     return word.mid(first, last - first + 1);
+}
+
+// A reading that ends in a digit is no word the lists could tell, whatever
+// they know of its letters (comí of comí6).
+bool endsInDigit(const QString &word)
+{
+    qsizetype first = 0;
+    qsizetype last = word.size() - 1;
+    while (first <= last && !word.at(first).isLetterOrNumber())
+        ++first;
+    while (last >= first && !word.at(last).isLetterOrNumber())
+        --last;
+    return first <= last && (word.at(first).isDigit() || word.at(last).isDigit());
 }
 
 QString readingOf(const QList<RapidRecChar> &chars, qsizetype begin, qsizetype end, const QList<Options> &options,
@@ -300,8 +365,9 @@ QList<int> chooseReading(const QList<RapidRecChar> &chars, qsizetype begin, qsiz
             }
             if (!joinsLigature(options, choice))
                 continue;
-            const QString word = coreWord(readingOf(chars, begin, end, options, choice));
-            if (!known.contains(word, Qt::CaseInsensitive) && words.knows(word)) {
+            const QString reading = readingOf(chars, begin, end, options, choice);
+            const QString word = coreWord(reading);
+            if (!endsInDigit(reading) && !known.contains(word, Qt::CaseInsensitive) && words.knows(word)) {
                 known << word;
                 knownChoice = choice;
             }
@@ -485,7 +551,12 @@ QList<WordReading> readWords(const LineMarks &line, const QList<RapidRecChar> &c
             bool seenApart = false;
             QStringList texts = isPlainLetter(c.text) ? letterOptions(line.blobs, line.rows, c, line.codes, &seenApart)
                                                       : QStringList{c.text};
-            for (const QString &sign : signOptions(chars, i, i == begin, digits, line.marked))
+            const bool digit = c.text.size() == 1 && c.text.at(0).isDigit();
+            const bool tall = digit
+                              && reachesCapHeight(line.rows, rapidSightMarks(line.blobs, line.rows, c.startStep,
+                                                                             c.endStep, c.text.at(0))
+                                                                 .bodyTop);
+            for (const QString &sign : signOptions(chars, i, i == begin, digits, line.marked, tall))
                 if (!texts.contains(sign))
                     texts << sign;
             texts = writtenReadings(texts, line);

@@ -313,6 +313,7 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
     if (bodyBottom < 0)
         return sighting;
     sighting.body = true;
+    sighting.bodyTop = bodyTop;
     const int kindTop = hasAscender(letter) && rows.capTop >= 0 ? rows.capTop : rows.xTop;
     QList<int> above;
     bool apartBelow = false;
