@@ -30,6 +30,10 @@ constexpr int kClearCounterHeight = 12;
 constexpr int kMaxReadings = 1024;
 // Letters of the shortest word that tells a line's language (knownWords).
 constexpr qsizetype kMinTellingLetters = 2;
+// Made-up names and the parts of addresses are words of no list: where the
+// line's list knows fewer than this share of its words, the lists put no mark
+// where the ink suggests none.
+constexpr double kKnownShare = 0.5;
 // Letters whose capital is their small letter drawn taller: a mark on one
 // read as a capital tells its case by the height of its body alone.
 constexpr QStringView kSameShapeInBothCases = u"CSZOUVWXY";
@@ -168,12 +172,20 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
         const QStringList misread = seen.shapes.contains(RapidMark::Ring)
                                         ? lettersOfCase(base, {RapidMark::Ring}, codes)
                                         : QStringList();
-        return (texts.size() == 1 ? texts : QStringList{c.text} + texts) + misread;
+        // Ink apart above a letter without a dot is a mark of a shape too
+        // small to tell: the one the alphabets put on the letter, else theirs
+        // in their order for the lists; but a dot no mark of the letter is
+        // may be the dot of an i beside it.
+        const bool dot = seen.shapes == QList<RapidMark>{RapidMark::DotAbove};
+        *seenApart = texts.size() == 1 && misread.isEmpty();
+        return (dot && texts.size() > 1 ? QStringList{c.text} + texts : texts) + misread;
     }
+    // Ink under the baseline is a mark; of two that an alphabet writes under
+    // one letter (ș and ş) the lists tell, else the alphabet's first.
     if (seen.below && !below.isEmpty()) {
         const QStringList texts = markedTexts(letter, below);
         *seenApart = texts.size() == 1;
-        return texts.size() == 1 ? texts : QStringList{c.text} + texts;
+        return texts;
     }
     if (seen.faintlyBelow && !below.isEmpty())
         return QStringList{c.text} + markedTexts(letter, below);
@@ -393,10 +405,29 @@ QString chosenReading(const QList<RapidRecChar> &chars, const WordReading &word)
                                  : coreWord(readingOf(chars, word.begin, word.end, word.options, word.chosen));
 }
 
+// The lists' choice undone where it puts a mark or letter on a character
+// the ink suggests reading as read; their choice among the marks the ink
+// shows stays.
+void keepInkReadings(const QList<RapidRecChar> &chars, WordReading *word)
+{
+    for (qsizetype o = 0; o < word->chosen.size(); ++o)
+        if (word->options.at(o).texts.first() == chars.at(word->options.at(o).index).text)
+            word->chosen[o] = 0;
+}
+
+// A letter whose mark the ink or the lists decided keeps no runner-up of
+// the letter read: the English spellings tried later would take the mark off.
 void applyReading(const WordReading &word, QList<RapidRecChar> *chars)
 {
-    for (qsizetype o = 0; o < word.chosen.size(); ++o)
-        (*chars)[word.options.at(o).index].text = word.options.at(o).texts.at(word.chosen.at(o));
+    for (qsizetype o = 0; o < word.chosen.size(); ++o) {
+        RapidRecChar &c = (*chars)[word.options.at(o).index];
+        const QString &text = word.options.at(o).texts.at(word.chosen.at(o));
+        if (c.text == text)
+            continue;
+        c.text = text;
+        c.rival.clear();
+        c.rivalScore = 0.0;
+    }
 }
 
 // The recogniser reads a mark above a letter now and then as a letter of
@@ -451,6 +482,14 @@ bool partsWords(const QString &text)
            || (text.size() == 1 && QStringView(u"—–/\\@()[]{}<>|=+*&#_~^:;,.!?\"“”„«»'’").contains(text));
 }
 
+// The words of a line that may tell its language: those of two letters or more.
+qsizetype tellingWords(const QList<RapidRecChar> &chars, const QList<WordReading> &line)
+{
+    return std::count_if(line.cbegin(), line.cend(), [&](const WordReading &w) {
+        return asReadOf(chars, w.begin, w.end).size() >= kMinTellingLetters;
+    });
+}
+
 // How many of a line's words one language's list knows: as read, and besides
 // those as their marks make them where the ink shows the marks apart or the
 // lists chose them. A reading the lists chose without such ink (B as ß, t as
@@ -460,9 +499,7 @@ bool partsWords(const QString &text)
 // initial or unit in English, and tell nothing.
 int knownWords(const QList<RapidRecChar> &chars, const QList<WordReading> &line, const RapidWordList &list)
 {
-    const qsizetype words = std::count_if(line.cbegin(), line.cend(), [&](const WordReading &w) {
-        return asReadOf(chars, w.begin, w.end).size() >= kMinTellingLetters;
-    });
+    const qsizetype words = tellingWords(chars, line);
     int asRead = 0;
     int apart = 0;
     int byLists = 0;
@@ -486,17 +523,23 @@ int knownWords(const QList<RapidRecChar> &chars, const QList<WordReading> &line,
 // letters where the ink seems to show a mark or a list knows a word its
 // letters might be, also where another language's list knows some of its
 // words; and a line of German takes no ø that the ink seems to show.
+// *mostKnown tells whether one of those lists knows kKnownShare of its words.
 RapidLanguageWords lineLanguages(const QList<RapidRecChar> &chars, const QList<WordReading> &line,
-                                 const RapidLanguageWords &words)
+                                 const RapidLanguageWords &words, bool *mostKnown)
 {
     const int english = words.english ? knownWords(chars, line, *words.english) : 0;
     RapidLanguageWords theirs;
     theirs.english = words.english;
-    for (qsizetype l = 0; l < words.lists.size(); ++l)
-        if (knownWords(chars, line, *words.lists.at(l)) > english) {
+    int most = 0;
+    for (qsizetype l = 0; l < words.lists.size(); ++l) {
+        const int known = knownWords(chars, line, *words.lists.at(l));
+        if (known > english) {
             theirs.lists << words.lists.at(l);
             theirs.listed << words.listed.at(l);
+            most = std::max(most, known);
         }
+    }
+    *mostKnown = most >= kKnownShare * tellingWords(chars, line);
     if (theirs.lists.isEmpty())
         return theirs;
     for (const QString &language : words.languages)
@@ -651,8 +694,9 @@ void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLa
     QList<RapidRecChar> chars = rec->chars;
     // Without the languages' word lists the ink decides alone.
     RapidLanguageWords theirs = words;
+    bool mostKnown = true;
     if (!words.lists.isEmpty()) {
-        theirs = lineLanguages(chars, readWords(line, chars, words), words);
+        theirs = lineLanguages(chars, readWords(line, chars, words), words, &mostKnown);
         if (theirs.lists.isEmpty())
             return;
     }
@@ -662,8 +706,11 @@ void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLa
     const QString theirMarked = rapidMarkedLetters(theirCodes);
     const LineMarks theirLine{blobs, rows, codes, marked, theirMarked};
     giveMarksToLetters(blobs, rows, theirCodes, &chars);
-    for (const WordReading &word : readWords(theirLine, chars, theirs))
+    for (WordReading word : readWords(theirLine, chars, theirs)) {
+        if (!mostKnown)
+            keepInkReadings(chars, &word);
         applyReading(word, &chars);
+    }
     // The second letter of a ligature read as two gives its columns to the first.
     for (qsizetype i = chars.size() - 1; i > 0; --i)
         if (chars.at(i).text.isEmpty()) {
