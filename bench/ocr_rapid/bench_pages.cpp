@@ -1,11 +1,12 @@
 // Saves every page the OCR tests and benchmarks draw as a PNG file, so that
 // two builds can read the very same pages through kelo-pane-host and their
-// outputs be compared byte for byte; beside each token page and each code
-// page its drawn lines, so that a reading can be scored outside the
-// benchmark.
+// outputs be compared byte for byte; beside each token page, code page and
+// page of European messages its drawn lines, so that a reading can be scored
+// outside the benchmark.
 
 #include "code_pages.h"
 #include "document_pages.h"
+#include "european_pages.h"
 #include "layout_pages.h"
 #include "page_families.h"
 #include "rendered_page.h"
@@ -96,6 +97,10 @@ int main(int argc, char **argv)
     for (const code_pages::Page &page : code_pages::codePages(code_pages::kBenchmarkSeed)) {
         ok = ok && saveText(pagePath(dir, u"code"_s, page.name, count).chopped(4) + u".truth"_s, page.lines)
             && save(dir, u"code"_s, page.name, page.image, &count);
+    }
+    for (const european_pages::Page &page : european_pages::europeanPages(european_pages::kBenchmarkSeed)) {
+        ok = ok && saveText(pagePath(dir, u"european"_s, page.name, count).chopped(4) + u".truth"_s, page.lines)
+            && save(dir, u"european"_s, page.name, page.image, &count);
     }
     std::printf("%d pages written to %s\n", count, qPrintable(dir.path()));
     return ok ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "recognize/accents/languages.h"
 #include "recognize/line_pieces.h"
 #include "recognize/word_list.h"
+#include "recognize/word_shapes.h"
 #include "rendered_page.h"
 
 #include <QFontMetrics>
@@ -138,6 +139,18 @@ private slots:
         QTest::newRow("no ink, no mark") << u"uber"_s << u"uber"_s << u"de"_s << sans << 24 << u"uber"_s;
         QTest::newRow("a mark the alphabet lacks") << u"niño"_s << u"nino"_s << u"de"_s << sans << 24 << u"nino"_s;
         QTest::newRow("English only") << u"café"_s << u"cafe"_s << u"en"_s << sans << 24 << u"cafe"_s;
+        QTest::newRow("comma below and a breve too flat to tell, serif")
+            << u"și să"_s << u"si sa"_s << u"ro"_s << serif << 14 << u"și să"_s;
+        QTest::newRow("comma below, mono") << u"și să"_s << u"si sa"_s << u"ro"_s << u"DejaVu Sans Mono"_s << 18
+                                           << u"și să"_s;
+        QTest::newRow("dotless i") << u"kaldırıldı"_s << u"kaldirildi"_s << u"tr"_s << sans << 24 << u"kaldırıldı"_s;
+        QTest::newRow("dotless i, serif") << u"kaldırıldı"_s << u"kaldirildi"_s << u"tr"_s << serif << 14
+                                          << u"kaldırıldı"_s;
+        QTest::newRow("a dotted i stays") << u"bir dil"_s << u"bir dil"_s << u"tr"_s << sans << 14 << u"bir dil"_s;
+        QTest::newRow("dotted capital I") << u"İzmir"_s << u"Izmir"_s << u"tr"_s << sans << 24 << u"İzmir"_s;
+        QTest::newRow("caron on a small letter read as a capital")
+            << u"čas"_s << u"Cas"_s << u"cs"_s << sans << 24 << u"čas"_s;
+        QTest::newRow("caron on a capital") << u"Čas"_s << u"Cas"_s << u"cs"_s << sans << 24 << u"Čas"_s;
     }
 
     void marksFromInk()
@@ -180,6 +193,7 @@ private slots:
         QTest::newRow("a capital B stays") << u"die BBC"_s << u"de,en"_s << u"die BBC"_s;
         QTest::newRow("accented letter read as a digit") << u"comi6"_s << u"es,en"_s << u"comió"_s;
         QTest::newRow("a number stays") << u"mp3"_s << u"es,en"_s << u"mp3"_s;
+        QTest::newRow("dotless i read as l") << u"dosyasl yok"_s << u"tr,en"_s << u"dosyası yok"_s;
         QTest::newRow("ligature read as two letters") << u"AErlig"_s << u"da,en"_s << u"Ærlig"_s;
         QTest::newRow("tilde n read as fi") << u"Espafia"_s << u"es,en"_s << u"España"_s;
         QTest::newRow("fi of its own stays") << u"fino"_s << u"es,en"_s << u"fino"_s;
@@ -198,6 +212,57 @@ private slots:
         // Drawn as read: no mark in the ink, only the word lists can tell.
         const DrawnLine line = drawLine(read, read, u"DejaVu Sans"_s, 24);
         QCOMPARE(readAccents(line, rapidLanguageWords(languages.split(u','))), expected);
+    }
+
+    void marksOutliveEnglishSpellings_data()
+    {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("languages");
+        QTest::addColumn<int>("rivalAt");
+        QTest::addColumn<QString>("rival");
+        QTest::addColumn<QString>("expected");
+        // The recogniser's runner-up of the bare letter spells an English word.
+        QTest::newRow("ü, runner-up i") << u"für die Datei"_s << u"fur die Datei"_s << u"de,en"_s << 1 << u"i"_s
+                                        << u"für die Datei"_s;
+        QTest::newRow("ı, runner-up a") << u"bir tır"_s << u"bir tir"_s << u"tr,en"_s << 5 << u"a"_s
+                                        << u"bir tır"_s;
+    }
+
+    void marksOutliveEnglishSpellings()
+    {
+        QFETCH(QString, printed);
+        QFETCH(QString, read);
+        QFETCH(QString, languages);
+        QFETCH(int, rivalAt);
+        QFETCH(QString, rival);
+        QFETCH(QString, expected);
+        const DrawnLine line = drawLine(printed, read, u"DejaVu Sans"_s, 24);
+        RapidRecResult rec = line.rec;
+        rec.chars[rivalAt].rival = rival;
+        rec.chars[rivalAt].rivalScore = 0.4;
+        readRapidAccents(line.crop, rapidLineInk(line.crop), rapidLanguageWords(languages.split(u',')), &rec);
+        readRapidWordShapes(&rec, rapidEnglishWords());
+        QCOMPARE(rec.text, expected);
+    }
+
+    void smallMarkTellsTheLine_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        // A line an English word as read ties with German but for the mark
+        // of small type, dots of a pixel or two whose shape tells little.
+        QTest::newRow("serif 12 px") << u"DejaVu Serif"_s << 12;
+        QTest::newRow("serif 14 px") << u"DejaVu Serif"_s << 14;
+        QTest::newRow("sans 14 px") << u"DejaVu Sans"_s << 14;
+    }
+
+    void smallMarkTellsTheLine()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        const DrawnLine line = drawLine(u"für SEK Sekunden"_s, u"fur SEK Sekunden"_s, family, pixelSize);
+        QCOMPARE(readAccents(line, rapidLanguageWords({u"de"_s, u"en"_s})), u"für SEK Sekunden"_s);
     }
 
     void englishWords_data()
@@ -242,6 +307,22 @@ private slots:
             << u"Die Datei wurde gelöscht"_s;
         QTest::newRow("a Czech line gains its marks")
             << u"Soubor byl uložen"_s << u"Soubor byl ulozen"_s << u"cs,en"_s << u"Soubor byl uložen"_s;
+        QTest::newRow("an acute the dot of i hides")
+            << u"Následující balíky"_s << u"Nasledujici baliky"_s << u"cs,en"_s << u"Následující balíky"_s;
+        QTest::newRow("a ring on a letter read as another")
+            << u"v množině je mnoho znaků"_s << u"v mnozine je mnoho znaka"_s << u"cs,en"_s
+            << u"v množině je mnoho znaků"_s;
+        QTest::newRow("a made-up word the lists could make Polish, beside an address")
+            << u"trul leakolnul.tansu.de/treal.json nal #2284"_s << u"trul leakolnul.tansu.de/treal.json nal #2284"_s
+            << u"de,fr,es,pl,cs,da,en"_s << u"trul leakolnul.tansu.de/treal.json nal #2284"_s;
+        QTest::newRow("a made-up word the lists could make Polish, beside a path")
+            << u"fairtismi /etc/perhout-vail/zor.py plyl pla hynbeata"_s
+            << u"fairtismi /etc/perhout-vail/zor.py plyl pla hynbeata"_s << u"de,fr,es,pl,cs,da,en"_s
+            << u"fairtismi /etc/perhout-vail/zor.py plyl pla hynbeata"_s;
+        QTest::newRow("a part of an address the lists could make Polish")
+            << u"jys bralwyspear https://www.plererstor.syx1.de/groun/steal_plo/zeas"_s
+            << u"jys bralwyspear https://www.plererstor.syx1.de/groun/steal_plo/zeas"_s << u"de,fr,es,pl,cs,da,en"_s
+            << u"jys bralwyspear https://www.plererstor.syx1.de/groun/steal_plo/zeas"_s;
         QTest::newRow("a word no list knows on a French line")
             << u"le fichier gâdor est vide"_s << u"le fichier gador est vide"_s << u"fr,en"_s
             << u"le fichier gâdor est vide"_s;

@@ -30,6 +30,14 @@ constexpr int kClearCounterHeight = 12;
 constexpr int kMaxReadings = 1024;
 // Letters of the shortest word that tells a line's language (knownWords).
 constexpr qsizetype kMinTellingLetters = 2;
+// Made-up names and the parts of addresses are words of no list: where the
+// line's list knows fewer than this share of its words, the lists put no mark
+// where the ink suggests none.
+constexpr double kKnownShare = 0.5;
+// Letters whose capital is their small letter drawn taller: a mark on one
+// read as a capital tells its case by the height of its body alone.
+constexpr QStringView kSameShapeInBothCases = u"CSZOUVWXY";
+constexpr QChar kDotlessI = u'ı';
 
 // One character's possible readings, the one kept without a word to decide first.
 struct Options
@@ -69,6 +77,24 @@ int medianTop(const RapidInkBlobs &blobs, int baseline, const QList<RapidRecChar
     return tops.at(tops.size() / 2);
 }
 
+// Whether a body whose highest row is `top` stands as high as the line's
+// capitals and ascenders rather than its x-height: nearer their top.
+bool reachesCapHeight(const RapidLetterRows &rows, int top)
+{
+    const int capTop = rows.capTop >= 0 && rows.capTop < rows.xTop
+                           ? rows.capTop
+                           : rows.xTop - int(rows.xHeight() * (1.0 / kXHeightOfCaps - 1.0));
+    return top >= 0 && top <= (capTop + rows.xTop) / 2;
+}
+
+// The letter the marks go on: one read as a capital whose small letter has
+// its shape is that small letter where its body stands at the x-height.
+QChar caseByHeight(const RapidLetterRows &rows, const RapidMarkSighting &seen, QChar letter)
+{
+    const bool small = kSameShapeInBothCases.contains(letter) && seen.body && !reachesCapHeight(rows, seen.bodyTop);
+    return small ? letter.toLower() : letter;
+}
+
 QStringList markedTexts(QChar base, const QList<RapidMark> &marks)
 {
     QStringList texts;
@@ -89,6 +115,17 @@ QList<RapidMark> splitMarks(const QList<RapidMark> &marks, bool below)
     return part;
 }
 
+// The letters of the alphabets that carry one of `marks`, in the case of `base`.
+QStringList lettersOfCase(QChar base, const QList<RapidMark> &marks, const QStringList &codes)
+{
+    QStringList letters;
+    for (const RapidMark mark : marks)
+        for (const QChar letter : rapidLettersWith(mark, codes))
+            if (letter.isUpper() == base.isUpper() && !letters.contains(QString(letter)))
+                letters << QString(letter);
+    return letters;
+}
+
 // Letters of one closed counter, which a bar through them parts.
 bool oneCounter(QChar letter)
 {
@@ -105,28 +142,50 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
     const QList<RapidMark> marks = rapidMarksOn(letter, codes);
     const QList<RapidMark> above = splitMarks(marks, false);
     const QList<RapidMark> below = splitMarks(marks, true);
-    if (marks.isEmpty())
+    const bool dotless = letter == u'i' && rapidMarkedLetters(codes).contains(kDotlessI);
+    if (marks.isEmpty() && !dotless)
         return {c.text};
     const RapidMarkSighting seen = rapidSightMarks(blobs, rows, c.startStep, c.endStep, letter);
+    // An i with no dot above its stem, nor one merged into it, is ı.
+    if (dotless && seen.body && !seen.above && !reachesCapHeight(rows, seen.bodyTop)) {
+        *seenApart = true;
+        return {QString(kDotlessI), c.text};
+    }
     const bool dotted = letter == u'i' || letter == u'j';
     if (seen.above && !above.isEmpty()) {
+        const QChar base = caseByHeight(rows, seen, letter);
         // A shape misjudged by a pixel leaves the word unknown: the word
         // lists may still choose another of the alphabet's marks.
         for (const RapidMark shape : seen.shapes)
             if (above.contains(shape)) {
                 *seenApart = true;
-                return markedTexts(letter, QList<RapidMark>{shape} + above);
+                return markedTexts(base, QList<RapidMark>{shape} + above);
             }
-        // The dot of i and j is no mark, nor a blob too small to tell from it.
+        // The dot of i and j tells no mark from a blob too small to tell it
+        // from an accent: the word lists may.
         if (dotted)
-            return {c.text};
-        QStringList texts = markedTexts(letter, above);
-        return texts.size() == 1 ? texts : QStringList{c.text} + texts;
+            return QStringList{c.text} + markedTexts(letter, above);
+        QStringList texts = markedTexts(base, above);
+        // A ring, which its closed counter tells from any stroke, above a
+        // letter that takes none sits on a letter the recogniser took for it
+        // (ů read as a): the lists may tell.
+        const QStringList misread = seen.shapes.contains(RapidMark::Ring)
+                                        ? lettersOfCase(base, {RapidMark::Ring}, codes)
+                                        : QStringList();
+        // Ink apart above a letter without a dot is a mark of a shape too
+        // small to tell: the one the alphabets put on the letter, else theirs
+        // in their order for the lists; but a dot no mark of the letter is
+        // may be the dot of an i beside it.
+        const bool dot = seen.shapes == QList<RapidMark>{RapidMark::DotAbove};
+        *seenApart = texts.size() == 1 && misread.isEmpty();
+        return (dot && texts.size() > 1 ? QStringList{c.text} + texts : texts) + misread;
     }
+    // Ink under the baseline is a mark; of two that an alphabet writes under
+    // one letter (ș and ş) the lists tell, else the alphabet's first.
     if (seen.below && !below.isEmpty()) {
         const QStringList texts = markedTexts(letter, below);
         *seenApart = texts.size() == 1;
-        return texts.size() == 1 ? texts : QStringList{c.text} + texts;
+        return texts;
     }
     if (seen.faintlyBelow && !below.isEmpty())
         return QStringList{c.text} + markedTexts(letter, below);
@@ -138,20 +197,22 @@ QStringList letterOptions(const RapidInkBlobs &blobs, const RapidLetterRows &row
         const bool clear = rows.xHeight() >= kClearCounterHeight;
         return (clear ? QStringList{barred, c.text} : QStringList{c.text, barred}) + markedTexts(letter, above);
     }
-    if (seen.raised && !above.isEmpty() && !dotted)
+    // A mark merged into the dot of i raises it no more than the dot: the
+    // lists may tell.
+    if ((seen.raised || dotted) && !above.isEmpty())
         return QStringList{c.text} + markedTexts(letter, above);
     return {c.text};
 }
 
 // Letters the recogniser reads as another letter or sign: ß as B, ł as t or
-// l, ø as o.
+// l, ø as o, ı as l.
 struct Misread
 {
     QStringView read;
     QStringView letter;
 };
-constexpr Misread kMisreads[] = {{u"B", u"ß"}, {u"t", u"ł"}, {u"l", u"ł"}, {u"L", u"Ł"},
-                                 {u"o", u"ø"}, {u"O", u"Ø"}, {u"0", u"ø"}, {u"0", u"Ø"}};
+constexpr Misread kMisreads[] = {{u"B", u"ß"}, {u"t", u"ł"}, {u"l", u"ł"}, {u"L", u"Ł"}, {u"o", u"ø"},
+                                 {u"O", u"Ø"}, {u"0", u"ø"}, {u"0", u"Ø"}, {u"l", u"ı"}};
 
 bool isLowerLetter(const RapidRecChar &c)
 {
@@ -185,10 +246,12 @@ QStringList openingSigns(const QList<RapidRecChar> &chars, qsizetype i, bool atW
 }
 
 // The readings of character i that only a word list can tell: its misreads
-// and, for a lone digit among letters, the marked letters. The first of two
+// and, for a lone digit among letters, the marked small letters after a small
+// letter, else those of the case its height tells (`tall`: as high as a
+// capital). The first of two
 // characters read for one letter may be that letter, the second then nothing.
 QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, bool atWordStart, qsizetype digits,
-                        const QString &marked)
+                        const QString &marked, bool tall)
 {
     const QString &text = chars.at(i).text;
     const bool afterLetter = i > 0 && isLowerLetter(chars.at(i - 1));
@@ -207,7 +270,8 @@ QStringList signOptions(const QList<RapidRecChar> &chars, qsizetype i, bool atWo
     // A number with letters (x86, mp3) holds more digits or none misread.
     if (text.size() == 1 && text.at(0).isDigit() && digits == 1)
         for (const QChar m : marked)
-            if (m.isLetter() && (!afterLetter || m.isLower()) && m != u'ß' && !texts.contains(QString(m)))
+            if (m.isLetter() && (afterLetter ? m.isLower() : m.isUpper() == tall) && m != u'ß'
+                && !texts.contains(QString(m)))
                 texts << QString(m);
     return texts;
 }
@@ -222,6 +286,19 @@ QString coreWord(const QString &word)
     while (last >= first && !word.at(last).isLetter())
         --last;
     return word.mid(first, last - first + 1);
+}
+
+// A reading that ends in a digit is no word the lists could tell, whatever
+// they know of its letters (comí of comí6).
+bool endsInDigit(const QString &word)
+{
+    qsizetype first = 0;
+    qsizetype last = word.size() - 1;
+    while (first <= last && !word.at(first).isLetterOrNumber())
+        ++first;
+    while (last >= first && !word.at(last).isLetterOrNumber())
+        --last;
+    return first <= last && (word.at(first).isDigit() || word.at(last).isDigit());
 }
 
 QString readingOf(const QList<RapidRecChar> &chars, qsizetype begin, qsizetype end, const QList<Options> &options,
@@ -300,8 +377,9 @@ QList<int> chooseReading(const QList<RapidRecChar> &chars, qsizetype begin, qsiz
             }
             if (!joinsLigature(options, choice))
                 continue;
-            const QString word = coreWord(readingOf(chars, begin, end, options, choice));
-            if (!known.contains(word, Qt::CaseInsensitive) && words.knows(word)) {
+            const QString reading = readingOf(chars, begin, end, options, choice);
+            const QString word = coreWord(reading);
+            if (!endsInDigit(reading) && !known.contains(word, Qt::CaseInsensitive) && words.knows(word)) {
                 known << word;
                 knownChoice = choice;
             }
@@ -327,10 +405,29 @@ QString chosenReading(const QList<RapidRecChar> &chars, const WordReading &word)
                                  : coreWord(readingOf(chars, word.begin, word.end, word.options, word.chosen));
 }
 
+// The lists' choice undone where it puts a mark or letter on a character
+// the ink suggests reading as read; their choice among the marks the ink
+// shows stays.
+void keepInkReadings(const QList<RapidRecChar> &chars, WordReading *word)
+{
+    for (qsizetype o = 0; o < word->chosen.size(); ++o)
+        if (word->options.at(o).texts.first() == chars.at(word->options.at(o).index).text)
+            word->chosen[o] = 0;
+}
+
+// A letter whose mark the ink or the lists decided keeps no runner-up of
+// the letter read: the English spellings tried later would take the mark off.
 void applyReading(const WordReading &word, QList<RapidRecChar> *chars)
 {
-    for (qsizetype o = 0; o < word.chosen.size(); ++o)
-        (*chars)[word.options.at(o).index].text = word.options.at(o).texts.at(word.chosen.at(o));
+    for (qsizetype o = 0; o < word.chosen.size(); ++o) {
+        RapidRecChar &c = (*chars)[word.options.at(o).index];
+        const QString &text = word.options.at(o).texts.at(word.chosen.at(o));
+        if (c.text == text)
+            continue;
+        c.text = text;
+        c.rival.clear();
+        c.rivalScore = 0.0;
+    }
 }
 
 // The recogniser reads a mark above a letter now and then as a letter of
@@ -385,6 +482,14 @@ bool partsWords(const QString &text)
            || (text.size() == 1 && QStringView(u"—–/\\@()[]{}<>|=+*&#_~^:;,.!?\"“”„«»'’").contains(text));
 }
 
+// The words of a line that may tell its language: those of two letters or more.
+qsizetype tellingWords(const QList<RapidRecChar> &chars, const QList<WordReading> &line)
+{
+    return std::count_if(line.cbegin(), line.cend(), [&](const WordReading &w) {
+        return asReadOf(chars, w.begin, w.end).size() >= kMinTellingLetters;
+    });
+}
+
 // How many of a line's words one language's list knows: as read, and besides
 // those as their marks make them where the ink shows the marks apart or the
 // lists chose them. A reading the lists chose without such ink (B as ß, t as
@@ -394,9 +499,7 @@ bool partsWords(const QString &text)
 // initial or unit in English, and tell nothing.
 int knownWords(const QList<RapidRecChar> &chars, const QList<WordReading> &line, const RapidWordList &list)
 {
-    const qsizetype words = std::count_if(line.cbegin(), line.cend(), [&](const WordReading &w) {
-        return asReadOf(chars, w.begin, w.end).size() >= kMinTellingLetters;
-    });
+    const qsizetype words = tellingWords(chars, line);
     int asRead = 0;
     int apart = 0;
     int byLists = 0;
@@ -420,17 +523,23 @@ int knownWords(const QList<RapidRecChar> &chars, const QList<WordReading> &line,
 // letters where the ink seems to show a mark or a list knows a word its
 // letters might be, also where another language's list knows some of its
 // words; and a line of German takes no ø that the ink seems to show.
+// *mostKnown tells whether one of those lists knows kKnownShare of its words.
 RapidLanguageWords lineLanguages(const QList<RapidRecChar> &chars, const QList<WordReading> &line,
-                                 const RapidLanguageWords &words)
+                                 const RapidLanguageWords &words, bool *mostKnown)
 {
     const int english = words.english ? knownWords(chars, line, *words.english) : 0;
     RapidLanguageWords theirs;
     theirs.english = words.english;
-    for (qsizetype l = 0; l < words.lists.size(); ++l)
-        if (knownWords(chars, line, *words.lists.at(l)) > english) {
+    int most = 0;
+    for (qsizetype l = 0; l < words.lists.size(); ++l) {
+        const int known = knownWords(chars, line, *words.lists.at(l));
+        if (known > english) {
             theirs.lists << words.lists.at(l);
             theirs.listed << words.listed.at(l);
+            most = std::max(most, known);
         }
+    }
+    *mostKnown = most >= kKnownShare * tellingWords(chars, line);
     if (theirs.lists.isEmpty())
         return theirs;
     for (const QString &language : words.languages)
@@ -485,7 +594,12 @@ QList<WordReading> readWords(const LineMarks &line, const QList<RapidRecChar> &c
             bool seenApart = false;
             QStringList texts = isPlainLetter(c.text) ? letterOptions(line.blobs, line.rows, c, line.codes, &seenApart)
                                                       : QStringList{c.text};
-            for (const QString &sign : signOptions(chars, i, i == begin, digits, line.marked))
+            const bool digit = c.text.size() == 1 && c.text.at(0).isDigit();
+            const bool tall = digit
+                              && reachesCapHeight(line.rows, rapidSightMarks(line.blobs, line.rows, c.startStep,
+                                                                             c.endStep, c.text.at(0))
+                                                                 .bodyTop);
+            for (const QString &sign : signOptions(chars, i, i == begin, digits, line.marked, tall))
                 if (!texts.contains(sign))
                     texts << sign;
             texts = writtenReadings(texts, line);
@@ -580,8 +694,9 @@ void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLa
     QList<RapidRecChar> chars = rec->chars;
     // Without the languages' word lists the ink decides alone.
     RapidLanguageWords theirs = words;
+    bool mostKnown = true;
     if (!words.lists.isEmpty()) {
-        theirs = lineLanguages(chars, readWords(line, chars, words), words);
+        theirs = lineLanguages(chars, readWords(line, chars, words), words, &mostKnown);
         if (theirs.lists.isEmpty())
             return;
     }
@@ -591,8 +706,11 @@ void readRapidAccents(const QImage &crop, const RapidLineInk &ink, const RapidLa
     const QString theirMarked = rapidMarkedLetters(theirCodes);
     const LineMarks theirLine{blobs, rows, codes, marked, theirMarked};
     giveMarksToLetters(blobs, rows, theirCodes, &chars);
-    for (const WordReading &word : readWords(theirLine, chars, theirs))
+    for (WordReading word : readWords(theirLine, chars, theirs)) {
+        if (!mostKnown)
+            keepInkReadings(chars, &word);
         applyReading(word, &chars);
+    }
     // The second letter of a ligature read as two gives its columns to the first.
     for (qsizetype i = chars.size() - 1; i > 0; --i)
         if (chars.at(i).text.isEmpty()) {

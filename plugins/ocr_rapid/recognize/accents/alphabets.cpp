@@ -34,6 +34,20 @@ const QHash<QString, QString> &alphabets()
     return table;
 }
 
+// Capitals that case mapping does not give: Turkish writes the capital of i
+// with its dot, and I is the capital of its dotless ı.
+const QHash<QString, QString> &capitalsBeyondCaseMapping()
+{
+    static const QHash<QString, QString> table{{u"tr"_s, u"İ"_s}};
+    return table;
+}
+
+// The letters the table holds for one language.
+QString lettersOf(const QString &language)
+{
+    return alphabets().value(language) + capitalsBeyondCaseMapping().value(language);
+}
+
 struct Combining
 {
     RapidMark mark;
@@ -119,21 +133,34 @@ QList<RapidMark> rapidMarksOn(QChar base, const QStringList &languages)
     QList<RapidMark> marks;
     const QChar lowerBase = base.toLower();
     for (const QString &language : languages) {
-        for (const QChar letter : alphabets().value(language)) {
+        for (const QChar letter : lettersOf(language)) {
             QChar letterBase;
             RapidMark mark;
-            if (decompose(letter, &letterBase, &mark) && letterBase == lowerBase && !marks.contains(mark))
+            if (decompose(letter, &letterBase, &mark) && letterBase.toLower() == lowerBase && !marks.contains(mark)
+                && !rapidMarkedLetter(base, mark).isEmpty())
                 marks.append(mark);
         }
     }
     return marks;
 }
 
+QString rapidLettersWith(RapidMark mark, const QStringList &languages)
+{
+    QString letters;
+    for (const QChar letter : rapidMarkedLetters(languages)) {
+        QChar base;
+        RapidMark itsMark;
+        if (decompose(letter, &base, &itsMark) && itsMark == mark)
+            letters += letter;
+    }
+    return letters;
+}
+
 QString rapidMarkedLetters(const QStringList &languages)
 {
     QString letters;
     for (const QString &language : languages)
-        for (const QChar letter : alphabets().value(language)) {
+        for (const QChar letter : lettersOf(language)) {
             if (!letters.contains(letter))
                 letters += letter;
             const QString upper = QString(letter).toUpper();

@@ -40,6 +40,9 @@ QString rapidMarkedLetter(QChar base, RapidMark mark);
 // The marks the alphabets of `languages` put on `base`, in the table's order.
 QList<RapidMark> rapidMarksOn(QChar base, const QStringList &languages);
 
+// The letters of `languages` that carry `mark`, in both cases.
+QString rapidLettersWith(RapidMark mark, const QStringList &languages);
+
 // The letters of `languages` that carry a mark or are no plain Latin letter
 // (ß, æ, œ, ı), in both cases, and the opening signs ¿ and ¡ where written.
 QString rapidMarkedLetters(const QStringList &languages);

@@ -42,6 +42,8 @@ constexpr double kSlant = 0.3;
 // The two dots of a diaeresis are about square; the strokes of a double
 // acute this many times as high as wide.
 constexpr double kStrokeAspect = 1.4;
+// Marks of fewer rows than this have no shape to tell a stroke from a dot.
+constexpr int kMinStrokeRows = 3;
 
 bool hasAscender(QChar letter)
 {
@@ -203,6 +205,10 @@ QList<RapidMark> shapeOfTwo(const RapidInkBlobs &blobs, int a, int b)
     const auto isStroke = [&](int b, const QRect &box) {
         return box.height() >= kStrokeAspect * box.width() || slantOf(blobs, b, box) >= kSlant;
     };
+    // Two blobs of a row or two are dots the anti-aliasing drew tall as
+    // well as strokes: either mark.
+    if (std::max(boxA.height(), boxB.height()) < kMinStrokeRows)
+        return {RapidMark::Diaeresis, RapidMark::DoubleAcute};
     const bool strokes = isStroke(a, boxA) && isStroke(b, boxB);
     return {strokes ? RapidMark::DoubleAcute : RapidMark::Diaeresis};
 }
@@ -313,6 +319,7 @@ RapidMarkSighting rapidSightMarks(const RapidInkBlobs &blobs, const RapidLetterR
     if (bodyBottom < 0)
         return sighting;
     sighting.body = true;
+    sighting.bodyTop = bodyTop;
     const int kindTop = hasAscender(letter) && rows.capTop >= 0 ? rows.capTop : rows.xTop;
     QList<int> above;
     bool apartBelow = false;

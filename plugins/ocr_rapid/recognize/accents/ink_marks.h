@@ -38,6 +38,8 @@ struct RapidMarkSighting
 {
     // Ink in the columns that reaches down into the x-height band.
     bool body = false;
+    // The highest row of that ink, -1 without it.
+    int bodyTop = -1;
     // Ink above the letter's body and apart from it.
     bool above = false;
     // The body reaches clearly above the top of the letter's kind: a mark
