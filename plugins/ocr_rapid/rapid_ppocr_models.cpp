@@ -93,6 +93,7 @@ RapidPpOcrModels::RapidPpOcrModels()
 {
     // Setting up ONNX Runtime takes some 13 ms, which a worker spends while
     // the host reads the first image and the load reads the cached models.
+    rapidWaitForOnnxEnvironmentAtExit();
     environmentMade = loadAside([this] {
         environment = rapidOnnxEnvironment();
         return true;

@@ -7,6 +7,7 @@
 #include "engine/work_pool.h"
 #include "error_message.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,14 +30,31 @@ QString exceptionText(const Ort::Exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// Held while the environment is made. Never destroyed: a post routine takes
+// it while the process quits.
+std::mutex &envMutex()
+{
+    static std::mutex *const mutex = new std::mutex;
+    return *mutex;
+}
+
+// ONNX Runtime registers statics of its own for destruction while it makes
+// its environment, which a worker does while the host reads its first image.
+// A process that quit meanwhile, as one that only lists its plugins does,
+// destroyed them under the worker. Qt's post routines run as the application
+// object goes, before any static is destroyed: one waits there.
+void waitForEnvironmentBeingMade()
+{
+    const std::lock_guard<std::mutex> lock(envMutex());
+}
+
 // One environment, and with it one intra-op pool, for every session of the
 // process; it lives while a session holds it, so its threads end with the
 // last session.
 std::shared_ptr<Ort::Env> sharedEnv()
 {
-    static std::mutex mutex;
     static std::weak_ptr<Ort::Env> current;
-    const std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(envMutex());
     std::shared_ptr<Ort::Env> env = current.lock();
     if (!env) {
         Ort::ThreadingOptions threading;
@@ -227,6 +245,12 @@ struct RapidOnnxSession::Impl
 std::shared_ptr<void> rapidOnnxEnvironment()
 {
     return sharedEnv();
+}
+
+void rapidWaitForOnnxEnvironmentAtExit()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine(waitForEnvironmentBeingMade); });
 }
 
 int rapidIntraOpThreads(unsigned hardwareThreads)

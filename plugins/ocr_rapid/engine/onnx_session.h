@@ -18,6 +18,9 @@ struct TensorShape
 // The process's ONNX Runtime environment, with its intra-op pool, which
 // every session shares and which lives while a session or this handle holds it.
 std::shared_ptr<void> rapidOnnxEnvironment();
+// Has the application, as it quits, wait for an environment still being made;
+// called before the environment is made on another thread.
+void rapidWaitForOnnxEnvironmentAtExit();
 
 // Intra-op pool size for a machine with the given number of hardware threads.
 int rapidIntraOpThreads(unsigned hardwareThreads);
