@@ -270,8 +270,14 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
     const int middleRow = lineMiddleRow(ink);
     QList<RapidRecChar> &chars = rec->chars;
     bool changed = mergeQuoteReadTwice(ink, &chars);
+    // A quote with its comma closes a string, on a line of words: marks
+    // alone, as a speck reads, are left as read.
+    const bool words = std::any_of(chars.cbegin(), chars.cend(), [](const RapidRecChar &c) {
+        return std::any_of(c.text.cbegin(), c.text.cend(), [](QChar ch) { return ch.isLetterOrNumber(); });
+    });
     if (middleRow >= 0) {
-        changed = readLowMarksOfQuotes(ink, middleRow, &chars) || changed;
+        if (words)
+            changed = readLowMarksOfQuotes(ink, middleRow, &chars) || changed;
         changed = regroupQuoteStrokes(grey, medianGrey, ink, middleRow, &chars) || changed;
     }
     for (qsizetype i = 0; i < chars.size(); ++i) {
