@@ -137,6 +137,7 @@ private slots:
         QTest::newRow("a quote's comma read as a second quote") << u"ab\""_s << u"second"_s << u"ab\","_s;
         QTest::newRow("a single quote and its comma read as one") << u"ab'"_s << u"one"_s << u"ab',"_s;
         QTest::newRow("a comma alone read as a quote") << u"ab"_s << u"second"_s << u"ab\""_s;
+        QTest::newRow("marks alone, as a speck, are left as read") << u"\""_s << u"one"_s << u"\""_s;
     }
 
     void commaAfterQuote()
