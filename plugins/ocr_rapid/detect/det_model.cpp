@@ -111,8 +111,9 @@ QList<RapidDetRegion> fillRegions(int width, int height, qsizetype regionPixels,
 QList<RapidDetRegion> extractRapidDetRegions(const float *map, int width, int height, RapidDetRegionPixels *pixels)
 {
     const auto holds = [map](int index) { return double(map[index]) >= kRapidDetBinaryThreshold; };
+    const int count = width > 0 && height > 0 ? width * height : 0;
     qsizetype regionPixels = 0;
-    for (int i = 0; width > 0 && height > 0 && i < width * height; ++i)
+    for (int i = 0; i < count; ++i)
         regionPixels += holds(i);
     return fillRegions(width, height, regionPixels, holds, [map](int index) { return map[index]; }, pixels);
 }

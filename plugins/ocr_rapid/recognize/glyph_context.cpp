@@ -31,13 +31,6 @@ constexpr double kMinGlyphConfidence = 0.75;
 // a pair of semicolons as colons at 0.35 to 0.6.
 constexpr double kMinFoundMarksConfidence = 0.5;
 
-bool marksOnly(const QList<RapidRecChar> &chars)
-{
-    return std::all_of(chars.cbegin(), chars.cend(), [](const RapidRecChar &c) {
-        return std::none_of(c.text.cbegin(), c.text.cend(), [](QChar u) { return u.isLetterOrNumber(); });
-    });
-}
-
 } // namespace
 
 QRect rapidGlyphContextBox(const QList<QRect> &boxes, const QRect &glyph)
@@ -90,7 +83,7 @@ RapidRecResult rapidGlyphReading(const RapidRecResult &inContext, int glyphLeft,
         glyph.chars.append(moved);
     }
     glyph.confidence = rapidRecConfidence(glyph.chars);
-    const bool asMarks = marksFound && !glyph.chars.isEmpty() && marksOnly(glyph.chars);
+    const bool asMarks = marksFound && !glyph.chars.isEmpty() && rapidRecMarksOnly(glyph.chars);
     if (glyph.confidence < (asMarks ? kMinFoundMarksConfidence : kMinGlyphConfidence))
         return RapidRecResult();
     glyph.text = rapidRecText(glyph.chars);

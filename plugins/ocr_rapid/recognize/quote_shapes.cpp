@@ -272,11 +272,8 @@ void readRapidQuotesFromInk(const QImage &crop, const RapidLineInk &ink, RapidRe
     bool changed = mergeQuoteReadTwice(ink, &chars);
     // A quote with its comma closes a string, on a line of words: marks
     // alone, as a speck reads, are left as read.
-    const bool words = std::any_of(chars.cbegin(), chars.cend(), [](const RapidRecChar &c) {
-        return std::any_of(c.text.cbegin(), c.text.cend(), [](QChar ch) { return ch.isLetterOrNumber(); });
-    });
     if (middleRow >= 0) {
-        if (words)
+        if (!rapidRecMarksOnly(chars))
             changed = readLowMarksOfQuotes(ink, middleRow, &chars) || changed;
         changed = regroupQuoteStrokes(grey, medianGrey, ink, middleRow, &chars) || changed;
     }

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 namespace kelopane::ocr_rapid {
 
 // One character the CTC decoder emitted, with the run of time steps behind it.
@@ -45,6 +47,15 @@ inline double rapidRecConfidence(const QList<RapidRecChar> &chars)
     for (const RapidRecChar &c : chars)
         sum += c.confidence;
     return chars.isEmpty() ? 0.0 : sum / chars.size();
+}
+
+// True when no character holds a letter or digit: marks alone, as a speck or
+// a line of brackets reads.
+inline bool rapidRecMarksOnly(const QList<RapidRecChar> &chars)
+{
+    return std::all_of(chars.cbegin(), chars.cend(), [](const RapidRecChar &c) {
+        return std::none_of(c.text.cbegin(), c.text.cend(), [](QChar u) { return u.isLetterOrNumber(); });
+    });
 }
 
 } // namespace kelopane::ocr_rapid
